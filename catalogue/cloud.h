@@ -1,0 +1,26 @@
+#pragma once
+// The configuration service: where it is, the fetch, and the atomic write of the cache.
+
+#include <optional>
+#include <string>
+
+#include "catalogue/json.h"
+
+namespace brivatag {
+
+// Built-in base address of the configuration service (a build setting).
+extern const char* const CONFIG_BASE_PADRAO;
+
+// CONFIG_BASE from `config_url.txt` in the data folder, else the built-in base; no trailing "/".
+std::string resolver_config_base(const std::string& base_dir);
+
+// GET `config_url`?t=<unix seconds>; on success the document (an object holding `produtos`),
+// already written to `cache_file` in the cache form. Nothing on any failure.
+std::optional<Json> _buscar_nuvem(const std::string& config_url, const std::string& cache_file,
+                                  std::string* erro = nullptr);
+
+// Writes `texto` to `<caminho>.tmp`, flushes it to disk and renames it over `caminho`.
+bool _gravar_atomico(const std::string& caminho, const std::string& texto,
+                     std::string* erro = nullptr);
+
+}  // namespace brivatag

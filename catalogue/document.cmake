@@ -1,0 +1,1 @@
+target_sources(brivatag_catalogue PRIVATE json.cpp)

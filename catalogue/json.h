@@ -1,0 +1,65 @@
+#pragma once
+// The JSON value model shared by the reader, the cache writer and every reader of the catalogue.
+// Values are immutable once built; arrays and objects are shared, so copying a value is cheap
+// and an entry stays alive for as long as anyone holds it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace brivatag {
+
+class Json;
+using JsonArray = std::vector<Json>;
+// Members in document order; a repeated key was already folded by the reader (first place,
+// last value), so keys here are unique.
+using JsonMembers = std::vector<std::pair<std::string, Json>>;
+
+class Json {
+public:
+    enum class Type { Null, Bool, Integer, Double, String, Array, Object };
+
+    Json() = default;  // null
+    static Json boolean(bool b);
+    // `digits`: an optional '-' and decimal digits, exactly as written in the document.
+    static Json integer(std::string digits);
+    static Json number(double d);
+    static Json string(std::string s);
+    static Json array(JsonArray items);
+    static Json object(JsonMembers members);
+
+    Type type() const { return type_; }
+    bool is_null() const { return type_ == Type::Null; }
+    bool is_bool() const { return type_ == Type::Bool; }
+    bool is_integer() const { return type_ == Type::Integer; }
+    bool is_double() const { return type_ == Type::Double; }
+    bool is_number() const { return type_ == Type::Integer || type_ == Type::Double; }
+    bool is_string() const { return type_ == Type::String; }
+    bool is_array() const { return type_ == Type::Array; }
+    bool is_object() const { return type_ == Type::Object; }
+
+    bool as_bool() const { return b_; }
+    double as_double() const { return d_; }
+    // The text of a string, or the exact digits of an integer; empty for other types.
+    const std::string& text() const;
+    const JsonArray& items() const;     // empty for non-arrays
+    const JsonMembers& members() const;  // empty for non-objects
+
+    // Member lookup on an object; nullptr when absent or when this is not an object.
+    const Json* get(std::string_view key) const;
+
+    friend bool operator==(const Json& a, const Json& b);
+
+private:
+    Type type_ = Type::Null;
+    bool b_ = false;
+    double d_ = 0.0;
+    std::shared_ptr<const std::string> s_;
+    std::shared_ptr<const JsonArray> a_;
+    std::shared_ptr<const JsonMembers> o_;
+};
+
+}  // namespace brivatag

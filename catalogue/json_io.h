@@ -1,0 +1,21 @@
+#pragma once
+// Reading JSON text and writing the one-line cache form.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "catalogue/json.h"
+
+namespace brivatag {
+
+// Reads one JSON value from UTF-8 bytes: RFC 8259 plus the bare tokens NaN, Infinity and
+// -Infinity. Integers keep their exact digits; a repeated key keeps its first place and its last
+// value. On failure returns nothing and, when `erro` is given, a short reason.
+std::optional<Json> ler_json(std::string_view texto, std::string* erro = nullptr);
+
+// Writes `valor` in the cache form (one line, ", " and ": ", UTF-8, NaN/Infinity as bare tokens).
+// Fails, leaving `saida` unspecified, on a string holding a lone surrogate.
+bool escrever_json(const Json& valor, std::string& saida, std::string* erro = nullptr);
+
+}  // namespace brivatag

@@ -1,0 +1,58 @@
+#pragma once
+// The thin layer over the operating system: keyboard hook, keystroke synthesiser, foreground
+// window and focusing, private fonts and the tone. One implementation per system (x11/, win32/,
+// none/), chosen by the build; nothing here knows about the product.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace brivatag {
+
+// A top-level window of another program (HWND on Windows, Window on X11); 0 means none.
+using WindowHandle = std::uintptr_t;
+
+// One key event as the hook delivers it. Both views are valid only during the callback.
+// kind: "down" for a press, "up" for a release.
+// name: "enter" for Enter and keypad Enter; the one character (UTF-8) that a letter or digit key
+// produces under the current layout, Shift and Caps Lock; any other key gets a longer name.
+struct KeyEvent {
+    std::string_view kind;
+    std::string_view name;
+};
+
+using KeyCallback = std::function<void(const KeyEvent&)>;
+
+// Watches the whole keyboard on a thread of its own, never blocking or altering a key, and calls
+// `callback` on that thread for each event. Returns false with a one-line reason in `erro` when
+// no hook can be had. Installed once for the life of the process.
+bool instalar_hook(KeyCallback callback, std::string* erro);
+
+// The window that has the foreground now, or 0.
+WindowHandle janela_em_primeiro_plano();
+
+// Brings `janela` forward and gives it the keyboard focus; does nothing for 0. Never fails to the
+// caller.
+void _focar_janela(WindowHandle janela);
+
+// Types `texto` (UTF-8) into the window that has the keyboard focus, key after key with no pause.
+// False when the synthesiser failed (nothing more should be typed then).
+bool digitar_texto(std::string_view texto);
+
+// Presses and releases a named key ("enter").
+bool pressionar_tecla(std::string_view nome);
+
+// Registers a font file for this process only. False when it was refused.
+bool registrar_fonte_privada(const std::string& caminho);
+
+// Whether a tone can be played at all here.
+bool tem_som();
+
+// Plays a tone, holding the caller for its duration. Call it off the GUI thread.
+void tocar_tom(int hertz, int milissegundos);
+
+// Monotonic seconds: the clock of the scan detector and of the injection guard.
+double relogio_monotonico();
+
+}  // namespace brivatag
