@@ -1,0 +1,50 @@
+#pragma once
+// The one object that owns the program's state: the settings snapshot, the scan state, the
+// injection guard, the POS window and the panel.
+
+#include <QObject>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/module_values.h"
+#include "app/scan_detector.h"
+#include "catalogue/config.h"
+#include "catalogue/snapshot.h"
+#include "panel/panel.h"
+#include "platform/platform.h"
+
+namespace brivatag {
+
+inline constexpr int TICK_MS = 60;
+
+class App {
+public:
+    App(ModuleValues modulo, std::vector<std::string> args);
+    // Starts the sync thread and the keyboard hook, runs the GUI loop until the panel window
+    // is destroyed. False (with a reason) when the keyboard hook cannot be had.
+    bool run(std::string* erro);
+
+    void mostrar(const Produto& prod, bool diag = false) { panel->mostrar(prod, diag); }
+    void esconder() { panel->esconder(); }
+    void _adicionar(const std::string& cod);
+    void on_key(const KeyEvent& e) { detector->on_key(e); }
+    void _tick();
+    void _sync_loop();
+    void _demo() { panel->_demo(); }
+
+    ConfigPtr config() const { return snapshot.atual(); }
+
+private:
+    ModuleValues modulo_;
+    std::vector<std::string> args_;
+    Snapshot snapshot;                          // produtos, diag, auto_fecha, som
+    std::atomic<double> _inject_until{0.0};     // monotonic seconds
+    std::unique_ptr<ScanDetector> detector;     // fila, buf, last_t
+    WindowHandle trier_hwnd = 0;
+    std::unique_ptr<Panel> panel;               // root, geometry, fonts, frames, card, timers
+    QObject tick_context_;                      // owns the tick's timer callbacks
+};
+
+}  // namespace brivatag

@@ -1,0 +1,25 @@
+#pragma once
+// The tick's work: end silent bursts, then look up every queued code and show it.
+
+#include <functional>
+#include <string>
+
+#include "app/scan_detector.h"
+#include "catalogue/config.h"
+#include "platform/platform.h"
+
+namespace brivatag {
+
+// The entry shown for a scanned code that is not in the catalogue (diagnostic mode).
+Produto entrada_diagnostico(const std::string& codigo);
+
+struct Despacho {
+    std::function<ConfigPtr()> snapshot;                   // read anew for each code
+    std::function<WindowHandle()> primeiro_plano;          // the POS window, at this moment
+    std::function<void(const Produto&, bool)> mostrar;     // shows a card
+};
+
+// One tick: flush, then drain in queue order. `trier_hwnd` is captured for each catalogued code.
+void despachar(ScanDetector& detector, WindowHandle& trier_hwnd, const Despacho& d);
+
+}  // namespace brivatag

@@ -1,0 +1,47 @@
+// Brivatag: watches the keyboard for scanner bursts and suggests a companion product.
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/module_values.h"
+
+namespace {
+
+// The program writes nothing to a console: toolkit chatter is dropped. A fatal toolkit error
+// can only mean the graphical session is missing, which a person has to fix.
+void mensagens_do_toolkit(QtMsgType tipo, const QMessageLogContext&, const QString&) {
+    if (tipo == QtFatalMsg) {
+        std::fputs("brivatag: no graphical session: cannot open the display (is DISPLAY set?)\n",
+                   stderr);
+        std::_Exit(1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace brivatag;
+    qInstallMessageHandler(mensagens_do_toolkit);
+    std::vector<std::string> args(argv + 1, argv + argc);
+
+    QApplication qapp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);  // only the demo ends the loop
+
+    // Never destroyed: when the loop ends the process ends at once, so no background thread
+    // (hook, sync, tone, injection) can race a destructor.
+    auto* app = new App(resolver_module_values(QCoreApplication::applicationDirPath().toStdString(),
+                                               std::getenv("BA_HOME")),
+                        std::move(args));
+    std::string erro;
+    if (!app->run(&erro)) {
+        std::fprintf(stderr, "brivatag: no keyboard hook: %s\n", erro.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// What is resolved once at start, before the App exists, and never re-read.
+
+#include <string>
+
+namespace brivatag {
+
+inline constexpr int SYNC_SEG = 180;  // s between two cloud refreshes
+
+struct ModuleValues {
+    std::string _FONT_BASE;  // resource folder: what ships with the program
+    std::string FONT_DIR;
+    bool HAS_SOUND = false;
+    std::string BASE_DIR;  // data folder: the store's files
+    std::string LISTA_FILE;
+    std::string CACHE_FILE;
+    std::string CONFIG_BASE;
+    std::string CONFIG_URL;
+};
+
+// `exe_dir`: the folder that holds the executable. `ba_home`: the BA_HOME variable or null.
+ModuleValues resolver_module_values(const std::string& exe_dir, const char* ba_home);
+
+// Joins with the platform's folder separator.
+std::string juntar(const std::string& pasta, const std::string& nome);
+
+}  // namespace brivatag

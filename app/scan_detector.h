@@ -1,0 +1,63 @@
+#pragma once
+// Tells scanner bursts from human typing by timing alone. `on_key` runs on the keyboard hook's
+// thread and only collects characters and queues finished codes; the GUI thread's tick ends
+// bursts that stopped without Enter and drains the queue.
+
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace brivatag {
+
+inline constexpr double GAP_MAX = 0.12;    // s: largest gap between two keys of one burst
+inline constexpr double BURST_END = 0.18;  // s: silence after which the tick ends a burst
+inline constexpr std::size_t MIN_DIGITOS = 6;
+
+// Whether `nome` is exactly one code point of Unicode category L or N.
+bool e_tecla_de_caractere(std::string_view nome);
+
+// The code queue: unbounded, thread-safe, never blocks a producer for long.
+class FilaDeCodigos {
+public:
+    void colocar(std::string codigo);
+    // Takes the oldest code without waiting; false when the queue is empty.
+    bool tirar(std::string& codigo);
+
+private:
+    std::mutex mu_;
+    std::deque<std::string> fila_;
+};
+
+class ScanDetector {
+public:
+    // `relogio`: monotonic seconds. `inject_until`: the injection guard on that same clock.
+    ScanDetector(std::function<double()> relogio, const std::atomic<double>& inject_until);
+
+    // Hook thread: one key event.
+    void on_key(const KeyEvent& e);
+    // GUI thread, tick step 1: queues a burst that has been silent for more than BURST_END.
+    void flush_silencio();
+    // GUI thread, tick step 2: the next queued code; false when none is left.
+    bool proximo(std::string& codigo) { return fila.tirar(codigo); }
+
+    FilaDeCodigos fila;
+
+private:
+    // Moves `buf` out (under the lock) and queues it when it is long enough.
+    void terminar_burst(std::unique_lock<std::mutex>& lk);
+
+    std::function<double()> relogio_;
+    const std::atomic<double>& inject_until_;
+    std::mutex mu_;  // guards buf, n_chars and last_t together
+    std::string buf;
+    std::size_t n_chars = 0;  // code points in buf
+    double last_t = 0.0;
+};
+
+}  // namespace brivatag
