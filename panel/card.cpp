@@ -1,0 +1,170 @@
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "catalogue/documento.h"
+#include "panel/palette.h"
+#include "panel/panel.h"
+#include "panel/widgets.h"
+
+namespace brivatag {
+
+namespace {
+
+// Absent reads as the empty text; null too, for the keys shown as text.
+std::string texto_chave(const Produto& prod, const char* chave) {
+    const Json* v = prod.get(chave);
+    return v && !v->is_null() ? texto_de(*v) : std::string();
+}
+
+bool verdade_chave(const Produto& prod, const char* chave) {
+    const Json* v = prod.get(chave);
+    return v && verdade(*v);
+}
+
+QLabel* rotulo(const std::string& texto, QWidget* parent, const QFont& fonte, const char* cor,
+               const char* fundo) {
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);  // product texts are never markup
+    l->setText(QString::fromStdString(texto));
+    l->setFont(fonte);
+    pintar(l, fundo, cor);
+    return l;
+}
+
+}  // namespace
+
+void Panel::_limpar() {
+    if (!corpo) return;
+    const QObjectList filhos = corpo->children();  // a copy: deleting changes the list
+    for (QObject* filho : filhos)
+        if (filho->isWidgetType()) delete filho;
+    delete corpo->layout();
+    coluna_ = nullptr;
+}
+
+QWidget* Panel::_logo(QWidget* parent) {
+    auto* cabecalho = new QWidget(parent);
+    cabecalho->setObjectName("logo");
+    pintar(cabecalho, INK);
+    auto* h = new QHBoxLayout(cabecalho);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    h->addWidget(new MarcaLogo(cabecalho), 0, Qt::AlignVCenter);
+    h->addSpacing(10);
+    h->addWidget(rotulo("Briva", cabecalho, f_word, PAPER, INK), 0, Qt::AlignVCenter);
+    h->addWidget(rotulo("Tag", cabecalho, f_word, RED_LIGHT, INK), 0, Qt::AlignVCenter);
+    return cabecalho;
+}
+
+void Panel::_render(const Produto& prod, bool diag) {
+    if (!corpo) return;
+    _limpar();
+
+    auto* margens = new QVBoxLayout(corpo);
+    margens->setContentsMargins(16, 16, 16, 16);
+    auto* coluna = new QWidget(corpo);
+    coluna->setObjectName("coluna");
+    pintar(coluna, INK);
+    margens->addWidget(coluna);
+    coluna_ = coluna;
+    auto* linhas = new Coluna(coluna);
+
+    linhas->adicionar(_logo(coluna), 0, true);
+
+    auto* faixa = new QWidget(coluna);
+    faixa->setObjectName("tag");
+    pintar(faixa, RED);
+    auto* fh = new QHBoxLayout(faixa);
+    fh->setContentsMargins(10, 4, 10, 4);
+    auto* tag = rotulo(diag ? "BIPE CAPTURADO" : "LEVE JUNTO", faixa, f_lbl, BRANCO, RED);
+    tag->setObjectName("tag_texto");
+    fh->addWidget(tag);
+    fh->addStretch(1);
+    linhas->adicionar(faixa, 16);
+
+    // The new photo replaces the old one only now that the row that showed it is gone.
+    _img = _carregar_foto(prod);
+    if (!_img.isNull()) {
+        auto* moldura = new QWidget(coluna);
+        moldura->setObjectName("foto");
+        pintar(moldura, INK_LINE);
+        auto* fv = new QVBoxLayout(moldura);
+        fv->setContentsMargins(0, 8, 0, 8);
+        auto* foto = new QLabel(moldura);
+        foto->setObjectName("foto_imagem");
+        foto->setPixmap(QPixmap::fromImage(_img));
+        foto->setAlignment(Qt::AlignCenter);
+        pintar(foto, INK_LINE);
+        fv->addWidget(foto, 0, Qt::AlignHCenter);
+        linhas->adicionar(moldura, 14);
+    }
+
+    auto* nome = rotulo(texto_chave(prod, "nome"), coluna, f_nome, PAPER, INK);
+    nome->setObjectName("nome");
+    nome->setWordWrap(true);
+    nome->setMaximumWidth(W - 48);
+    nome->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    linhas->adicionar(nome, 16);
+
+    const std::string preco = aparar(texto_chave(prod, "preco"));
+    if (!preco.empty()) {
+        auto* l = rotulo(preco, coluna, f_price, RED_LIGHT, INK);
+        l->setObjectName("preco");
+        linhas->adicionar(l, 6);
+    }
+
+    if (verdade_chave(prod, "mensagem")) {
+        auto* linha = new QWidget(coluna);
+        linha->setObjectName("mensagem");
+        pintar(linha, INK);
+        auto* mh = new QHBoxLayout(linha);
+        mh->setContentsMargins(0, 0, 10, 0);
+        mh->setSpacing(10);
+        auto* acento = new QWidget(linha);
+        acento->setFixedWidth(4);
+        pintar(acento, RED);
+        mh->addWidget(acento);
+        auto* texto = rotulo(texto_chave(prod, "mensagem"), linha, f_msg, PAPER, INK);
+        texto->setObjectName("mensagem_texto");
+        texto->setWordWrap(true);
+        texto->setMaximumWidth(W - 66);
+        texto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        mh->addWidget(texto, 1);
+        linhas->adicionar(linha, 14);
+    }
+
+    const std::string cod = aparar(texto_chave(prod, "codadd"));
+    if (!cod.empty() && !diag) {
+        std::string texto = "+  ADICIONAR A VENDA";
+        if (!preco.empty()) texto += "   " + preco;
+        // The code is captured now: the press adds what this card showed.
+        auto* botao =
+            new BotaoAdicionar(QString::fromStdString(texto), coluna, [this, cod] { _click(cod); });
+        botao->setObjectName("adicionar");
+        botao->setFont(f_lbl);
+        botao->setAlignment(Qt::AlignCenter);
+        botao->setContentsMargins(0, 12, 0, 12);
+        pintar(botao, RED, BRANCO);
+        linhas->adicionar(botao, 16);
+    }
+
+    auto* espaco = new QWidget(coluna);
+    espaco->setObjectName("espaco");
+    pintar(espaco, INK);
+    linhas->adicionar(espaco, 0, false, true);
+
+    if (verdade_chave(prod, "codbarras")) {
+        auto* l = rotulo("Cod. " + texto_chave(prod, "codbarras"), coluna, f_cod, MUTED, INK);
+        l->setObjectName("codigo");
+        linhas->adicionar(l, 0);
+    }
+
+    margens->activate();
+}
+
+void Panel::_click(const std::string& cod) {
+    if (ctx_.adicionar) ctx_.adicionar(cod);
+}
+
+}  // namespace brivatag

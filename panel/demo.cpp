@@ -1,0 +1,31 @@
+#include "panel/panel.h"
+
+namespace brivatag {
+
+namespace {
+
+Produto amostra() {
+    return Json::object({
+        {"codbarras", Json::string("0000000000000")},
+        {"nome", Json::string("PRODUTO EXEMPLO")},
+        {"mensagem", Json::string("Esta e a barra BrivaTag de exemplo.")},
+        {"preco", Json::string("+R$ 0,00")},
+    });
+}
+
+}  // namespace
+
+void Panel::_demo() {
+    const ConfigPtr cfg = config();
+    const Produto prod =
+        cfg->produtos.vazio() ? amostra() : cfg->produtos.em_ordem().front().second;
+    mostrar(prod, false);
+    // Not a registry timer: neither a hide nor another show postpones the end.
+    _demo_fim_id = timers().agendar(config()->auto_fecha + 1500, [this] {
+        _demo_fim_id = 0;
+        _cancelar_timers();
+        delete root_.data();  // ends the GUI loop
+    });
+}
+
+}  // namespace brivatag

@@ -1,0 +1,21 @@
+#include <algorithm>
+
+#include "panel/panel.h"
+
+namespace brivatag {
+
+// Products are taken in double precision and truncated: 720 x 0.7 is 503.99999999999994 and
+// gives 503, which integer arithmetic (sh * 7 / 10) would not.
+Geometria calcular_geometria(int sw, int sh) {
+    Geometria g{};
+    g.sw = sw;
+    g.sh = sh;
+    g.W = std::max(static_cast<int>(sw * 0.2), 300);
+    g.H = static_cast<int>(sh * 0.7);
+    g.margin = std::max(static_cast<int>(sw * 0.012), 10);
+    g.x_final = sw - g.W - g.margin;
+    g.y = (sh - g.H) / 2;
+    return g;
+}
+
+}  // namespace brivatag

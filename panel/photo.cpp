@@ -1,0 +1,88 @@
+#include <QByteArray>
+#include <QFile>
+#include <filesystem>
+#include <system_error>
+
+#include "catalogue/documento.h"
+#include "panel/panel.h"
+
+namespace brivatag {
+
+namespace {
+
+QImage embutida(const Produto& prod) {
+    const Json* v = prod.get("foto_data");
+    if (!v || !v->is_string()) return {};
+    const std::string& s = v->text();
+    if (s.rfind("data:image", 0) != 0) return {};
+    const auto virgula = s.find(',');
+    if (virgula == std::string::npos) return {};
+    // Characters outside the alphabet (line breaks in long data) are skipped; anything that is
+    // not base64 at all decodes to bytes that are no image.
+    const QByteArray dados = QByteArray::fromBase64(QByteArray::fromRawData(
+        s.data() + virgula + 1, static_cast<qsizetype>(s.size() - virgula - 1)));
+    return QImage::fromData(dados);
+}
+
+std::string juntar(const std::string& pasta, const std::string& nome) {
+    if (pasta.empty()) return nome;
+    const char fim = pasta.back();
+    return fim == '/' || fim == '\\' ? pasta + nome : pasta + "/" + nome;
+}
+
+QImage de_arquivo(const Produto& prod, const std::string& base_dir) {
+    const Json* v = prod.get("foto");
+    if (!v || !v->is_string() || !foto_valida(v->text())) return {};
+    const std::string caminho = juntar(juntar(base_dir, "fotos"), v->text());
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(caminho, ec)) return {};
+    QFile f(QString::fromStdString(caminho));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QImage::fromData(f.readAll());
+}
+
+}  // namespace
+
+bool foto_valida(const std::string& foto) {
+    if (foto.empty() || foto.front() == '/' || foto.front() == '\\') return false;
+    if (foto.find(':') != std::string::npos) return false;
+    std::size_t inicio = 0;
+    while (inicio <= foto.size()) {
+        const auto fim = foto.find_first_of("/\\", inicio);
+        const auto parte = foto.substr(inicio, fim == std::string::npos ? fim : fim - inicio);
+        if (parte == "..") return false;
+        if (fim == std::string::npos) break;
+        inicio = fim + 1;
+    }
+    return true;
+}
+
+QImage subamostrar(const QImage& img, int f) {
+    if (f <= 1 || img.isNull()) return img;
+    const QImage src = img.convertToFormat(QImage::Format_ARGB32);
+    const int w = (src.width() + f - 1) / f, h = (src.height() + f - 1) / f;
+    QImage out(w, h, QImage::Format_ARGB32);
+    if (src.isNull() || out.isNull()) return img;  // no memory: shown unscaled
+    for (int y = 0; y < h; ++y) {
+        const auto* linha = reinterpret_cast<const QRgb*>(src.constScanLine(y * f));
+        auto* destino = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) destino[x] = linha[x * f];
+    }
+    return out;
+}
+
+QImage carregar_foto(const Produto& prod, const std::string& base_dir, int W, int H) {
+    QImage img = embutida(prod);
+    if (img.isNull()) img = de_arquivo(prod, base_dir);
+    if (img.isNull()) return {};
+    const int tw = std::max(W - 46, 1);
+    const int th = std::max(static_cast<int>(H * 0.34), 1);
+    const int f = std::max({1, (img.width() + tw - 1) / tw, (img.height() + th - 1) / th});
+    return subamostrar(img, f);
+}
+
+QImage Panel::_carregar_foto(const Produto& prod) const {
+    return carregar_foto(prod, ctx_.base_dir, W, H);
+}
+
+}  // namespace brivatag
