@@ -14,8 +14,12 @@ extern const char* const CONFIG_BASE_PADRAO;
 // CONFIG_BASE from `config_url.txt` in the data folder, else the built-in base; no trailing "/".
 std::string resolver_config_base(const std::string& base_dir);
 
-// GET `config_url`?t=<unix seconds>; on success the document (an object holding `produtos`),
-// already written to `cache_file` in the cache form. Nothing on any failure.
+// CONFIG_URL: the base followed by "/api/config".
+std::string config_url_de(const std::string& config_base);
+
+// GET `config_url`?t=<unix seconds> with Qt Network on the calling thread (a QCoreApplication
+// must exist; any thread will do). On success the document (an object holding `produtos`),
+// already written to `cache_file` in the cache form. Nothing on any failure; never throws.
 std::optional<Json> _buscar_nuvem(const std::string& config_url, const std::string& cache_file,
                                   std::string* erro = nullptr);
 

@@ -1,0 +1,44 @@
+#include <QUtf8StringView>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "catalogue/cloud.h"
+#include "catalogue/documento.h"
+
+namespace brivatag {
+
+// Set by the build (BRIVATAG_CONFIG_BASE), so the address lives in one place.
+const char* const CONFIG_BASE_PADRAO = BRIVATAG_CONFIG_BASE;
+
+namespace {
+
+// The whole file when it is a regular file that reads; nothing otherwise.
+std::optional<std::string> ler_arquivo(const std::filesystem::path& caminho) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(caminho, ec)) return std::nullopt;
+    std::ifstream in(caminho, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+std::string resolver_config_base(const std::string& base_dir) {
+    const auto bytes = ler_arquivo(std::filesystem::path(base_dir) / "config_url.txt");
+    if (!bytes || !QUtf8StringView(*bytes).isValidUtf8()) return CONFIG_BASE_PADRAO;
+    std::string base = aparar(*bytes);
+    if (base.empty()) return CONFIG_BASE_PADRAO;
+    // Only slashes leave an empty base: every fetch then fails, which is what was asked for.
+    base.erase(base.find_last_not_of('/') + 1);
+    return base;
+}
+
+std::string config_url_de(const std::string& config_base) {
+    return config_base + "/api/config";
+}
+
+}  // namespace brivatag

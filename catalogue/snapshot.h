@@ -1,0 +1,26 @@
+#pragma once
+// The current settings snapshot, replaced as a whole by the sync thread and read by the GUI
+// thread. A reader keeps the snapshot it took alive for as long as it holds it.
+
+#include <atomic>
+#include <memory>
+
+#include "catalogue/config.h"
+
+namespace brivatag {
+
+class Snapshot {
+  public:
+    explicit Snapshot(ConfigPtr inicial = std::make_shared<const Config>());
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+    ConfigPtr atual() const;
+    // Installs `novo` in one step; a reader sees the old snapshot or the new one, never a mix.
+    void publicar(ConfigPtr novo);
+
+  private:
+    std::atomic<ConfigPtr> atual_;
+};
+
+}  // namespace brivatag
