@@ -1,1 +1,7 @@
-target_sources(brivatag_catalogue PRIVATE json.cpp)
+target_sources(brivatag_catalogue PRIVATE
+    json.cpp
+    json_reader.cpp
+    json_writer.cpp
+    text_form.cpp
+    catalogo.cpp
+    documento.cpp)

@@ -1,7 +1,7 @@
 #pragma once
 // The JSON value model shared by the reader, the cache writer and every reader of the catalogue.
-// Values are immutable once built; arrays and objects are shared, so copying a value is cheap
-// and an entry stays alive for as long as anyone holds it.
+// Values are immutable once built; arrays and objects are shared, so copying an entry is cheap
+// and it stays alive for as long as anyone holds it. Strings are held by value.
 
 #include <cstdint>
 #include <memory>
@@ -19,10 +19,16 @@ using JsonArray = std::vector<Json>;
 using JsonMembers = std::vector<std::pair<std::string, Json>>;
 
 class Json {
-public:
+  public:
     enum class Type { Null, Bool, Integer, Double, String, Array, Object };
 
-    Json() = default;  // null
+    Json() noexcept {}  // null
+    Json(const Json& o);
+    Json(Json&& o) noexcept;
+    Json& operator=(const Json& o);
+    Json& operator=(Json&& o) noexcept;
+    ~Json();
+
     static Json boolean(bool b);
     // `digits`: an optional '-' and decimal digits, exactly as written in the document.
     static Json integer(std::string digits);
@@ -41,11 +47,13 @@ public:
     bool is_array() const { return type_ == Type::Array; }
     bool is_object() const { return type_ == Type::Object; }
 
-    bool as_bool() const { return b_; }
-    double as_double() const { return d_; }
+    bool as_bool() const { return type_ == Type::Bool && b_; }
+    // The double; for an integer its value correctly rounded (an infinity when too large); 0 for
+    // other types.
+    double as_double() const;
     // The text of a string, or the exact digits of an integer; empty for other types.
     const std::string& text() const;
-    const JsonArray& items() const;     // empty for non-arrays
+    const JsonArray& items() const;      // empty for non-arrays
     const JsonMembers& members() const;  // empty for non-objects
 
     // Member lookup on an object; nullptr when absent or when this is not an object.
@@ -53,13 +61,21 @@ public:
 
     friend bool operator==(const Json& a, const Json& b);
 
-private:
+  private:
+    void destruir() noexcept;
+    void copiar_de(const Json& o);
+    void mover_de(Json&& o) noexcept;
+
+    // Strings and integer digits live inline (one allocation at most, none when short); arrays
+    // and objects are shared. A member then costs its key plus 40 bytes.
     Type type_ = Type::Null;
     bool b_ = false;
-    double d_ = 0.0;
-    std::shared_ptr<const std::string> s_;
-    std::shared_ptr<const JsonArray> a_;
-    std::shared_ptr<const JsonMembers> o_;
+    union {
+        double d_ = 0.0;
+        std::string s_;
+        std::shared_ptr<const JsonArray> a_;
+        std::shared_ptr<const JsonMembers> o_;
+    };
 };
 
 }  // namespace brivatag

@@ -1,0 +1,237 @@
+// The local sources, the order in which sources are tried, and the normalisation of the chosen
+// document into a settings snapshot.
+
+#include "catalogue/documento.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "catalogue/json_detail.h"
+#include "catalogue/json_io.h"
+
+namespace brivatag {
+
+namespace {
+
+constexpr double SEGUNDOS_PADRAO = 6.0;
+constexpr double SEGUNDOS_MIN = 1.0;
+constexpr double SEGUNDOS_MAX = 120.0;
+
+// First code point of each run of ten decimal digits (Unicode general category Nd), whose
+// values are 0 to 9 in order.
+constexpr char32_t INICIOS_ND[] = {
+    0x30,    0x660,   0x6F0,   0x7C0,   0x966,   0x9E6,   0xA66,   0xAE6,   0xB66,   0xBE6,
+    0xC66,   0xCE6,   0xD66,   0xDE6,   0xE50,   0xED0,   0xF20,   0x1040,  0x1090,  0x17E0,
+    0x1810,  0x1946,  0x19D0,  0x1A80,  0x1A90,  0x1B50,  0x1BB0,  0x1C40,  0x1C50,  0xA620,
+    0xA8D0,  0xA900,  0xA9D0,  0xA9F0,  0xAA50,  0xABF0,  0xFF10,  0x104A0, 0x10D30, 0x11066,
+    0x110F0, 0x11136, 0x111D0, 0x112F0, 0x11450, 0x114D0, 0x11650, 0x116C0, 0x11730, 0x118E0,
+    0x11950, 0x11C50, 0x11D50, 0x11DA0, 0x11F50, 0x16A60, 0x16AC0, 0x16B50, 0x1D7CE, 0x1D7D8,
+    0x1D7E2, 0x1D7EC, 0x1D7F6, 0x1E140, 0x1E2F0, 0x1E4F0, 0x1E950, 0x1FBF0,
+};
+
+// The value of a decimal digit of any script, or -1.
+int valor_digito(char32_t c) {
+    const char32_t* it = std::upper_bound(std::begin(INICIOS_ND), std::end(INICIOS_ND), c);
+    if (it == std::begin(INICIOS_ND)) return -1;
+    char32_t inicio = *(it - 1);
+    return c - inicio < 10 ? static_cast<int>(c - inicio) : -1;
+}
+
+bool igual_sem_caixa(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x >= 'A' && x <= 'Z' ? x + 32 : x) == y;
+           });
+}
+
+// A text of seconds: blanks around it, an optional sign, then a decimal number (digits of any
+// script, single underscores between digits, optional exponent) or inf, infinity or nan.
+std::optional<double> segundos_de_texto(const std::string& bruto) {
+    const std::string t = aparar(bruto);
+    std::string ascii;
+    const auto* p = reinterpret_cast<const unsigned char*>(t.data());
+    const auto* fim = p + t.size();
+    while (p != fim) {
+        if (*p < 0x80) {
+            ascii += static_cast<char>(*p++);
+            continue;
+        }
+        char32_t cp;
+        std::size_t n = detail::utf8_sequencia(p, fim, cp);
+        int v = n ? valor_digito(cp) : -1;
+        if (v < 0) return std::nullopt;
+        ascii += static_cast<char>('0' + v);
+        p += n;
+    }
+
+    std::string_view s = ascii;
+    bool negativo = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negativo = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    const double sinal = negativo ? -1.0 : 1.0;
+    if (igual_sem_caixa(s, "inf") || igual_sem_caixa(s, "infinity")) {
+        return sinal * std::numeric_limits<double>::infinity();
+    }
+    if (igual_sem_caixa(s, "nan")) return std::numeric_limits<double>::quiet_NaN();
+
+    auto digito = [](char c) { return c >= '0' && c <= '9'; };
+    std::string limpo = negativo ? "-" : "";
+    std::size_t i = 0;
+    // Digits with single underscores between them; returns how many digits.
+    auto digitos = [&] {
+        std::size_t n = 0;
+        while (i < s.size()) {
+            if (digito(s[i])) {
+                limpo += s[i++];
+                ++n;
+            } else if (s[i] == '_' && n > 0 && i + 1 < s.size() && digito(s[i + 1])) {
+                ++i;
+            } else {
+                break;
+            }
+        }
+        return n;
+    };
+    std::size_t n = digitos();
+    if (i < s.size() && s[i] == '.') {
+        limpo += s[i++];
+        n += digitos();
+    }
+    if (n == 0) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        limpo += s[i++];
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) limpo += s[i++];
+        if (digitos() == 0) return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    return detail::ler_double(limpo);
+}
+
+std::optional<double> segundos_de(const Json* v) {
+    if (v == nullptr) return SEGUNDOS_PADRAO;
+    switch (v->type()) {
+        case Json::Type::Integer: {
+            double d = v->as_double();
+            if (std::isinf(d)) return std::nullopt;  // too large for a double
+            return d;
+        }
+        case Json::Type::Double:
+            return v->as_double();
+        case Json::Type::Bool:
+            return v->as_bool() ? 1.0 : 0.0;
+        case Json::Type::String:
+            return segundos_de_texto(v->text());
+        default:
+            return std::nullopt;
+    }
+}
+
+int auto_fecha_de(const Json* v) {
+    double s = segundos_de(v).value_or(SEGUNDOS_PADRAO);
+    // Written out rather than std::min/std::max so that NaN ends at the lower bound: each bound
+    // replaces the value only when a comparison with it holds.
+    if (SEGUNDOS_MAX < s) s = SEGUNDOS_MAX;
+    if (!(s > SEGUNDOS_MIN)) s = SEGUNDOS_MIN;
+    return static_cast<int>(s * 1000.0);
+}
+
+std::filesystem::path caminho_utf8(const std::string& caminho) {
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(caminho.data()), caminho.size()));
+}
+
+}  // namespace
+
+std::optional<Json> _ler_local(const std::string& caminho, std::string* erro) {
+    try {
+        const auto p = caminho_utf8(caminho);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(p, ec)) {
+            if (erro) *erro = "not a file";
+            return std::nullopt;
+        }
+        const auto tamanho = std::filesystem::file_size(p, ec);
+        std::ifstream f(p, std::ios::binary);
+        if (!f) {
+            if (erro) *erro = "cannot open";
+            return std::nullopt;
+        }
+        // One read of the expected size, then whatever the file grew by meanwhile.
+        std::string dados;
+        std::size_t lido = 0;
+        std::size_t bloco = ec ? 65536 : static_cast<std::size_t>(tamanho) + 1;
+        for (;;) {
+            dados.resize(lido + bloco);
+            auto n = f.rdbuf()->sgetn(dados.data() + lido, static_cast<std::streamsize>(bloco));
+            lido += static_cast<std::size_t>(std::max<std::streamsize>(n, 0));
+            if (static_cast<std::size_t>(n) < bloco) break;
+            bloco = 65536;
+        }
+        dados.resize(lido);
+        f.close();
+        return ler_json(dados, erro);
+    } catch (...) {
+        if (erro) *erro = "cannot read";
+        return std::nullopt;
+    }
+}
+
+// Documents of the wrong shape never stop the program:
+// - a source (local file or cloud answer) that is neither an object nor null counts as failed,
+//   and the search moves on to the next source;
+// - a `produtos` that is not an array gives an empty catalogue, the switches being read as usual;
+// - an element of `produtos` that is not an object is passed over alone.
+Config normalizar(const Json& documento) {
+    Config c;
+    try {
+        if (const Json* produtos = documento.get("produtos"); produtos && produtos->is_array()) {
+            c.produtos.reservar(produtos->items().size());
+            for (const Json& entrada : produtos->items()) {
+                if (!entrada.is_object()) continue;
+                const Json* cod = entrada.get("codbarras");
+                std::string codigo = cod ? aparar(texto_de(*cod)) : std::string();
+                if (!codigo.empty()) c.produtos.inserir(codigo, entrada);
+            }
+        }
+        const Json* diag = documento.get("diagnostico");
+        c.diag = diag && verdade(*diag);
+        const Json* som = documento.get("som");
+        c.som = !som || verdade(*som);
+        c.auto_fecha = auto_fecha_de(documento.get("segundos_popup"));
+    } catch (...) {  // out of memory: the empty document
+        return Config{};
+    }
+    return c;
+}
+
+Config carregar_config(const Fontes& fontes, bool tentar_nuvem) {
+    try {
+        std::optional<Json> doc;
+        if (tentar_nuvem && fontes.nuvem) {
+            try {
+                doc = fontes.nuvem();
+            } catch (...) {
+                doc.reset();
+            }
+            if (doc && !doc->is_object()) doc.reset();
+        }
+        for (const std::string* arquivo : {&fontes.cache_file, &fontes.lista_file}) {
+            if (doc) break;
+            if (arquivo->empty()) continue;
+            doc = _ler_local(*arquivo);
+            if (doc && !doc->is_object() && !doc->is_null()) doc.reset();
+        }
+        // No source, or a source holding only null: the empty document.
+        if (!doc || doc->is_null()) return Config{};
+        return normalizar(*doc);
+    } catch (...) {
+        return Config{};
+    }
+}
+
+}  // namespace brivatag

@@ -1,0 +1,229 @@
+#include "catalogue/json.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace brivatag {
+
+namespace {
+
+const std::string& texto_vazio() {
+    static const std::string vazio;
+    return vazio;
+}
+
+const JsonArray& lista_vazia() {
+    static const JsonArray vazia;
+    return vazia;
+}
+
+const JsonMembers& membros_vazios() {
+    static const JsonMembers vazios;
+    return vazios;
+}
+
+// "-0", "00" and "-000" are all zero; equality of integers is by value.
+std::string_view sem_menos_zero(std::string_view digitos) {
+    if (!digitos.empty() && digitos.front() == '-' &&
+        digitos.find_first_not_of('0', 1) == std::string_view::npos) {
+        return digitos.substr(1);
+    }
+    return digitos;
+}
+
+}  // namespace
+
+Json::Json(const Json& o) {
+    copiar_de(o);
+}
+
+Json::Json(Json&& o) noexcept {
+    mover_de(std::move(o));
+}
+
+Json& Json::operator=(const Json& o) {
+    if (this != &o) {
+        Json copia(o);
+        destruir();
+        mover_de(std::move(copia));
+    }
+    return *this;
+}
+
+Json& Json::operator=(Json&& o) noexcept {
+    if (this != &o) {
+        destruir();
+        mover_de(std::move(o));
+    }
+    return *this;
+}
+
+Json::~Json() {
+    destruir();
+}
+
+void Json::destruir() noexcept {
+    switch (type_) {
+        case Type::Integer:
+        case Type::String:
+            s_.~basic_string();
+            break;
+        case Type::Array:
+            a_.~shared_ptr();
+            break;
+        case Type::Object:
+            o_.~shared_ptr();
+            break;
+        default:
+            break;
+    }
+    type_ = Type::Null;
+    b_ = false;
+    d_ = 0.0;
+}
+
+// Called on a value whose union holds no object (just built, or just destroyed).
+void Json::copiar_de(const Json& o) {
+    switch (o.type_) {
+        case Type::Integer:
+        case Type::String:
+            new (&s_) std::string(o.s_);
+            break;
+        case Type::Array:
+            new (&a_) std::shared_ptr<const JsonArray>(o.a_);
+            break;
+        case Type::Object:
+            new (&o_) std::shared_ptr<const JsonMembers>(o.o_);
+            break;
+        default:
+            d_ = o.d_;
+            break;
+    }
+    type_ = o.type_;
+    b_ = o.b_;
+}
+
+void Json::mover_de(Json&& o) noexcept {
+    switch (o.type_) {
+        case Type::Integer:
+        case Type::String:
+            new (&s_) std::string(std::move(o.s_));
+            break;
+        case Type::Array:
+            new (&a_) std::shared_ptr<const JsonArray>(std::move(o.a_));
+            break;
+        case Type::Object:
+            new (&o_) std::shared_ptr<const JsonMembers>(std::move(o.o_));
+            break;
+        default:
+            d_ = o.d_;
+            break;
+    }
+    type_ = o.type_;
+    b_ = o.b_;
+    o.destruir();
+}
+
+Json Json::boolean(bool b) {
+    Json j;
+    j.type_ = Type::Bool;
+    j.b_ = b;
+    return j;
+}
+
+Json Json::integer(std::string digits) {
+    Json j;
+    new (&j.s_) std::string(std::move(digits));
+    j.type_ = Type::Integer;
+    return j;
+}
+
+Json Json::number(double d) {
+    Json j;
+    j.type_ = Type::Double;
+    j.d_ = d;
+    return j;
+}
+
+Json Json::string(std::string s) {
+    Json j;
+    new (&j.s_) std::string(std::move(s));
+    j.type_ = Type::String;
+    return j;
+}
+
+Json Json::array(JsonArray items) {
+    auto p = std::make_shared<const JsonArray>(std::move(items));
+    Json j;
+    new (&j.a_) std::shared_ptr<const JsonArray>(std::move(p));
+    j.type_ = Type::Array;
+    return j;
+}
+
+Json Json::object(JsonMembers members) {
+    auto p = std::make_shared<const JsonMembers>(std::move(members));
+    Json j;
+    new (&j.o_) std::shared_ptr<const JsonMembers>(std::move(p));
+    j.type_ = Type::Object;
+    return j;
+}
+
+double Json::as_double() const {
+    if (type_ == Type::Double) return d_;
+    if (type_ != Type::Integer) return 0.0;
+    std::string_view t = s_;
+    bool negativo = !t.empty() && t.front() == '-';
+    if (negativo) t.remove_prefix(1);
+    double v = 0.0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec == std::errc::result_out_of_range) v = std::numeric_limits<double>::infinity();
+    return negativo ? -v : v;
+}
+
+const std::string& Json::text() const {
+    return (type_ == Type::String || type_ == Type::Integer) ? s_ : texto_vazio();
+}
+
+const JsonArray& Json::items() const {
+    return type_ == Type::Array ? *a_ : lista_vazia();
+}
+
+const JsonMembers& Json::members() const {
+    return type_ == Type::Object ? *o_ : membros_vazios();
+}
+
+const Json* Json::get(std::string_view key) const {
+    if (type_ != Type::Object) return nullptr;
+    for (const auto& [k, v] : *o_) {
+        if (k == key) return &v;
+    }
+    return nullptr;
+}
+
+// Doubles compare by bits so that NaN equals itself and 0.0 differs from -0.0: two values are
+// equal when writing them gives the same text.
+bool operator==(const Json& a, const Json& b) {
+    if (a.type_ != b.type_) return false;
+    switch (a.type_) {
+        case Json::Type::Null:
+            return true;
+        case Json::Type::Bool:
+            return a.b_ == b.b_;
+        case Json::Type::Double:
+            if (std::isnan(a.d_)) return std::isnan(b.d_);
+            return a.d_ == b.d_ && std::signbit(a.d_) == std::signbit(b.d_);
+        case Json::Type::Integer:
+            return sem_menos_zero(a.s_) == sem_menos_zero(b.s_);
+        case Json::Type::String:
+            return a.s_ == b.s_;
+        case Json::Type::Array:
+            return a.a_ == b.a_ || *a.a_ == *b.a_;
+        case Json::Type::Object:
+            return a.o_ == b.o_ || *a.o_ == *b.o_;
+    }
+    return false;
+}
+
+}  // namespace brivatag
