@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QFontInfo>
+
+#include "tests/panel/panel_support.h"
+
+namespace brivatag {
+namespace {
+
+const std::string FONT_DIR = std::string(BRIVATAG_SOURCE_DIR) + "/fonts";
+
+struct Esperado {
+    QFont Panel::*campo;
+    const char* familia;
+    int pt;
+    const char* reserva;
+};
+const Esperado FONTES[] = {
+    {&Panel::f_word, "BrivaTag Black", 15, "Segoe UI Black"},
+    {&Panel::f_nome, "BrivaTag Black", 23, "Segoe UI Black"},
+    {&Panel::f_price, "BrivaTag Black", 17, "Segoe UI Black"},
+    {&Panel::f_msg, "BrivaTag Semi", 14, "Segoe UI Semibold"},
+    {&Panel::f_lbl, "BrivaTag Semi", 9, "Segoe UI Semibold"},
+    {&Panel::f_cod, "BrivaTag Text", 10, "Consolas"},
+};
+
+std::unique_ptr<Panel> novo_panel() {
+    PanelContext ctx;
+    ctx.screen_w = 1920;
+    ctx.screen_h = 1080;
+    static teste::FakeTimers timers;
+    ctx.timers = &timers;
+    return std::make_unique<Panel>(std::move(ctx));
+}
+
+// Runs first, while this process has registered no brand font.
+TEST(Fontes, MissingFolderFallsBackEverywhere) {
+    teste::qt_app();
+    _carregar_fontes("/nonexistent/brivatag/fonts");
+    auto panel = novo_panel();
+    for (const Esperado& e : FONTES) {
+        SCOPED_TRACE(e.familia);
+        const QFont& f = (*panel).*e.campo;
+        EXPECT_EQ(f.family(), e.reserva);
+        EXPECT_EQ(f.pointSize(), e.pt);
+        EXPECT_NE(QFontInfo(f).family().compare(e.familia, Qt::CaseInsensitive), 0);
+    }
+    // The panel still works with them.
+    panel->mostrar(teste::entrada({{"nome", teste::txt("A")}}));
+    EXPECT_TRUE(panel->root()->isVisible());
+}
+
+TEST(Fontes, PlatformRegistersTheFiles) {
+#ifdef BRIVATAG_PLATFORM_NONE
+    GTEST_SKIP() << "this build's platform layer registers no fonts";
+#endif
+    teste::qt_app();
+    _carregar_fontes(FONT_DIR);
+    for (const char* familia : {"BrivaTag Black", "BrivaTag Semi", "BrivaTag Text"})
+        EXPECT_TRUE(QFontDatabase::families().contains(familia)) << familia;
+}
+
+TEST(Fontes, BrandFamiliesResolveOnceRegistered) {
+    teste::qt_app();
+    _carregar_fontes(FONT_DIR);
+    if (!QFontDatabase::families().contains("BrivaTag Black")) {
+        // A platform layer without private fonts (the "none" build): register them here.
+        for (const char* f : {"BrivaTagBlack.ttf", "BrivaTagSemi.ttf", "BrivaTagText.ttf"})
+            ASSERT_GE(QFontDatabase::addApplicationFont(QString::fromStdString(FONT_DIR + "/" + f)),
+                      0);
+    }
+    auto panel = novo_panel();
+    for (const Esperado& e : FONTES) {
+        SCOPED_TRACE(e.familia);
+        const QFont& f = (*panel).*e.campo;
+        EXPECT_EQ(f.family(), e.familia);
+        EXPECT_EQ(QFontInfo(f).family(), e.familia);
+        EXPECT_EQ(f.pointSize(), e.pt);
+    }
+    // A request that differs only in case counts as resolved.
+    const QFont f = ft("brivatag black", 15, "Segoe UI Black");
+    EXPECT_EQ(f.family(), "brivatag black");
+    EXPECT_EQ(QFontInfo(f).family(), "BrivaTag Black");
+    // An unknown family is substituted by the toolkit; ft notices and takes the fallback.
+    EXPECT_EQ(ft("BrivaTag Nada", 12, "BrivaTag Semi").family(), "BrivaTag Semi");
+}
+
+}  // namespace
+}  // namespace brivatag
