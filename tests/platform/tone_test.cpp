@@ -1,0 +1,41 @@
+// The tone is the X keyboard bell: set to the pitch and length asked for while it sounds, and set
+// back afterwards.
+
+#include <gtest/gtest.h>
+
+// After gtest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xlib.h>
+
+#include <thread>
+
+#include "platform/platform.h"
+#include "tests/support/x_session.h"
+
+namespace brivatag {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Tone, TheBellTakesThePitchAndLengthAndGetsItsSettingsBack) {
+    XSession x(false);
+    ASSERT_TRUE(x.ok());
+    EXPECT_TRUE(tem_som());
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    auto sino = [&] {
+        XKeyboardState estado{};
+        XGetKeyboardControl(dpy, &estado);
+        return std::pair{estado.bell_pitch, estado.bell_duration};
+    };
+    const auto antes = sino();
+    ASSERT_NE(antes.first, 880u);
+
+    std::thread tom([] { tocar_tom(880, 400); });
+    EXPECT_TRUE(wait_until([&] { return sino() == std::pair{880u, 400u}; }, 5s));
+    tom.join();
+    EXPECT_EQ(sino(), antes);
+    XCloseDisplay(dpy);
+}
+
+}  // namespace
+}  // namespace brivatag
