@@ -32,6 +32,22 @@ QLabel* rotulo(const std::string& texto, QWidget* parent, const QFont& fonte, co
     return l;
 }
 
+// A named frame of one colour.
+QWidget* quadro(QWidget* parent, const char* nome, const char* fundo) {
+    auto* q = new QWidget(parent);
+    q->setObjectName(nome);
+    pintar(q, fundo);
+    return q;
+}
+
+// Children side by side from the left, with the given insets and gap.
+QHBoxLayout* lado_a_lado(QWidget* w, QMargins insets, int gap) {
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(insets);
+    h->setSpacing(gap);
+    return h;
+}
+
 }  // namespace
 
 void Panel::_limpar() {
@@ -44,12 +60,8 @@ void Panel::_limpar() {
 }
 
 QWidget* Panel::_logo(QWidget* parent) {
-    auto* cabecalho = new QWidget(parent);
-    cabecalho->setObjectName("logo");
-    pintar(cabecalho, INK);
-    auto* h = new QHBoxLayout(cabecalho);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
+    QWidget* cabecalho = quadro(parent, "logo", INK);
+    auto* h = lado_a_lado(cabecalho, {}, 0);
     h->addWidget(new MarcaLogo(cabecalho), 0, Qt::AlignVCenter);
     h->addSpacing(10);
     h->addWidget(rotulo("Briva", cabecalho, f_word, PAPER, INK), 0, Qt::AlignVCenter);
@@ -63,20 +75,15 @@ void Panel::_render(const Produto& prod, bool diag) {
 
     auto* margens = new QVBoxLayout(corpo);
     margens->setContentsMargins(16, 16, 16, 16);
-    auto* coluna = new QWidget(corpo);
-    coluna->setObjectName("coluna");
-    pintar(coluna, INK);
+    QWidget* coluna = quadro(corpo, "coluna", INK);
     margens->addWidget(coluna);
     coluna_ = coluna;
     auto* linhas = new Coluna(coluna);
 
     linhas->adicionar(_logo(coluna), 0, true);
 
-    auto* faixa = new QWidget(coluna);
-    faixa->setObjectName("tag");
-    pintar(faixa, RED);
-    auto* fh = new QHBoxLayout(faixa);
-    fh->setContentsMargins(10, 4, 10, 4);
+    QWidget* faixa = quadro(coluna, "tag", RED);
+    auto* fh = lado_a_lado(faixa, {10, 4, 10, 4}, 0);
     auto* tag = rotulo(diag ? "BIPE CAPTURADO" : "LEVE JUNTO", faixa, f_lbl, BRANCO, RED);
     tag->setObjectName("tag_texto");
     fh->addWidget(tag);
@@ -86,9 +93,7 @@ void Panel::_render(const Produto& prod, bool diag) {
     // The new photo replaces the old one only now that the row that showed it is gone.
     _img = _carregar_foto(prod);
     if (!_img.isNull()) {
-        auto* moldura = new QWidget(coluna);
-        moldura->setObjectName("foto");
-        pintar(moldura, INK_LINE);
+        QWidget* moldura = quadro(coluna, "foto", INK_LINE);
         auto* fv = new QVBoxLayout(moldura);
         fv->setContentsMargins(0, 8, 0, 8);
         auto* foto = new QLabel(moldura);
@@ -115,15 +120,10 @@ void Panel::_render(const Produto& prod, bool diag) {
     }
 
     if (verdade_chave(prod, "mensagem")) {
-        auto* linha = new QWidget(coluna);
-        linha->setObjectName("mensagem");
-        pintar(linha, INK);
-        auto* mh = new QHBoxLayout(linha);
-        mh->setContentsMargins(0, 0, 10, 0);
-        mh->setSpacing(10);
-        auto* acento = new QWidget(linha);
+        QWidget* linha = quadro(coluna, "mensagem", INK);
+        auto* mh = lado_a_lado(linha, {0, 0, 10, 0}, 10);
+        QWidget* acento = quadro(linha, "acento", RED);
         acento->setFixedWidth(4);
-        pintar(acento, RED);
         mh->addWidget(acento);
         auto* texto = rotulo(texto_chave(prod, "mensagem"), linha, f_msg, PAPER, INK);
         texto->setObjectName("mensagem_texto");
@@ -149,10 +149,7 @@ void Panel::_render(const Produto& prod, bool diag) {
         linhas->adicionar(botao, 16);
     }
 
-    auto* espaco = new QWidget(coluna);
-    espaco->setObjectName("espaco");
-    pintar(espaco, INK);
-    linhas->adicionar(espaco, 0, false, true);
+    linhas->adicionar(quadro(coluna, "espaco", INK), 0, false, true);
 
     if (verdade_chave(prod, "codbarras")) {
         auto* l = rotulo("Cod. " + texto_chave(prod, "codbarras"), coluna, f_cod, MUTED, INK);
