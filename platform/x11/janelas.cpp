@@ -150,7 +150,7 @@ void _focar_janela(WindowHandle janela) {
     // The manager acts on its own time; typed keys must not arrive before the focus does.
     // Bounded, since a manager may refuse.
     Window topo = topo_de(dpy, cliente, raiz);
-    auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (!foco_dentro_de(dpy, topo, raiz) && std::chrono::steady_clock::now() < limite)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/support/x_session.h"
@@ -45,30 +46,43 @@ TEST(Platform, WithoutADisplayNothingWorksAndNothingBreaks) {
     if (antes) setenv("DISPLAY", guardado.c_str(), 1);
 }
 
-TEST(Foreground, WithoutAWindowManagerItIsTheFocusWindow) {
-    XSession x(false);
-    ASSERT_TRUE(x.ok());
-    // A fresh server's focus is PointerRoot: nobody has it.
-    EXPECT_EQ(janela_em_primeiro_plano(), 0u);
-    ChildProcess xterm = x.spawn({"xterm"});
-    x.run({"xdotool", "search", "--sync", "--class", "xterm", "windowfocus", "--sync"});
-    WindowHandle foco = primeira_janela(x.run({"xdotool", "getwindowfocus", "-f"}));
-    ASSERT_NE(foco, 0u);
-    EXPECT_TRUE(wait_until([&] { return janela_em_primeiro_plano() == foco; }, 10s))
-        << janela_em_primeiro_plano() << " vs " << foco;
+// Gives `janela` the focus as a user would, again and again while the window is still being
+// mapped or taken over by the manager; true once the server reports it focused (or active).
+bool dar_foco(XSession& x, bool com_gerenciador, WindowHandle janela) {
+    std::vector<std::string> perguntar{"xdotool", "getwindowfocus", "-f"};
+    if (com_gerenciador) perguntar = {"xdotool", "getactivewindow"};
+    return wait_until(
+        [&] {
+            x.run({"xdotool", com_gerenciador ? "windowactivate" : "windowfocus",
+                   std::to_string(janela)});
+            return primeira_janela(x.run(perguntar)) == janela;
+        },
+        20s);
 }
 
-TEST(Foreground, WithAWindowManagerItIsTheActiveWindow) {
-    XSession x(true);
+// Without a window manager the foreground is the focus window; with one it is the window the
+// manager made active. Either way there is none at the start.
+class Foreground : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Foreground, IsWhatTheServerSays) {
+    const bool com_gerenciador = GetParam();
+    XSession x(com_gerenciador);
     ASSERT_TRUE(x.ok());
     EXPECT_EQ(janela_em_primeiro_plano(), 0u);
     ChildProcess xterm = x.spawn({"xterm"});
-    x.run({"xdotool", "search", "--sync", "--class", "xterm", "windowactivate", "--sync"});
-    WindowHandle ativa = primeira_janela(x.run({"xdotool", "getactivewindow"}));
-    ASSERT_NE(ativa, 0u);
-    EXPECT_TRUE(wait_until([&] { return janela_em_primeiro_plano() == ativa; }, 10s))
-        << janela_em_primeiro_plano() << " vs " << ativa;
+    WindowHandle janela =
+        primeira_janela(x.run({"xdotool", "search", "--sync", "--class", "xterm"}));
+    ASSERT_NE(janela, 0u);
+    ASSERT_TRUE(dar_foco(x, com_gerenciador, janela));
+    EXPECT_TRUE(wait_until([&] { return janela_em_primeiro_plano() == janela; }, 10s))
+        << janela_em_primeiro_plano() << " vs " << janela;
 }
+
+std::string nome_do_caso(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "WithOpenbox" : "WithoutWindowManager";
+}
+
+INSTANTIATE_TEST_SUITE_P(Platform, Foreground, ::testing::Values(false, true), nome_do_caso);
 
 // Two xterms each write what they receive to a file; focus sits on the first, and the line is
 // meant for the second. "ç" is not on the server's default keymap, so it goes through a spare
@@ -96,8 +110,7 @@ TEST_P(FocusAndType, TheLineReachesTheFocusedWindowAndTheKeymapIsRestored) {
     WindowHandle wa = janela("brivatag-a"), wb = janela("brivatag-b");
     ASSERT_NE(wa, 0u);
     ASSERT_NE(wb, 0u);
-    x.run({"xdotool", com_gerenciador ? "windowactivate" : "windowfocus", "--sync",
-           std::to_string(wa)});
+    ASSERT_TRUE(dar_foco(x, com_gerenciador, wa));
     ASSERT_TRUE(wait_until([&] { return janela_em_primeiro_plano() == wa; }, 10s));
     const std::string mapa_antes = x.run({"xkbcomp", "-xkb", x.display(), "-"});
     ASSERT_FALSE(mapa_antes.empty());
@@ -118,10 +131,7 @@ TEST_P(FocusAndType, TheLineReachesTheFocusedWindowAndTheKeymapIsRestored) {
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Platform, FocusAndType, ::testing::Values(false, true),
-                         [](const auto& info) {
-                             return info.param ? "WithOpenbox" : "WithoutWindowManager";
-                         });
+INSTANTIATE_TEST_SUITE_P(Platform, FocusAndType, ::testing::Values(false, true), nome_do_caso);
 
 TEST(Synthesiser, RefusesWhatItCannotType) {
     XSession x(false);
