@@ -128,6 +128,15 @@ TEST_F(Hook, KeysOutsideTheKeymapAreNamedByWhatTheyProduce) {
     EXPECT_EQ(pressoes(), (std::vector<std::string>{"ç", "EuroSign"}));
 }
 
+TEST_F(Hook, FollowsALayoutChange) {
+    // On the German layout z and y swap places and ö has a key of its own: a hook still naming
+    // keys by the old keymap would say "y" and "semicolon".
+    sessao_->run({"setxkbmap", "-display", sessao_->display(), "de"});
+    xdotool({"key", "--delay", "30", "z", "odiaeresis"}, 2);
+    sessao_->run({"setxkbmap", "-display", sessao_->display(), "us"});
+    EXPECT_EQ(pressoes(), (std::vector<std::string>{"z", "ö"}));
+}
+
 TEST_F(Hook, OnlyOneHookPerProcess) {
     std::string erro;
     EXPECT_FALSE(instalar_hook([](const KeyEvent&) {}, &erro));
