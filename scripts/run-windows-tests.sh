@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows platform layer and its tests with mingw-w64 (build-mingw/) and runs
+# every test executable under wine, in a fresh wine prefix on a private Xvfb. Installs nothing
+# (scripts/packages/windows.txt lists what it needs). Exits non-zero when anything fails.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BRIVATAG_MINGW_BUILD:-$root/build-mingw}
+per_test=${BRIVATAG_WINE_TIMEOUT:-120}
+
+for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver Xvfb; do
+    command -v "$tool" >/dev/null || { echo "run-windows-tests: $tool is missing"; exit 1; }
+done
+
+echo "--- cross build in $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DBRIVATAG_GUI=OFF -DBRIVATAG_PLATFORM=win32 -DBRIVATAG_TESTS=ON >/dev/null ||
+    { echo "run-windows-tests: FAILED (configure)"; exit 1; }
+cmake --build "$build" -j"$(nproc)" || { echo "run-windows-tests: FAILED (build)"; exit 1; }
+
+tmp=$(mktemp -d /tmp/brivatag-wine.XXXXXX)
+xvfb_pid=""
+export WINEPREFIX=$tmp/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+    timeout 30 wineserver -k 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || { echo "run-windows-tests: FAILED (Xvfb did not start)"; exit 1; }
+export DISPLAY=:$(head -n1 "$tmp/display")
+
+echo "--- wine prefix in $WINEPREFIX on $DISPLAY"
+timeout 300 wineboot -i >"$tmp/wineboot.log" 2>&1 ||
+    { cat "$tmp/wineboot.log"; echo "run-windows-tests: FAILED (wineboot)"; exit 1; }
+
+tests=("$build"/tests/win32/*_test.exe)
+[ -e "${tests[0]}" ] || { echo "run-windows-tests: FAILED (no test executables)"; exit 1; }
+passed=0
+failed=()
+for exe in "${tests[@]}"; do
+    name=$(basename "$exe" .exe)
+    echo "=== $name"
+    # From the executable's own folder, where the fonts it needs were copied.
+    if (cd "$(dirname "$exe")" && timeout "$per_test" wine "$exe"); then
+        passed=$((passed + 1))
+    else
+        failed+=("$name")
+    fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "run-windows-tests: FAILED ${#failed[@]} of ${#tests[@]}: ${failed[*]}"
+    exit 1
+fi
+echo "run-windows-tests: all ${passed} Windows test executables passed under wine"
