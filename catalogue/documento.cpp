@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,10 @@
 
 #include "catalogue/json_detail.h"
 #include "catalogue/json_io.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace brivatag {
 
@@ -140,6 +145,60 @@ int auto_fecha_de(const Json* v) {
     return static_cast<int>(s * 1000.0);
 }
 
+// A file's bytes, not zeroed first. A large file gets memory of its own with transparent huge
+// pages asked for where the system has them: loading a big document otherwise spends more time
+// in page faults than in parsing.
+class Bytes {
+  public:
+    explicit Bytes(std::size_t n) { crescer(std::max<std::size_t>(n, 4096)); }
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+    ~Bytes() { soltar(dados_, tamanho_, mapeado_); }
+
+    char* dados() { return dados_; }
+    std::size_t tamanho() const { return tamanho_; }
+
+    // Keeps the content.
+    void crescer(std::size_t n) {
+        bool mapeado = false;
+        char* novo = nullptr;
+#if defined(__linux__)
+        if (n >= GRANDE) {
+            void* m = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (m != MAP_FAILED) {
+                madvise(m, n, MADV_HUGEPAGE);
+                novo = static_cast<char*>(m);
+                mapeado = true;
+            }
+        }
+#endif
+        if (!novo) novo = new char[n];
+        if (dados_) std::memcpy(novo, dados_, tamanho_);
+        soltar(dados_, tamanho_, mapeado_);
+        dados_ = novo;
+        tamanho_ = n;
+        mapeado_ = mapeado;
+    }
+
+  private:
+    static constexpr std::size_t GRANDE = 4u << 20;
+
+    static void soltar(char* p, [[maybe_unused]] std::size_t n, bool mapeado) {
+#if defined(__linux__)
+        if (mapeado) {
+            munmap(p, n);
+            return;
+        }
+#endif
+        (void)mapeado;
+        delete[] p;
+    }
+
+    char* dados_ = nullptr;
+    std::size_t tamanho_ = 0;
+    bool mapeado_ = false;
+};
+
 std::filesystem::path caminho_utf8(const std::string& caminho) {
     return std::filesystem::path(
         std::u8string(reinterpret_cast<const char8_t*>(caminho.data()), caminho.size()));
@@ -162,19 +221,17 @@ std::optional<Json> _ler_local(const std::string& caminho, std::string* erro) {
             return std::nullopt;
         }
         // One read of the expected size, then whatever the file grew by meanwhile.
-        std::string dados;
+        Bytes dados(ec ? 0 : static_cast<std::size_t>(tamanho) + 1);
         std::size_t lido = 0;
-        std::size_t bloco = ec ? 65536 : static_cast<std::size_t>(tamanho) + 1;
         for (;;) {
-            dados.resize(lido + bloco);
-            auto n = f.rdbuf()->sgetn(dados.data() + lido, static_cast<std::streamsize>(bloco));
+            auto n = f.rdbuf()->sgetn(dados.dados() + lido,
+                                      static_cast<std::streamsize>(dados.tamanho() - lido));
             lido += static_cast<std::size_t>(std::max<std::streamsize>(n, 0));
-            if (static_cast<std::size_t>(n) < bloco) break;
-            bloco = 65536;
+            if (lido < dados.tamanho()) break;
+            dados.crescer(dados.tamanho() + 65536);
         }
-        dados.resize(lido);
         f.close();
-        return ler_json(dados, erro);
+        return ler_json(std::string_view(dados.dados(), lido), erro);
     } catch (...) {
         if (erro) *erro = "cannot read";
         return std::nullopt;

@@ -39,10 +39,6 @@ Json::Json(const Json& o) {
     copiar_de(o);
 }
 
-Json::Json(Json&& o) noexcept {
-    mover_de(std::move(o));
-}
-
 Json& Json::operator=(const Json& o) {
     if (this != &o) {
         Json copia(o);
@@ -50,38 +46,6 @@ Json& Json::operator=(const Json& o) {
         mover_de(std::move(copia));
     }
     return *this;
-}
-
-Json& Json::operator=(Json&& o) noexcept {
-    if (this != &o) {
-        destruir();
-        mover_de(std::move(o));
-    }
-    return *this;
-}
-
-Json::~Json() {
-    destruir();
-}
-
-void Json::destruir() noexcept {
-    switch (type_) {
-        case Type::Integer:
-        case Type::String:
-            s_.~basic_string();
-            break;
-        case Type::Array:
-            a_.~shared_ptr();
-            break;
-        case Type::Object:
-            o_.~shared_ptr();
-            break;
-        default:
-            break;
-    }
-    type_ = Type::Null;
-    b_ = false;
-    d_ = 0.0;
 }
 
 // Called on a value whose union holds no object (just built, or just destroyed).
@@ -103,27 +67,6 @@ void Json::copiar_de(const Json& o) {
     }
     type_ = o.type_;
     b_ = o.b_;
-}
-
-void Json::mover_de(Json&& o) noexcept {
-    switch (o.type_) {
-        case Type::Integer:
-        case Type::String:
-            new (&s_) std::string(std::move(o.s_));
-            break;
-        case Type::Array:
-            new (&a_) std::shared_ptr<const JsonArray>(std::move(o.a_));
-            break;
-        case Type::Object:
-            new (&o_) std::shared_ptr<const JsonMembers>(std::move(o.o_));
-            break;
-        default:
-            d_ = o.d_;
-            break;
-    }
-    type_ = o.type_;
-    b_ = o.b_;
-    o.destruir();
 }
 
 Json Json::boolean(bool b) {

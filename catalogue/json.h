@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,10 +25,16 @@ class Json {
 
     Json() noexcept {}  // null
     Json(const Json& o);
-    Json(Json&& o) noexcept;
+    Json(Json&& o) noexcept { mover_de(std::move(o)); }
     Json& operator=(const Json& o);
-    Json& operator=(Json&& o) noexcept;
-    ~Json();
+    Json& operator=(Json&& o) noexcept {
+        if (this != &o) {
+            destruir();
+            mover_de(std::move(o));
+        }
+        return *this;
+    }
+    ~Json() { destruir(); }
 
     static Json boolean(bool b);
     // `digits`: an optional '-' and decimal digits, exactly as written in the document.
@@ -62,9 +69,47 @@ class Json {
     friend bool operator==(const Json& a, const Json& b);
 
   private:
-    void destruir() noexcept;
+    // Inline: values are moved several times while a document is read.
+    void destruir() noexcept {
+        switch (type_) {
+            case Type::Integer:
+            case Type::String:
+                s_.~basic_string();
+                break;
+            case Type::Array:
+                a_.~shared_ptr();
+                break;
+            case Type::Object:
+                o_.~shared_ptr();
+                break;
+            default:
+                break;
+        }
+        type_ = Type::Null;
+        d_ = 0.0;
+    }
     void copiar_de(const Json& o);
-    void mover_de(Json&& o) noexcept;
+    // On a value whose union holds no object (just built, or just destroyed).
+    void mover_de(Json&& o) noexcept {
+        switch (o.type_) {
+            case Type::Integer:
+            case Type::String:
+                new (&s_) std::string(std::move(o.s_));
+                break;
+            case Type::Array:
+                new (&a_) std::shared_ptr<const JsonArray>(std::move(o.a_));
+                break;
+            case Type::Object:
+                new (&o_) std::shared_ptr<const JsonMembers>(std::move(o.o_));
+                break;
+            default:
+                d_ = o.d_;
+                break;
+        }
+        type_ = o.type_;
+        b_ = o.b_;
+        o.destruir();
+    }
 
     // Strings and integer digits live inline (one allocation at most, none when short); arrays
     // and objects are shared. A member then costs its key plus 40 bytes.
