@@ -7,11 +7,17 @@ namespace brivatag {
 Snapshot::Snapshot(ConfigPtr inicial) : atual_(std::move(inicial)) {}
 
 ConfigPtr Snapshot::atual() const {
-    return atual_.load(std::memory_order_acquire);
+    std::lock_guard<std::mutex> trava(guarda_);
+    return atual_;
 }
 
 void Snapshot::publicar(ConfigPtr novo) {
-    atual_.store(std::move(novo), std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> trava(guarda_);
+        atual_.swap(novo);
+    }
+    // `novo` now holds the old snapshot, released here outside the lock: freeing a large
+    // catalogue must not hold up a reader.
 }
 
 }  // namespace brivatag

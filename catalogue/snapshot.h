@@ -2,8 +2,8 @@
 // The current settings snapshot, replaced as a whole by the sync thread and read by the GUI
 // thread. A reader keeps the snapshot it took alive for as long as it holds it.
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "catalogue/config.h"
 
@@ -20,7 +20,11 @@ class Snapshot {
     void publicar(ConfigPtr novo);
 
   private:
-    std::atomic<ConfigPtr> atual_;
+    // A lock held only to copy or swap the pointer. Not std::atomic<shared_ptr>: libstdc++ 12
+    // releases its internal lock with a relaxed store after a load, which races with the next
+    // store (ThreadSanitizer reports it).
+    mutable std::mutex guarda_;
+    ConfigPtr atual_;
 };
 
 }  // namespace brivatag

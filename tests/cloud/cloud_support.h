@@ -1,0 +1,87 @@
+#pragma once
+// Helpers for the cloud tests: a temporary folder, whole-file reads and writes, and the local
+// configuration server (config_server.py) as a direct child of the test.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/json.h"
+#include "tests/support/child_process.h"
+
+namespace brivatag {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& nome) const { return path_ + "/" + nome; }
+
+  private:
+    std::string path_;
+};
+
+std::optional<std::string> ler_arquivo(const std::string& caminho);
+void gravar_arquivo(const std::string& caminho, const std::string& bytes);
+
+// What the server answers on one route (the first path segment).
+struct Rota {
+    int status = 200;
+    std::string corpo;
+    std::map<std::string, std::string> cabecalhos;
+    double silencio = 0;  // seconds before the server closes without answering
+    int pedacos = 1;      // the body in this many pieces...
+    double pausa = 0;     // ...with this pause between them
+};
+
+// One request as the server logged it.
+struct Pedido {
+    std::string path;
+    std::string query;
+    std::vector<std::pair<std::string, std::string>> cabecalhos;
+    // The value of a header (case-insensitive name), if the request had it.
+    std::optional<std::string> cabecalho(const std::string& nome) const;
+};
+
+class ConfigServer {
+  public:
+    // Plain HTTP, or HTTPS with the given certificate chain and key.
+    explicit ConfigServer(const std::string& cert = "", const std::string& key = "");
+    bool ok() const { return port_ > 0; }
+    // Replaces the routes; the server reads them on every request.
+    void rotas(const std::map<std::string, Rota>& rotas);
+    // "<scheme>://127.0.0.1:<port>/<rota>" (or without a route), to which "/api/config" is added.
+    std::string base(const std::string& rota = "") const;
+    // A port that accepts connections and never sends a byte.
+    int mute_port() const { return mute_port_; }
+    std::vector<Pedido> pedidos() const;
+
+  private:
+    TempDir dir_;
+    ChildProcess proc_;
+    std::string scheme_;
+    int port_ = 0;
+    int mute_port_ = 0;
+};
+
+// A local port on which nothing listens.
+int porta_fechada();
+
+// Makes a test CA, a server certificate for 127.0.0.1/localhost signed by it, one signed by it
+// for another name only, and a self-signed one for 127.0.0.1. `ca_dir` holds the CA alone, hashed
+// for OpenSSL's lookup, ready to stand in for the system's certificate folder.
+struct Certificados {
+    explicit Certificados(const std::string& pasta);
+    bool ok = false;
+    std::string ca_dir;
+    std::string cert, key;              // 127.0.0.1 and localhost, by the CA
+    std::string outro_cert, outro_key;  // another host name, by the CA
+    std::string auto_cert, auto_key;    // self-signed, 127.0.0.1
+};
+
+}  // namespace brivatag

@@ -1,0 +1,17 @@
+// The fetch needs a QCoreApplication on the main thread, as the program has one.
+// `--fetch URL CACHE` runs one fetch and exits 0 when it succeeded, 3 when it failed: the HTTPS
+// tests run that in a private mount namespace whose certificate folder holds the test CA.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <cstring>
+
+#include "catalogue/cloud.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--fetch") == 0)
+        return brivatag::_buscar_nuvem(argv[2], argv[3]) ? 0 : 3;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
