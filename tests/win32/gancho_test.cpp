@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/scan_detector.h"
@@ -171,6 +172,38 @@ INSTANTIATE_TEST_SUITE_P(
              {caractere(0xD835), caractere(0xD835, true), caractere(0xDC00),
               caractere(0xDC00, true)},
              {OUTRA, OUTRA}}));
+
+// Caps Lock is a toggle: each test turns it on and always off again.
+class NomesCaps : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_ouvinte.limpar();
+        enviar({tecla(VK_CAPITAL), solta(VK_CAPITAL)});
+        g_ouvinte.esperar(2);  // so that they cannot arrive after a test clears the list
+    }
+    void TearDown() override { enviar({tecla(VK_CAPITAL), solta(VK_CAPITAL)}); }
+};
+
+TEST_F(NomesCaps, UpperCasesLettersAndShiftUndoesIt) {
+    g_ouvinte.limpar();
+    enviar({tecla('A'), solta('A'), tecla('1'), solta('1'), tecla(VK_SHIFT), tecla('B'), solta('B'),
+            solta(VK_SHIFT)});
+    const std::vector<Evento> vistos = g_ouvinte.esperar(8);
+    ASSERT_EQ(vistos.size(), 8u);
+    EXPECT_EQ(vistos[0].nome, "A");
+    EXPECT_EQ(vistos[2].nome, "1") << "Caps Lock does not shift digits";
+    EXPECT_EQ(vistos[5].nome, "b");
+}
+
+// Long after the Caps Lock press the hook goes by what the system reports.
+TEST_F(NomesCaps, StateFromTheSystemLater) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(win32::Modificador::RECENTE_MS + 100));
+    g_ouvinte.limpar();
+    enviar({tecla('C'), solta('C')});
+    const std::vector<Evento> vistos = g_ouvinte.esperar(2);
+    ASSERT_EQ(vistos.size(), 2u);
+    EXPECT_EQ(vistos[0].nome, "C");
+}
 
 // A burst that the program itself would see: the synthesiser types it, the hook names it, the
 // detector on the real clock makes it a code.
