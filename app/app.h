@@ -20,7 +20,7 @@ namespace brivatag {
 inline constexpr int TICK_MS = 60;
 
 class App {
-public:
+  public:
     App(ModuleValues modulo, std::vector<std::string> args);
     // Starts the sync thread and the keyboard hook, runs the GUI loop until the panel window
     // is destroyed. False (with a reason) when the keyboard hook cannot be had.
@@ -36,15 +36,15 @@ public:
 
     ConfigPtr config() const { return snapshot.atual(); }
 
-private:
+  private:
     ModuleValues modulo_;
     std::vector<std::string> args_;
-    Snapshot snapshot;                          // produtos, diag, auto_fecha, som
-    std::atomic<double> _inject_until{0.0};     // monotonic seconds
-    std::unique_ptr<ScanDetector> detector;     // fila, buf, last_t
+    Snapshot snapshot;                       // produtos, diag, auto_fecha, som
+    std::atomic<double> _inject_until{0.0};  // monotonic seconds
+    std::unique_ptr<ScanDetector> detector;  // fila, buf, last_t
     WindowHandle trier_hwnd = 0;
-    std::unique_ptr<Panel> panel;               // root, geometry, fonts, frames, card, timers
-    QObject tick_context_;                      // owns the tick's timer callbacks
+    std::unique_ptr<Panel> panel;  // root, geometry, fonts, frames, card, timers
+    QObject tick_context_;         // owns the tick's timer callbacks
 };
 
 }  // namespace brivatag

@@ -14,9 +14,9 @@ namespace brivatag {
 Produto entrada_diagnostico(const std::string& codigo);
 
 struct Despacho {
-    std::function<ConfigPtr()> snapshot;                   // read anew for each code
-    std::function<WindowHandle()> primeiro_plano;          // the POS window, at this moment
-    std::function<void(const Produto&, bool)> mostrar;     // shows a card
+    std::function<ConfigPtr()> snapshot;                // read anew for each code
+    std::function<WindowHandle()> primeiro_plano;       // the POS window, at this moment
+    std::function<void(const Produto&, bool)> mostrar;  // shows a card
 };
 
 // One tick: flush, then drain in queue order. `trier_hwnd` is captured for each catalogued code.

@@ -24,18 +24,18 @@ bool e_tecla_de_caractere(std::string_view nome);
 
 // The code queue: unbounded, thread-safe, never blocks a producer for long.
 class FilaDeCodigos {
-public:
+  public:
     void colocar(std::string codigo);
     // Takes the oldest code without waiting; false when the queue is empty.
     bool tirar(std::string& codigo);
 
-private:
+  private:
     std::mutex mu_;
     std::deque<std::string> fila_;
 };
 
 class ScanDetector {
-public:
+  public:
     // `relogio`: monotonic seconds. `inject_until`: the injection guard on that same clock.
     ScanDetector(std::function<double()> relogio, const std::atomic<double>& inject_until);
 
@@ -48,7 +48,7 @@ public:
 
     FilaDeCodigos fila;
 
-private:
+  private:
     // Moves `buf` out (under the lock) and queues it when it is long enough.
     void terminar_burst(std::unique_lock<std::mutex>& lk);
 

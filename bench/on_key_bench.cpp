@@ -21,8 +21,12 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 int main() {
     using namespace brivatag;
@@ -76,8 +80,9 @@ int main() {
                 ns_per_event[kRounds / 2]);
     std::printf("on_key, typing: %.4f heap allocations per event\n",
                 double(allocs_chars) / (2.0 * kEvents * kRounds));
-    std::printf("on_key, scanner bursts incl. queueing and draining: %.1f ns/event, "
-                "%.2f allocations per code (the queued code itself)\n",
-                scan_ns, double(scan_allocs) / kScans);
+    std::printf(
+        "on_key, scanner bursts incl. queueing and draining: %.1f ns/event, "
+        "%.2f allocations per code (the queued code itself)\n",
+        scan_ns, double(scan_allocs) / kScans);
     return 0;
 }

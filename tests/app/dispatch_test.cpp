@@ -20,7 +20,7 @@ struct Shown {
 };
 
 class DispatchTest : public ::testing::Test {
-protected:
+  protected:
     DispatchTest() {
         auto cfg = std::make_shared<Config>();
         cfg->produtos.inserir("111111", entry("111111", "Cafe"));

@@ -17,11 +17,19 @@ struct Step {
     std::string name;
 };
 
-Step down(double t, std::string n) { return {Step::Down, t, std::move(n)}; }
-Step up(double t, std::string n) { return {Step::Up, t, std::move(n)}; }
-Step flush(double t) { return {Step::Flush, t, ""}; }
+Step down(double t, std::string n) {
+    return {Step::Down, t, std::move(n)};
+}
+Step up(double t, std::string n) {
+    return {Step::Up, t, std::move(n)};
+}
+Step flush(double t) {
+    return {Step::Flush, t, ""};
+}
 // The add-to-sale action sets the guard to `until`.
-Step guard_set(double until) { return {Step::Guard, until, ""}; }
+Step guard_set(double until) {
+    return {Step::Guard, until, ""};
+}
 
 // Characters of `s` (one UTF-8 code point each) typed `every` seconds apart from `t0`.
 std::vector<Step> typed(double t0, double every, const std::vector<std::string>& keys) {
@@ -41,6 +49,10 @@ struct Scenario {
     std::vector<std::string> codes;  // queued, in order
     double guard = 0.0;
 };
+
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.what;
+}
 
 class ScanDetectorTable : public ::testing::TestWithParam<Scenario> {};
 
@@ -77,59 +89,67 @@ INSTANTIATE_TEST_SUITE_P(
                  {typed(1.0, 0.015, chars(EAN)), {down(1.2, "enter")}},
                  {EAN}},
         Scenario{"the same without Enter: not before 0.18 s of silence, then once",
-                 {typed(1.0, 0.015, chars(EAN)), {flush(1.18 + 0.17), flush(1.18 + 0.19)},
+                 {typed(1.0, 0.015, chars(EAN)),
+                  {flush(1.18 + 0.17), flush(1.18 + 0.19)},
                   {flush(1.6), down(1.7, "enter")}},
                  {EAN}},
-        Scenario{"six characters and Enter make a code", {typed(1, 0.01, chars("123456")),
-                                                          {down(1.1, "return")}},
+        Scenario{"six characters and Enter make a code",
+                 {typed(1, 0.01, chars("123456")), {down(1.1, "return")}},
                  {"123456"}},
         Scenario{"five and Enter make none and leave the buffer empty",
-                 {typed(1, 0.01, chars("12345")), {down(1.05, "enter")},
+                 {typed(1, 0.01, chars("12345")),
+                  {down(1.05, "enter")},
                   {down(1.06, "6"), down(1.07, "enter")}},
                  {}},
-        Scenario{"six ended by silence", {typed(1, 0.01, chars("123456")), {flush(1.3)}},
-                 {"123456"}},
+        Scenario{
+            "six ended by silence", {typed(1, 0.01, chars("123456")), {flush(1.3)}}, {"123456"}},
         Scenario{"five ended by silence", {typed(1, 0.01, chars("12345")), {flush(1.3)}}, {}},
-        // Times chosen so that the last gap is exactly GAP_MAX in double arithmetic.
+        // Times chosen so that the last gap is exactly GAP_MAX in double arithmetic (the guard is
+        // moved out of the way of the negative times).
         Scenario{"a gap of exactly 0.12 s keeps the burst",
-                 {typed(-0.04, 0.01, chars("12345")), {down(GAP_MAX, "6"), down(0.2, "enter")}},
-                 {"123456"}},
+                 {typed(-0.04, 0.01, chars("1234")),
+                  {down(0.0, "5"), down(GAP_MAX, "6"), down(0.2, "enter")}},
+                 {"123456"},
+                 /*guard=*/-1.0},
         Scenario{"a gap of 0.13 s starts a new burst",
-                 {typed(-0.04, 0.01, chars("12345")), {down(0.13, "6"), down(0.2, "enter")}},
-                 {}},
-        Scenario{"human typing 200 ms apart", {typed(1, 0.2, chars("1234567")),
-                                               {down(2.5, "enter")}},
+                 {typed(-0.04, 0.01, chars("1234")),
+                  {down(0.0, "5"), down(0.13, "6"), down(0.2, "enter")}},
+                 {},
+                 /*guard=*/-1.0},
+        Scenario{"human typing 200 ms apart",
+                 {typed(1, 0.2, chars("1234567")), {down(2.5, "enter")}},
                  {}},
         Scenario{"six letters 100 ms apart: timing alone decides",
                  {typed(1, 0.1, chars("ABCDEF")), {down(1.55, "enter")}},
                  {"ABCDEF"}},
-        Scenario{"case is kept as typed", {typed(1, 0.01, chars("AbCdEf")), {down(1.1, "enter")}},
+        Scenario{"case is kept as typed",
+                 {typed(1, 0.01, chars("AbCdEf")), {down(1.1, "enter")}},
                  {"AbCdEf"}},
-        Scenario{"other keys inside a burst are skipped and do not time it",
-                 {{down(1.0, "1"), down(1.01, "2"), down(1.02, "Shift_L"), down(1.03, "3"),
-                   down(1.04, "minus"), down(1.05, "space"), down(1.06, "Tab"),
-                   down(1.07, "BackSpace"), down(1.08, "4"), down(1.09, "5"), down(1.1, "6"),
-                   down(1.12, "enter")}},
-                 {"123456"}},
+        Scenario{
+            "other keys inside a burst are skipped and do not time it",
+            {{down(1.0, "1"), down(1.01, "2"), down(1.02, "Shift_L"), down(1.03, "3"),
+              down(1.04, "minus"), down(1.05, "space"), down(1.06, "Tab"), down(1.07, "BackSpace"),
+              down(1.08, "4"), down(1.09, "5"), down(1.1, "6"), down(1.12, "enter")}},
+            {"123456"}},
         Scenario{"digits 110 ms apart with a hyphen between stay one burst",
-                 {typed(1, 0.01, chars("12345")), {down(1.1, "minus"), down(1.15, "6"),
-                                                   down(1.16, "enter")}},
+                 {typed(1, 0.01, chars("12345")),
+                  {down(1.1, "minus"), down(1.15, "6"), down(1.16, "enter")}},
                  {"123456"}},
         Scenario{"digits 130 ms apart with a hyphen between do not",
-                 {typed(1, 0.01, chars("12345")), {down(1.12, "minus"), down(1.17, "6"),
-                                                   down(1.18, "enter")}},
+                 {typed(1, 0.01, chars("12345")),
+                  {down(1.12, "minus"), down(1.17, "6"), down(1.18, "enter")}},
                  {}},
         Scenario{"releases and nameless keys change nothing",
                  {{down(1.0, "1"), up(1.01, "1"), down(1.02, ""), up(1.03, "enter"),
                    down(1.04, "2"), down(1.05, "3"), down(1.06, "4"), down(1.07, "5"),
                    down(1.08, "6"), up(1.09, "6"), down(1.1, "enter")}},
                  {"123456"}},
-        Scenario{"ç is one character, € is not a character key",
-                 {{down(1.0, "\xC3\xA7"), down(1.01, "1"), down(1.02, "\xE2\x82\xAC"),
-                   down(1.03, "2"), down(1.04, "3"), down(1.05, "4"), down(1.06, "5"),
-                   down(1.07, "enter")}},
-                 {"\xC3\xA7"
-                  "12345"}},
+        Scenario{
+            "ç is one character, € is not a character key",
+            {{down(1.0, "\xC3\xA7"), down(1.01, "1"), down(1.02, "\xE2\x82\xAC"), down(1.03, "2"),
+              down(1.04, "3"), down(1.05, "4"), down(1.06, "5"), down(1.07, "enter")}},
+            {"\xC3\xA7"
+             "12345"}},
         Scenario{"a held key repeats like separate keystrokes",
                  {typed(1, 0.03, chars("777777")), {down(1.2, "enter")}},
                  {"777777"}},
@@ -139,39 +159,50 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"eight digits, then one more 0.15 s later before any tick: dropped",
                  {typed(1, 0.01, chars("12345678")), {down(1.22, "9"), flush(1.25)}},
                  {}},
-        Scenario{"Enter with an empty buffer does nothing", {{down(1, "enter"), down(1.1, "enter")}},
+        Scenario{"Enter with an empty buffer does nothing",
+                 {{down(1, "enter"), down(1.1, "enter")}},
                  {}},
         Scenario{"Enter after the tick flushed the burst: queued once",
                  {typed(1, 0.01, chars("123456")), {flush(1.3), down(1.31, "enter")}},
                  {"123456"}},
         Scenario{"two codes wait for one tick and come out in order",
-                 {typed(1, 0.01, chars("111111")), {down(1.1, "enter")},
-                  typed(2, 0.01, chars("222222")), {down(2.1, "enter")}},
+                 {typed(1, 0.01, chars("111111")),
+                  {down(1.1, "enter")},
+                  typed(2, 0.01, chars("222222")),
+                  {down(2.1, "enter")}},
                  {"111111", "222222"}},
-        Scenario{"keys while the guard holds are not collected", {typed(1.0, 0.01, chars("123456")),
-                                                                  {down(1.1, "enter")}},
-                 {}, /*guard=*/1.5},
+        Scenario{"keys while the guard holds are not collected",
+                 {typed(1.0, 0.01, chars("123456")), {down(1.1, "enter")}},
+                 {},
+                 /*guard=*/1.5},
         Scenario{"a key at exactly the guard's deadline is heard",
                  {typed(1.5, 0.0, chars("123456")), {down(1.5, "enter")}},
-                 {"123456"}, /*guard=*/1.5},
-        Scenario{"a burst collected before the guard is still flushed by the tick",
-                 {typed(0.5, 0.01, chars("123456")), {guard_set(2.0), down(1.0, "enter"),
-                                                      flush(1.2)}},
-                 {"123456"}}));
+                 {"123456"},
+                 /*guard=*/1.5},
+        Scenario{
+            "a burst collected before the guard is still flushed by the tick",
+            {typed(0.5, 0.01, chars("123456")), {guard_set(2.0), down(1.0, "enter"), flush(1.2)}},
+            {"123456"}}));
 
 TEST(CharacterKeys, ClassifiesByUnicodeCategory) {
     struct Case {
         const char* name;
         bool expected;
     } cases[] = {
-        {"a", true},         {"Z", true},          {"7", true},
-        {"\xC3\xA7", true},  // ç
-        {"\xC2\xAA", true},  // ª, an ordinal letter
-        {"\xC2\xB2", true},  // ², a numeral
-        {"\xD9\xA3", true},  // Arabic-Indic digit three
+        {"a", true},
+        {"Z", true},
+        {"7", true},
+        {"\xC3\xA7", true},       // ç
+        {"\xC2\xAA", true},       // ª, an ordinal letter
+        {"\xC2\xB2", true},       // ², a numeral
+        {"\xD9\xA3", true},       // Arabic-Indic digit three
         {"\xE2\x82\xAC", false},  // €
-        {"-", false},        {" ", false},         {"", false},
-        {"ab", false},       {"enter", false},     {"\xC3", false},  // truncated UTF-8
+        {"-", false},
+        {" ", false},
+        {"", false},
+        {"ab", false},
+        {"enter", false},
+        {"\xC3", false},          // truncated UTF-8
         {"\xED\xA0\x80", false},  // an encoded surrogate
     };
     for (const auto& c : cases) EXPECT_EQ(e_tecla_de_caractere(c.name), c.expected) << c.name;

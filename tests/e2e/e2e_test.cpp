@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string kProgram = BRIVATAG_BINARY_DIR "/app/brivatag";
-const std::string kCode = "7891234567895";   // catalogued, with a companion
+const std::string kCode = "7891234567895";  // catalogued, with a companion
 const std::string kCompanion = "789100";
 
 std::string read_file(const fs::path& p) {
@@ -45,12 +45,12 @@ struct Geometry {
 };
 
 class EndToEnd : public ::testing::TestWithParam<bool> {
-protected:
+  protected:
     void SetUp() override {
         x = std::make_unique<XSession>(GetParam());
         ASSERT_TRUE(x->ok()) << "Xvfb did not start";
-        dir = fs::temp_directory_path() / ("brivatag-e2e-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(counter++));
+        dir = fs::temp_directory_path() /
+              ("brivatag-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
         // A refused connection: the cloud step fails at once and lista.json is used.
@@ -77,8 +77,8 @@ protected:
         pos = x->spawn({"xterm", "-geometry", "80x20+20+20", "-e", "sh", "-c",
                         "cat > '" + (dir / "pos.txt").string() + "'"});
         ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "pos.txt"); }, 20s));
-        pos_window = trim(x->run({"xdotool", "search", "--sync", "--pid",
-                                  std::to_string(pos.pid()), "--class", "xterm"}));
+        pos_window = trim(x->run({"xdotool", "search", "--sync", "--pid", std::to_string(pos.pid()),
+                                  "--class", "xterm"}));
         pos_window = pos_window.substr(0, pos_window.find('\n'));
         ASSERT_FALSE(pos_window.empty());
         if (GetParam())
@@ -98,7 +98,9 @@ protected:
         app = x->spawn(argv, {{"BA_HOME", (dir / "data").string()}}, "",
                        (dir / "stderr.txt").string());
         ASSERT_TRUE(wait_until(
-            [&] { return !trim(x->run({"xdotool", "search", "--name", "^Brivatag$"})).empty(); },
+            [&] {
+                return !trim(x->run({"xdotool", "search", "--name", "^Brivatag$"})).empty();
+            },
             30s));
         panel_window = trim(x->run({"xdotool", "search", "--name", "^Brivatag$"}));
         panel_window = panel_window.substr(0, panel_window.find('\n'));
@@ -264,9 +266,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndDemo, ::testing::Values(false));
 
 TEST(EndToEndStart, WithoutADisplayItSaysSoOnOneLineAndFails) {
     fs::path err = fs::temp_directory_path() / ("brivatag-nodisplay-" + std::to_string(getpid()));
-    ChildProcess p({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb",
-                    kProgram},
-                   {}, "", err.string());
+    ChildProcess p(
+        {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb", kProgram}, {}, "",
+        err.string());
     int status = p.wait_exit(30s);
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);

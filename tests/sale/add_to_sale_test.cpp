@@ -54,8 +54,11 @@ TEST(AddToSaleWorker, Timelines) {
         double guard_after;  // relative to the start
     } cases[] = {
         {"null handle: no focus, no pause", 0, false, {"type 789123", "key enter"}, 0.01 + 0.3},
-        {"a handle, even of a closed window: focus and pause", 0x3a00007, false,
-         {"focus 60817415", "sleep 0.15", "type 789123", "key enter"}, 0.15 + 0.01 + 0.3},
+        {"a handle, even of a closed window: focus and pause",
+         0x3a00007,
+         false,
+         {"focus 60817415", "sleep 0.15", "type 789123", "key enter"},
+         0.15 + 0.01 + 0.3},
         {"the synthesiser fails: no Enter, guard still set", 0, true, {"type failed"}, 0.3},
     };
     for (const auto& c : cases) {

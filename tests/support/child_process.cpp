@@ -46,12 +46,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, stdout_file.empty() ? "/dev/null" : stdout_file.c_str(),
+    posix_spawn_file_actions_addopen(&fa, 1,
+                                     stdout_file.empty() ? "/dev/null" : stdout_file.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, stderr_file.empty() ? "/dev/null" : stderr_file.c_str(),
+    posix_spawn_file_actions_addopen(&fa, 2,
+                                     stderr_file.empty() ? "/dev/null" : stderr_file.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0].c_str(), &fa, nullptr, cargs.data(), cenv.data()) == 0) pid_ = pid;
+    if (posix_spawnp(&pid, args[0].c_str(), &fa, nullptr, cargs.data(), cenv.data()) == 0)
+        pid_ = pid;
     posix_spawn_file_actions_destroy(&fa);
 }
 
@@ -69,7 +72,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& o) noexcept {
     return *this;
 }
 
-ChildProcess::~ChildProcess() { stop(); }
+ChildProcess::~ChildProcess() {
+    stop();
+}
 
 bool ChildProcess::running() {
     if (pid_ <= 0) return false;

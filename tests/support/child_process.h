@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-
 namespace brivatag {
 
 // A direct child process, killed (SIGTERM, then SIGKILL) and reaped when this object goes away.
 class ChildProcess {
-public:
+  public:
     ChildProcess() = default;
     // `env` entries are added to (or replace those of) this process's environment.
-    ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
+    ChildProcess(const std::vector<std::string>& argv,
+                 const std::map<std::string, std::string>& env = {},
                  const std::string& stdout_file = "", const std::string& stderr_file = "");
     ChildProcess(ChildProcess&& o) noexcept;
     ChildProcess& operator=(ChildProcess&& o) noexcept;
@@ -29,7 +29,7 @@ public:
     int wait_exit(std::chrono::milliseconds timeout);
     void stop();
 
-private:
+  private:
     pid_t pid_ = -1;
     int status_ = -1;
 };

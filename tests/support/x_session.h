@@ -10,7 +10,7 @@
 namespace brivatag {
 
 class XSession {
-public:
+  public:
     // Starts Xvfb on a free display (width x height x 24) and, when `with_wm`, openbox; waits
     // until both answer. Sets DISPLAY in this process's environment.
     explicit XSession(bool with_wm = false, int width = 1920, int height = 1080);
@@ -28,7 +28,7 @@ public:
     // Runs a command on this display and returns its output (xdotool, xprop, ...).
     std::string run(const std::vector<std::string>& argv);
 
-private:
+  private:
     bool ok_ = false;
     std::string display_;
     ChildProcess xvfb_;
