@@ -167,6 +167,7 @@ TEST(Normalizar, WorkedExample) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->get("nome")->text(), "three");
     EXPECT_EQ(p->get("codbarras")->text(), " ABC123 ");  // the entry is kept whole
+    EXPECT_EQ(c.produtos.em_ordem()[0].second.get("nome")->text(), "three");  // what the demo shows
     EXPECT_TRUE(p->get("preco")->is_double());
     EXPECT_EQ(c.auto_fecha, 6000);
     EXPECT_FALSE(c.som);
@@ -306,6 +307,17 @@ TEST_F(Fontes_, CloudFailureIsIgnored) {
     EXPECT_EQ(primeiro(carregar_config(fontes)), "LISTA1");
     fontes.nuvem = []() -> std::optional<Json> { return J("[1]"); };
     EXPECT_EQ(primeiro(carregar_config(fontes)), "LISTA1");
+}
+
+TEST_F(Fontes_, LargeFile) {
+    // Large files take another road into memory; the bytes must arrive whole.
+    const std::string foto = "data:image/png;base64," + std::string(6 << 20, 'Q');
+    escrever(fontes.lista_file, R"({"produtos": [{"codbarras": "FOTO01", "foto_data": ")" + foto +
+                                    R"("}], "som": false})");
+    Config c = carregar_config(fontes, false);
+    ASSERT_NE(c.produtos.buscar("FOTO01"), nullptr);
+    EXPECT_EQ(c.produtos.buscar("FOTO01")->get("foto_data")->text(), foto);
+    EXPECT_FALSE(c.som);
 }
 
 TEST_F(Fontes_, FolderInPlaceOfAFile) {
