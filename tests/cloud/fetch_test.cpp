@@ -157,6 +157,23 @@ TEST_F(CloudFetch, NothingCarriesOverFromOneFetchToTheNext) {
         EXPECT_FALSE(vistos[1].cabecalho(h)) << h;
 }
 
+// The system's proxy settings (on Linux the proxy variables): the local server, set as the
+// proxy, answers for a host name that does not resolve.
+TEST_F(CloudFetch, GoesThroughTheSystemProxy) {
+    Dados d(true);
+    ChildProcess filho({fs::read_symlink("/proc/self/exe").string(), "--fetch",
+                        "http://config.invalid/proxy/api/config", d.cache},
+                       {{"http_proxy", servidor->base()}, {"no_proxy", ""}});
+    const int st = filho.wait_exit(std::chrono::seconds(60));
+    ASSERT_TRUE(st >= 0 && WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(ler_arquivo(d.cache), DOC_OK);
+    int vistos = 0;
+    for (auto& p : servidor->pedidos())
+        if (p.path == "/proxy/api/config" && p.cabecalho("Host") == "config.invalid") ++vistos;
+    EXPECT_EQ(vistos, 1);
+}
+
 // Each fault leaves the cache byte for byte as it was, and the snapshot comes from the cache or,
 // without one, from lista.json (and no cache file appears).
 TEST_F(CloudFetch, FaultsLeaveTheCacheAndFallBack) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <cstdlib>
 #include <cstring>
 
 #include "catalogue/cloud.h"
@@ -12,6 +13,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--fetch") == 0)
         return brivatag::_buscar_nuvem(argv[2], argv[3]) ? 0 : 3;
+    // The tests talk to servers on the loopback; a proxy of the machine must not sit between.
+    // (The proxy test sets its own, in a child.)
+    for (const char* v :
+         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+        unsetenv(v);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
