@@ -28,7 +28,9 @@ std::optional<std::string> ler_arquivo(const std::filesystem::path& caminho) {
 }  // namespace
 
 std::string resolver_config_base(const std::string& base_dir) {
-    const auto bytes = ler_arquivo(std::filesystem::path(base_dir) / "config_url.txt");
+    // Paths are UTF-8 (a plain narrow path would be read in the ANSI code page on Windows).
+    const std::filesystem::path pasta(std::u8string(base_dir.begin(), base_dir.end()));
+    const auto bytes = ler_arquivo(pasta / "config_url.txt");
     if (!bytes || !QUtf8StringView(*bytes).isValidUtf8()) return CONFIG_BASE_PADRAO;
     std::string base = aparar(*bytes);
     if (base.empty()) return CONFIG_BASE_PADRAO;
