@@ -81,11 +81,13 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
                                   "--class", "xterm"}));
         pos_window = pos_window.substr(0, pos_window.find('\n'));
         ASSERT_FALSE(pos_window.empty());
-        if (GetParam())
-            x->run({"xdotool", "windowactivate", "--sync", pos_window});
-        else
-            x->run({"xdotool", "windowfocus", "--sync", pos_window});
-        ASSERT_TRUE(wait_until([&] { return focused() == pos_window; }, 10s));
+        // Asked again until it holds: the xterm may not be mapped or managed yet.
+        ASSERT_TRUE(wait_until(
+            [&] {
+                x->run({"xdotool", GetParam() ? "windowactivate" : "windowfocus", pos_window});
+                return wait_until([&] { return focused() == pos_window; }, 500ms);
+            },
+            20s));
     }
 
     std::string focused() {
@@ -97,19 +99,17 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
         argv.insert(argv.end(), extra.begin(), extra.end());
         app = x->spawn(argv, {{"BA_HOME", (dir / "data").string()}}, "",
                        (dir / "stderr.txt").string());
-        ASSERT_TRUE(wait_until(
-            [&] {
-                return !trim(x->run({"xdotool", "search", "--name", "^Brivatag$"})).empty();
-            },
-            30s));
-        panel_window = trim(x->run({"xdotool", "search", "--name", "^Brivatag$"}));
-        panel_window = panel_window.substr(0, panel_window.find('\n'));
+        // The panel's native window only comes to exist at its first show.
+        ASSERT_TRUE(app.running());
     }
 
-    bool panel_visible() {
-        return !trim(x->run({"xdotool", "search", "--onlyvisible", "--name", "^Brivatag$"}))
-                    .empty();
+    std::string visible_panel() {
+        std::string ids =
+            trim(x->run({"xdotool", "search", "--onlyvisible", "--name", "^Brivatag$"}));
+        return ids.substr(0, ids.find('\n'));
     }
+
+    bool panel_visible() { return !visible_panel().empty(); }
 
     Geometry panel_geometry() {
         Geometry g;
@@ -142,6 +142,7 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
             },
             40s))
             << read_file(dir / "stderr.txt");
+        panel_window = visible_panel();
     }
 
     std::unique_ptr<XSession> x;
@@ -153,9 +154,9 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
 
 TEST_P(EndToEnd, ABurstShowsTheCardAtItsRestingPlaceAndItHidesAfterTheDisplayTime) {
     write_list(false, 2);
-    start_pos();
-    start_app();
-    scan_until_shown();
+    ASSERT_NO_FATAL_FAILURE(start_pos());
+    ASSERT_NO_FATAL_FAILURE(start_app());
+    ASSERT_NO_FATAL_FAILURE(scan_until_shown());
     // 1920 x 1080: W 384, H 756, x_final 1513, y 162.
     ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
     Geometry g = panel_geometry();
@@ -168,9 +169,9 @@ TEST_P(EndToEnd, ABurstShowsTheCardAtItsRestingPlaceAndItHidesAfterTheDisplayTim
 
 TEST_P(EndToEnd, HumanSpeedTypingShowsNothing) {
     write_list(true);  // diagnostic mode would show any code that the detector took
-    start_pos();
-    start_app();
-    scan_until_shown();
+    ASSERT_NO_FATAL_FAILURE(start_pos());
+    ASSERT_NO_FATAL_FAILURE(start_app());
+    ASSERT_NO_FATAL_FAILURE(scan_until_shown());
     x->run({"xdotool", "key", "Escape"});
     x->run({"xdotool", "mousemove", "1700", "500", "click", "1"});
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
@@ -182,9 +183,9 @@ TEST_P(EndToEnd, HumanSpeedTypingShowsNothing) {
 
 TEST_P(EndToEnd, AClickOnTheCardHidesIt) {
     write_list(false, 30);
-    start_pos();
-    start_app();
-    scan_until_shown();
+    ASSERT_NO_FATAL_FAILURE(start_pos());
+    ASSERT_NO_FATAL_FAILURE(start_app());
+    ASSERT_NO_FATAL_FAILURE(scan_until_shown());
     ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
     // The logo header, near the top of the card: not the add button.
     x->run({"xdotool", "mousemove", "1560", "200", "click", "1"});
@@ -213,9 +214,9 @@ bool find_add_button(XSession& x, const fs::path& shot, int& bx, int& by) {
 
 TEST_P(EndToEnd, TheAddButtonTypesTheCompanionIntoThePosAndTheDetectorIgnoresIt) {
     write_list(true, 30);  // in diagnostic mode an overheard injection would show a card
-    start_pos();
-    start_app();
-    scan_until_shown();
+    ASSERT_NO_FATAL_FAILURE(start_pos());
+    ASSERT_NO_FATAL_FAILURE(start_app());
+    ASSERT_NO_FATAL_FAILURE(scan_until_shown());
     ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
     int bx = 0, by = 0;
     ASSERT_TRUE(find_add_button(*x, dir / "shot.png", bx, by));
@@ -251,7 +252,7 @@ class EndToEndDemo : public EndToEnd {};
 TEST_P(EndToEndDemo, DemoShowsTheFirstEntryAndEndsAfterTheDisplayTime) {
     write_list(false, 1);
     auto t0 = std::chrono::steady_clock::now();
-    start_app({"--demo"});
+    ASSERT_NO_FATAL_FAILURE(start_app({"--demo"}));
     EXPECT_TRUE(wait_until([&] { return panel_visible(); }, 15s));
     int status = app.wait_exit(30s);
     auto took = std::chrono::steady_clock::now() - t0;
