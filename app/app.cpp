@@ -6,7 +6,6 @@
 #include <chrono>
 #include <thread>
 
-#include "app/dispatch.h"
 #include "catalogue/cloud.h"
 #include "catalogue/documento.h"
 #include "catalogue/sync_loop.h"
@@ -41,6 +40,9 @@ App::App(ModuleValues modulo, std::vector<std::string> args)
     ctx.base_dir = modulo_.BASE_DIR;
     ctx.has_sound = modulo_.HAS_SOUND;
     panel = std::make_unique<Panel>(std::move(ctx));
+    despacho_.snapshot = [this] { return snapshot.atual(); };
+    despacho_.primeiro_plano = janela_em_primeiro_plano;
+    despacho_.mostrar = [this](const Produto& p, bool diag) { mostrar(p, diag); };
     // 10. The first tick.
     QTimer::singleShot(TICK_MS, &tick_context_, [this] { _tick(); });
 }
@@ -56,11 +58,7 @@ bool App::run(std::string* erro) {
 }
 
 void App::_tick() {
-    Despacho d;
-    d.snapshot = [this] { return snapshot.atual(); };
-    d.primeiro_plano = janela_em_primeiro_plano;
-    d.mostrar = [this](const Produto& p, bool diag) { mostrar(p, diag); };
-    despachar(*detector, trier_hwnd, d);
+    despachar(*detector, trier_hwnd, despacho_);
     // A fixed delay after each run, not a fixed rate.
     QTimer::singleShot(TICK_MS, &tick_context_, [this] { _tick(); });
 }

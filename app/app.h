@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dispatch.h"
 #include "app/module_values.h"
 #include "app/scan_detector.h"
 #include "catalogue/config.h"
