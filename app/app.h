@@ -45,6 +45,7 @@ class App {
     std::unique_ptr<ScanDetector> detector;  // fila, buf, last_t
     WindowHandle trier_hwnd = 0;
     std::unique_ptr<Panel> panel;  // root, geometry, fonts, frames, card, timers
+    Despacho despacho_;            // what the tick calls, built once
     QObject tick_context_;         // owns the tick's timer callbacks
 };
 
