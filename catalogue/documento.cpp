@@ -158,6 +158,25 @@ class Bytes {
     char* dados() { return dados_; }
     std::size_t tamanho() const { return tamanho_; }
 
+    // The first `n` bytes will not be read again. In a mapping of our own their pages go back
+    // to the system, so that the text and the values built from it are not both held in full.
+    // Whole huge pages only: giving back part of one splits it, which makes the rest of the read
+    // several times slower. A smaller block keeps its pages: it comes from the heap and is
+    // likely used again, and faulting pages back in costs more than the parse.
+    void liberar(std::size_t n) {
+#if defined(__linux__)
+        constexpr std::uintptr_t ENORME = 2u << 20;
+        const auto base = reinterpret_cast<std::uintptr_t>(dados_);
+        const std::uintptr_t fim = (base + std::min(n, tamanho_)) & ~(ENORME - 1);
+        if (mapeado_ && fim > base + liberado_) {
+            madvise(dados_ + liberado_, fim - base - liberado_, MADV_DONTNEED);
+            liberado_ = fim - base;
+        }
+#else
+        (void)n;
+#endif
+    }
+
     // Keeps the content.
     void crescer(std::size_t n) {
         bool mapeado = false;
@@ -178,6 +197,7 @@ class Bytes {
         dados_ = novo;
         tamanho_ = n;
         mapeado_ = mapeado;
+        liberado_ = 0;
     }
 
   private:
@@ -197,7 +217,15 @@ class Bytes {
     char* dados_ = nullptr;
     std::size_t tamanho_ = 0;
     bool mapeado_ = false;
+    std::size_t liberado_ = 0;
 };
+
+// True when aparar() would give `s` back unchanged and it is not empty: both ends are ASCII and
+// not blank.
+bool sem_branco_nas_pontas(const std::string& s) {
+    auto fora = [](unsigned char c) { return c > 0x20 && c < 0x80; };
+    return !s.empty() && fora(s.front()) && fora(s.back());
+}
 
 std::filesystem::path caminho_utf8(const std::string& caminho) {
     return std::filesystem::path(
@@ -231,7 +259,8 @@ std::optional<Json> _ler_local(const std::string& caminho, std::string* erro) {
             dados.crescer(dados.tamanho() + 65536);
         }
         f.close();
-        return ler_json(std::string_view(dados.dados(), lido), erro);
+        const detail::Liberar liberar = [&dados](std::size_t n) { dados.liberar(n); };
+        return detail::ler_json(std::string_view(dados.dados(), lido), erro, &liberar);
     } catch (...) {
         if (erro) *erro = "cannot read";
         return std::nullopt;
@@ -251,7 +280,12 @@ Config normalizar(const Json& documento) {
             for (const Json& entrada : produtos->items()) {
                 if (!entrada.is_object()) continue;
                 const Json* cod = entrada.get("codbarras");
-                std::string codigo = cod ? aparar(texto_de(*cod)) : std::string();
+                if (!cod) continue;
+                if (cod->is_string() && sem_branco_nas_pontas(cod->text())) {
+                    c.produtos.inserir(cod->text(), entrada);  // the usual case: no copies
+                    continue;
+                }
+                std::string codigo = aparar(texto_de(*cod));
                 if (!codigo.empty()) c.produtos.inserir(codigo, entrada);
             }
         }

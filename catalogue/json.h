@@ -13,6 +13,10 @@
 
 namespace brivatag {
 
+namespace detail {
+struct Acesso;
+}
+
 class Json;
 using JsonArray = std::vector<Json>;
 // Members in document order; a repeated key was already folded by the reader (first place,
@@ -69,6 +73,8 @@ class Json {
     friend bool operator==(const Json& a, const Json& b);
 
   private:
+    friend struct detail::Acesso;
+
     // Inline: values are moved several times while a document is read.
     void destruir() noexcept {
         switch (type_) {

@@ -1,6 +1,8 @@
 // The JSON reader: strict UTF-8, RFC 8259 plus NaN, Infinity and -Infinity, exact integers.
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -112,10 +114,11 @@ void escrever_utf8(char32_t cp, std::string& s) {
 
 class Leitor {
   public:
-    Leitor(std::string_view texto, std::string* erro)
+    Leitor(std::string_view texto, std::string* erro, const detail::Liberar* liberar)
         : p_(reinterpret_cast<const unsigned char*>(texto.data())),
           fim_(p_ + texto.size()),
-          erro_(erro) {}
+          erro_(erro),
+          liberar_(liberar && *liberar ? liberar : nullptr) {}
 
     std::optional<Json> ler() {
         if (fim_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) {
@@ -149,6 +152,14 @@ class Leitor {
         while (p_ != fim_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
     }
 
+    // Between two elements nothing points back into the text: the caller may drop what was read.
+    void talvez_liberar() {
+        if (liberar_ && static_cast<std::size_t>(p_ - liberado_) >= PASSO_LIBERAR) {
+            liberado_ = p_;
+            (*liberar_)(deslocamento_());
+        }
+    }
+
     bool literal(const char* palavra, std::size_t n) {
         if (static_cast<std::size_t>(fim_ - p_) < n || std::memcmp(p_, palavra, n) != 0) {
             return erro("invalid literal");
@@ -157,18 +168,15 @@ class Leitor {
         return true;
     }
 
+    // `saida` is null on entry.
     bool valor(Json& saida, int profundidade) {
         switch (*p_) {
             case '{':
                 return objeto(saida, profundidade + 1);
             case '[':
                 return lista(saida, profundidade + 1);
-            case '"': {
-                std::string s;
-                if (!texto(s)) return false;
-                saida = Json::string(std::move(s));
-                return true;
-            }
+            case '"':
+                return texto(detail::Acesso::texto(saida, false));
             case 't':
                 if (!literal("true", 4)) return false;
                 saida = Json::boolean(true);
@@ -178,9 +186,7 @@ class Leitor {
                 saida = Json::boolean(false);
                 return true;
             case 'n':
-                if (!literal("null", 4)) return false;
-                saida = Json();
-                return true;
+                return literal("null", 4);
             case 'N':
                 if (!literal("NaN", 3)) return false;
                 saida = Json::number(std::numeric_limits<double>::quiet_NaN());
@@ -226,7 +232,7 @@ class Leitor {
         }
         std::string_view t(reinterpret_cast<const char*>(inicio), p_ - inicio);
         if (inteiro) {
-            saida = Json::integer(std::string(t));
+            detail::Acesso::texto(saida, true).assign(t);
         } else {
             saida = Json::number(detail::ler_double(t));
         }
@@ -323,6 +329,7 @@ class Leitor {
         return true;
     }
 
+    // Appends the string's text to `s`.
     bool texto(std::string& s) {
         ++p_;  // the opening quote
         const unsigned char* trecho = p_;
@@ -350,26 +357,64 @@ class Leitor {
         }
     }
 
+    // The size of the last container closed at each depth: siblings tend to have the same
+    // shape, so it sizes the next one and most vectors are allocated once, exactly.
+    std::size_t palpite(std::vector<std::uint32_t>& ultimos, int profundidade) const {
+        auto d = static_cast<std::size_t>(profundidade);
+        return d < ultimos.size() ? ultimos[d] : 0;
+    }
+    static void lembrar(std::vector<std::uint32_t>& ultimos, int profundidade, std::size_t n) {
+        auto d = static_cast<std::size_t>(profundidade);
+        if (d >= ultimos.size()) ultimos.resize(d + 1, 0);
+        ultimos[d] = static_cast<std::uint32_t>(std::min<std::size_t>(n, UINT32_MAX));
+    }
+
+    // Room for one more element. A long array grows towards the count that the bytes read so
+    // far predict for the rest of the text (exact for the outermost array), never more than
+    // doubling, so it is not copied over and over nor left with much unused room.
+    template <class V>
+    void abrir_espaco(V& v, const unsigned char* inicio) const {
+        const std::size_t n = v.size();
+        if (n < v.capacity()) return;
+        std::size_t nova = n < 8 ? 8 : 2 * n;
+        if (n >= 64) {
+            const double por_elemento = static_cast<double>(p_ - inicio) / static_cast<double>(n);
+            const double previsto = static_cast<double>(fim_ - inicio) / por_elemento;
+            const auto margem = static_cast<std::size_t>(previsto * 1.02) + 16;
+            nova = std::clamp(margem, n + 1, 2 * n);
+        }
+        v.reserve(nova);
+    }
+
+    // Room left unused when the guess was too high is given back unless it is small.
+    template <class V>
+    static void ajustar(V& v) {
+        if (v.capacity() - v.size() > v.size() / 16) v.shrink_to_fit();
+    }
+
     bool lista(Json& saida, int profundidade) {
         if (profundidade > PROFUNDIDADE_MAX) return erro("nested too deep");
+        const unsigned char* inicio = p_;
         ++p_;
-        const std::size_t base = valores_.size();
+        JsonArray itens;
         pular_branco();
         if (p_ != fim_ && *p_ == ']') {
             ++p_;
-            saida = Json::array({});
+            saida = Json::array(std::move(itens));
             return true;
         }
+        itens.reserve(palpite(palpite_listas_, profundidade));
         for (;;) {
             pular_branco();
             if (p_ == fim_) return erro("unterminated array");
-            Json v;  // not read in place: inner arrays grow valores_
-            if (!valor(v, profundidade)) return false;
-            valores_.push_back(std::move(v));
+            abrir_espaco(itens, inicio);
+            // Read in place: inner containers build vectors of their own.
+            if (!valor(itens.emplace_back(), profundidade)) return false;
             pular_branco();
             if (p_ == fim_) return erro("unterminated array");
             if (*p_ == ',') {
                 ++p_;
+                talvez_liberar();
             } else if (*p_ == ']') {
                 ++p_;
                 break;
@@ -377,65 +422,66 @@ class Leitor {
                 return erro("',' or ']' expected");
             }
         }
-        auto primeiro = valores_.begin() + static_cast<std::ptrdiff_t>(base);
-        saida = Json::array(
-            JsonArray(std::make_move_iterator(primeiro), std::make_move_iterator(valores_.end())));
-        valores_.erase(primeiro, valores_.end());
+        lembrar(palpite_listas_, profundidade, itens.size());
+        ajustar(itens);
+        saida = Json::array(std::move(itens));
         return true;
     }
 
     bool objeto(Json& saida, int profundidade) {
         if (profundidade > PROFUNDIDADE_MAX) return erro("nested too deep");
+        const unsigned char* inicio = p_;
         ++p_;
-        const std::size_t base = membros_.size();
+        JsonMembers membros;
         pular_branco();
         if (p_ != fim_ && *p_ == '}') {
             ++p_;
-            saida = Json::object({});
+            saida = Json::object(std::move(membros));
             return true;
         }
+        membros.reserve(palpite(palpite_objetos_, profundidade));
         // For large objects only: key -> position, to fold repeated keys.
         std::unordered_map<std::string, std::size_t> indice;
         for (;;) {
             pular_branco();
             if (p_ == fim_ || *p_ != '"') return erro("key expected");
-            std::string chave;
+            abrir_espaco(membros, inicio);
+            std::string& chave = membros.emplace_back().first;
             if (!texto(chave)) return false;
             pular_branco();
             if (p_ == fim_ || *p_ != ':') return erro("':' expected");
             ++p_;
             pular_branco();
             if (p_ == fim_) return erro("value expected");
-            Json v;
-            if (!valor(v, profundidade)) return false;
 
             // A repeated key keeps its first place and takes the last value.
-            std::size_t n = membros_.size() - base;
+            const std::size_t n = membros.size() - 1;
             std::size_t achado = n;
             if (n < MEMBROS_SEM_INDICE) {
                 for (std::size_t i = 0; i < n; ++i) {
-                    if (membros_[base + i].first == chave) {
+                    if (membros[i].first == chave) {
                         achado = i;
                         break;
                     }
                 }
             } else {
                 if (indice.empty()) {
-                    for (std::size_t i = 0; i < n; ++i) indice.emplace(membros_[base + i].first, i);
+                    for (std::size_t i = 0; i < n; ++i) indice.emplace(membros[i].first, i);
                 }
                 auto [it, novo] = indice.emplace(chave, n);
                 if (!novo) achado = it->second;
             }
             if (achado < n) {
-                membros_[base + achado].second = std::move(v);
-            } else {
-                membros_.emplace_back(std::move(chave), std::move(v));
+                membros.pop_back();
+                membros[achado].second = Json();
             }
+            if (!valor(membros[achado].second, profundidade)) return false;
 
             pular_branco();
             if (p_ == fim_) return erro("unterminated object");
             if (*p_ == ',') {
                 ++p_;
+                talvez_liberar();
             } else if (*p_ == '}') {
                 ++p_;
                 break;
@@ -443,28 +489,41 @@ class Leitor {
                 return erro("',' or '}' expected");
             }
         }
-        auto primeiro = membros_.begin() + static_cast<std::ptrdiff_t>(base);
-        saida = Json::object(JsonMembers(std::make_move_iterator(primeiro),
-                                         std::make_move_iterator(membros_.end())));
-        membros_.erase(primeiro, membros_.end());
+        lembrar(palpite_objetos_, profundidade, membros.size());
+        ajustar(membros);
+        saida = Json::object(std::move(membros));
         return true;
     }
+
+    static constexpr std::size_t PASSO_LIBERAR = 256 * 1024;
 
     const unsigned char* p_;
     const unsigned char* const fim_;
     const unsigned char* const inicio_ = p_;
     std::string* erro_;
-    // Elements of the arrays and objects being read, innermost last; each is moved into a
-    // vector of its exact size when it closes.
-    std::vector<Json> valores_;
-    JsonMembers membros_;
+    const detail::Liberar* liberar_;
+    const unsigned char* liberado_ = p_;
+    std::vector<std::uint32_t> palpite_listas_, palpite_objetos_;
 };
 
 }  // namespace
 
+namespace detail {
+
+std::optional<Json> ler_json(std::string_view texto, std::string* erro, const Liberar* liberar) {
+    try {
+        return Leitor(texto, erro, liberar).ler();
+    } catch (...) {  // out of memory: a failed read like any other
+        if (erro) *erro = "out of memory";
+        return std::nullopt;
+    }
+}
+
+}  // namespace detail
+
 std::optional<Json> ler_json(std::string_view texto, std::string* erro) {
     try {
-        return Leitor(texto, erro).ler();
+        return Leitor(texto, erro, nullptr).ler();
     } catch (...) {  // out of memory: a failed read like any other
         if (erro) *erro = "out of memory";
         return std::nullopt;

@@ -193,19 +193,26 @@ TEST_P(EndToEnd, AClickOnTheCardHidesIt) {
     EXPECT_EQ(focused(), pos_window);
 }
 
-// Finds the add button: the lowest full-width band of the card's red inside the panel.
+// Finds the add button on a screenshot: the card's only red band taller than 30 px (the tag
+// band above it is about 20 px). Only the column's edges are sampled, where no text lies.
 bool find_add_button(XSession& x, const fs::path& shot, int& bx, int& by) {
     x.run({"import", "-window", "root", shot.string()});
     QImage img(QString::fromStdString(shot.string()));
     if (img.isNull()) return false;
     const QColor red("#ec3013");
-    const int left = 1513 + 8 + 30, right = 1513 + 384 - 6 - 30;
-    for (int yy = 162 + 756 - 1; yy > 162; --yy) {
-        bool all = true;
-        for (int xx = left; xx <= right && all; xx += 7) all = img.pixelColor(xx, yy) == red;
-        if (all) {
+    const int left = 1513 + 8 + 16, right = 1513 + 384 - 6 - 16;  // the card's column
+    auto red_row = [&](int yy) {
+        for (int dx = 1; dx <= 8; ++dx)
+            if (img.pixelColor(left + dx, yy) != red || img.pixelColor(right - dx, yy) != red)
+                return false;
+        return true;
+    };
+    int run = 0;
+    for (int yy = 162; yy < 162 + 756; ++yy) {
+        run = red_row(yy) ? run + 1 : 0;
+        if (run == 30) {
             bx = (left + right) / 2;
-            by = yy - 8;
+            by = yy - 15;
             return true;
         }
     }
@@ -219,7 +226,8 @@ TEST_P(EndToEnd, TheAddButtonTypesTheCompanionIntoThePosAndTheDetectorIgnoresIt)
     ASSERT_NO_FATAL_FAILURE(scan_until_shown());
     ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
     int bx = 0, by = 0;
-    ASSERT_TRUE(find_add_button(*x, dir / "shot.png", bx, by));
+    // Polled: under load the card may still be painting when the panel comes to rest.
+    ASSERT_TRUE(wait_until([&] { return find_add_button(*x, dir / "shot.png", bx, by); }, 10s));
     x->run({"xdotool", "mousemove", std::to_string(bx), std::to_string(by), "click", "1"});
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
     ASSERT_TRUE(wait_until(
