@@ -522,12 +522,7 @@ std::optional<Json> ler_json(std::string_view texto, std::string* erro, const Li
 }  // namespace detail
 
 std::optional<Json> ler_json(std::string_view texto, std::string* erro) {
-    try {
-        return Leitor(texto, erro, nullptr).ler();
-    } catch (...) {  // out of memory: a failed read like any other
-        if (erro) *erro = "out of memory";
-        return std::nullopt;
-    }
+    return detail::ler_json(texto, erro, nullptr);
 }
 
 }  // namespace brivatag
