@@ -82,7 +82,7 @@ int main() {
                 double(allocs_chars) / (2.0 * kEvents * kRounds));
     std::printf(
         "on_key, scanner bursts incl. queueing and draining: %.1f ns/event, "
-        "%.2f allocations per code (the queued code itself)\n",
+        "%.2f allocations per code (queue storage; short codes need none of their own)\n",
         scan_ns, double(scan_allocs) / kScans);
     return 0;
 }
