@@ -34,28 +34,35 @@ std::vector<char*> c_strings(std::vector<std::string>& v) {
     return out;
 }
 
-}  // namespace
-
-ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const std::map<std::string, std::string>& env,
-                           const std::string& stdout_file, const std::string& stderr_file) {
+// Spawns `argv` with `env` added; `redirect` sets up the child's standard streams. -1 on failure.
+pid_t spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const std::function<void(posix_spawn_file_actions_t*)>& redirect) {
     std::vector<std::string> args = argv;
     std::vector<std::string> envs = merged_env(env);
     auto cargs = c_strings(args);
     auto cenv = c_strings(envs);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1,
-                                     stdout_file.empty() ? "/dev/null" : stdout_file.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2,
-                                     stderr_file.empty() ? "/dev/null" : stderr_file.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    redirect(&fa);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0].c_str(), &fa, nullptr, cargs.data(), cenv.data()) == 0)
-        pid_ = pid;
+    if (posix_spawnp(&pid, args[0].c_str(), &fa, nullptr, cargs.data(), cenv.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::map<std::string, std::string>& env,
+                           const std::string& stdout_file, const std::string& stderr_file) {
+    pid_ = spawn(argv, env, [&](posix_spawn_file_actions_t* fa) {
+        auto out = [](const std::string& f) { return f.empty() ? "/dev/null" : f.c_str(); };
+        posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(fa, 1, out(stdout_file), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(fa, 2, out(stderr_file), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    });
 }
 
 ChildProcess::ChildProcess(ChildProcess&& o) noexcept : pid_(o.pid_), status_(o.status_) {
@@ -119,22 +126,15 @@ std::string run_capture(const std::vector<std::string>& argv,
                         const std::map<std::string, std::string>& env) {
     int fds[2];
     if (pipe(fds) != 0) return "";
-    std::vector<std::string> args = argv;
-    std::vector<std::string> envs = merged_env(env);
-    auto cargs = c_strings(args);
-    auto cenv = c_strings(envs);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0].c_str(), &fa, nullptr, cargs.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&fa);
+    pid_t pid = spawn(argv, env, [&](posix_spawn_file_actions_t* fa) {
+        posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(fa, fds[1], 1);
+        posix_spawn_file_actions_addopen(fa, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(fa, fds[0]);
+    });
     close(fds[1]);
     std::string out;
-    if (rc == 0) {
+    if (pid > 0) {
         char buf[4096];
         ssize_t n;
         while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
