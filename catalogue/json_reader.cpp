@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -49,9 +50,54 @@ std::size_t utf8_sequencia(const unsigned char* p, const unsigned char* fim, cha
     return n;
 }
 
+namespace {
+
+// Up to 15 significant digits and a power of ten up to 1e22 are both exact doubles, so a single
+// multiplication or division rounds correctly; other texts take the general path.
+std::optional<double> double_simples(std::string_view t) {
+    static constexpr double POTENCIAS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t m = 0;
+    int significativos = 0, expoente = 0;
+    std::size_t i = 0;
+    auto digitos = [&](bool fracao) {
+        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+            if (m != 0 || t[i] != '0') ++significativos;
+            m = m * 10 + static_cast<unsigned>(t[i] - '0');
+            if (fracao) --expoente;
+            if (significativos > 15) return false;
+        }
+        return true;
+    };
+    if (!digitos(false)) return std::nullopt;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        if (!digitos(true)) return std::nullopt;
+    }
+    if (i < t.size()) {  // the exponent
+        ++i;
+        const bool menos = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+        int e = 0;
+        for (; i < t.size(); ++i) {
+            e = e * 10 + (t[i] - '0');
+            if (e > 1000) return std::nullopt;
+        }
+        expoente += menos ? -e : e;
+    }
+    if (m == 0) return 0.0;
+    if (expoente < -22 || expoente > 22) return std::nullopt;
+    const double d = static_cast<double>(m);
+    return expoente < 0 ? d / POTENCIAS[-expoente] : d * POTENCIAS[expoente];
+}
+
+}  // namespace
+
 double ler_double(std::string_view t) {
     const bool negativo = !t.empty() && t.front() == '-';
     if (negativo) t.remove_prefix(1);
+    if (auto simples = double_simples(t)) return negativo ? -*simples : *simples;
     double v = 0.0;
     auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
@@ -338,7 +384,15 @@ class Leitor {
             if (p_ == fim_) return erro("unterminated string");
             unsigned char c = *p_;
             if (c == '"') {
-                s.append(reinterpret_cast<const char*>(trecho), p_ - trecho);
+                const auto* inicio = reinterpret_cast<const char*>(trecho);
+                const auto n = static_cast<std::size_t>(p_ - trecho);
+                if (s.empty() && n > s.capacity()) {
+                    // Built at its exact size: appending to an empty string rounds small heap
+                    // strings up to twice the inline capacity.
+                    s = std::string(inicio, n);
+                } else {
+                    s.append(inicio, n);
+                }
                 ++p_;
                 return true;
             }
@@ -441,7 +495,7 @@ class Leitor {
         }
         membros.reserve(palpite(palpite_objetos_, profundidade));
         // For large objects only: key -> position, to fold repeated keys.
-        std::unordered_map<std::string, std::size_t> indice;
+        std::optional<std::unordered_map<std::string, std::size_t>> indice;
         for (;;) {
             pular_branco();
             if (p_ == fim_ || *p_ != '"') return erro("key expected");
@@ -465,10 +519,11 @@ class Leitor {
                     }
                 }
             } else {
-                if (indice.empty()) {
-                    for (std::size_t i = 0; i < n; ++i) indice.emplace(membros[i].first, i);
+                if (!indice) {
+                    indice.emplace();
+                    for (std::size_t i = 0; i < n; ++i) indice->emplace(membros[i].first, i);
                 }
-                auto [it, novo] = indice.emplace(chave, n);
+                auto [it, novo] = indice->emplace(chave, n);
                 if (!novo) achado = it->second;
             }
             if (achado < n) {
