@@ -129,8 +129,9 @@ class Bench {
         XSync(d_, False);
         if (!wait_until([&] { return at_rest(); }, 5s))
             return fail("the card did not come to rest");
-        std::this_thread::sleep_for(300ms);  // painted, for the screenshot
-        if (!find_add_button()) return fail("no add button on screen");
+        // Polled: the card may still be painting when the panel comes to rest.
+        if (!wait_until([&] { return find_add_button(); }, 10s))
+            return fail("no add button on screen");
         click(kRestX + 47, kRestY + 38);  // the logo header: hides the card, adds nothing
         if (!wait_until([&] { return !mapped(); }, 5s)) return fail("the card did not hide");
         return true;
@@ -317,20 +318,26 @@ class Bench {
         });
     }
 
-    // The add button: the lowest full-width band of the card's red inside the resting panel.
+    // The add button: the card's only red band taller than 30 px (the tag band above it is
+    // about 20 px), sampled at the column's edges where no text lies.
     bool find_add_button() {
         XImage* img =
             XGetImage(d_, DefaultRootWindow(d_), kRestX, kRestY, kW, kH, AllPlanes, ZPixmap);
         if (!img) return false;
-        const int left = 8 + 30, right = kW - 6 - 30;
+        const int left = 8 + 16, right = kW - 6 - 16;  // the card's column
+        auto red_row = [&](int yy) {
+            for (int dx = 1; dx <= 8; ++dx)
+                if ((XGetPixel(img, left + dx, yy) & 0xffffff) != kRed ||
+                    (XGetPixel(img, right - dx, yy) & 0xffffff) != kRed)
+                    return false;
+            return true;
+        };
         bool found = false;
-        for (int yy = kH - 1; yy > 0 && !found; --yy) {
-            bool all = true;
-            for (int xx = left; xx <= right && all; xx += 7)
-                all = (XGetPixel(img, xx, yy) & 0xffffff) == kRed;
-            if (all) {
+        for (int yy = 0, run = 0; yy < kH && !found; ++yy) {
+            run = red_row(yy) ? run + 1 : 0;
+            if (run == 30) {
                 button_x_ = kRestX + (left + right) / 2;
-                button_y_ = kRestY + yy - 8;
+                button_y_ = kRestY + yy - 15;
                 found = true;
             }
         }
