@@ -1,6 +1,7 @@
 // Brivatag: watches the keyboard for scanner bursts and suggests a companion product.
 
 #include <QApplication>
+#include <QDir>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,9 +34,13 @@ int main(int argc, char** argv) {
 
     // Never destroyed: when the loop ends the process ends at once, so no background thread
     // (hook, sync, tone, injection) can race a destructor.
-    auto* app = new App(resolver_module_values(QCoreApplication::applicationDirPath().toStdString(),
-                                               std::getenv("BA_HOME")),
-                        std::move(args));
+    // Read through the toolkit so that a non-ASCII folder arrives as UTF-8 on every system.
+    const std::string ba_home = qEnvironmentVariable("BA_HOME").toStdString();
+    auto* app =
+        new App(resolver_module_values(
+                    QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString(),
+                    ba_home.empty() ? nullptr : ba_home.c_str()),
+                std::move(args));
     std::string erro;
     if (!app->run(&erro)) {
         std::fprintf(stderr, "brivatag: no keyboard hook: %s\n", erro.c_str());

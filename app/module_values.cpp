@@ -8,7 +8,10 @@
 namespace brivatag {
 
 std::string juntar(const std::string& pasta, const std::string& nome) {
-    return (std::filesystem::path(pasta) / nome).string();
+    // Plain text joining keeps UTF-8 paths intact on every system.
+    const char sep = static_cast<char>(std::filesystem::path::preferred_separator);
+    if (pasta.empty() || pasta.back() == sep || pasta.back() == '/') return pasta + nome;
+    return pasta + sep + nome;
 }
 
 ModuleValues resolver_module_values(const std::string& exe_dir, const char* ba_home) {

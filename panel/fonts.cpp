@@ -1,6 +1,6 @@
+#include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
-#include <filesystem>
-#include <system_error>
 
 #include "panel/panel.h"
 #include "platform/platform.h"
@@ -9,11 +9,11 @@ namespace brivatag {
 
 void _carregar_fontes(const std::string& font_dir) {
     for (const char* nome : {"BrivaTagBlack.ttf", "BrivaTagSemi.ttf", "BrivaTagText.ttf"}) {
-        const std::filesystem::path p = std::filesystem::path(font_dir) / nome;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(p, ec)) continue;
+        // Paths are UTF-8 text: QFileInfo reads them so on every system.
+        const QString p = QDir(QString::fromStdString(font_dir)).filePath(nome);
+        if (!QFileInfo(p).isFile()) continue;
         // A refused file only means its fonts fall back.
-        registrar_fonte_privada(p.string());
+        registrar_fonte_privada(QDir::toNativeSeparators(p).toStdString());
     }
 }
 

@@ -1,6 +1,6 @@
 #include <QByteArray>
 #include <QFile>
-#include <filesystem>
+#include <QFileInfo>
 #include <system_error>
 
 #include "catalogue/documento.h"
@@ -17,11 +17,13 @@ QImage embutida(const Produto& prod) {
     if (s.rfind("data:image", 0) != 0) return {};
     const auto virgula = s.find(',');
     if (virgula == std::string::npos) return {};
-    // Characters outside the alphabet (line breaks in long data) are skipped; anything that is
-    // not base64 at all decodes to bytes that are no image.
-    const QByteArray dados = QByteArray::fromBase64(QByteArray::fromRawData(
-        s.data() + virgula + 1, static_cast<qsizetype>(s.size() - virgula - 1)));
-    return QImage::fromData(dados);
+    // Strict: data that is not base64 gives no photo, even when part of it would decode.
+    const auto dados = QByteArray::fromBase64Encoding(
+        QByteArray::fromRawData(s.data() + virgula + 1,
+                                static_cast<qsizetype>(s.size() - virgula - 1)),
+        QByteArray::AbortOnBase64DecodingErrors);
+    if (!dados) return {};
+    return QImage::fromData(*dados);
 }
 
 std::string juntar(const std::string& pasta, const std::string& nome) {
@@ -34,9 +36,10 @@ QImage de_arquivo(const Produto& prod, const std::string& base_dir) {
     const Json* v = prod.get("foto");
     if (!v || !v->is_string() || !foto_valida(v->text())) return {};
     const std::string caminho = juntar(juntar(base_dir, "fotos"), v->text());
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(caminho, ec)) return {};
-    QFile f(QString::fromStdString(caminho));
+    // Paths are UTF-8 text: QFileInfo reads them so on every system.
+    const QString arquivo = QString::fromStdString(caminho);
+    if (!QFileInfo(arquivo).isFile()) return {};
+    QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QImage::fromData(f.readAll());
 }

@@ -8,6 +8,8 @@ TimerSource::Handle QtTimerSource::agendar(int ms, std::function<void()> fn) {
     const Handle h = proximo_++;
     auto* t = new QTimer(this);
     t->setSingleShot(true);
+    // The display time and the demo's end are exact: a coarse timer may be 5 % off.
+    t->setTimerType(Qt::PreciseTimer);
     pendentes_.emplace(h, t);
     // The timer is the context: cancelling deletes it and with it the connection.
     QObject::connect(t, &QTimer::timeout, t, [this, h, t, fn = std::move(fn)] {

@@ -28,10 +28,14 @@ void worker(WindowHandle hwnd, const std::string& cod, std::atomic<double>& inje
 
 void iniciar_worker(WindowHandle hwnd, std::string cod, std::atomic<double>& inject_until,
                     InjecaoOps ops) {
-    // Detached: the process may end mid-injection, which abandons it.
-    std::thread([hwnd, cod = std::move(cod), &inject_until, ops = std::move(ops)] {
-        worker(hwnd, cod, inject_until, ops);
-    }).detach();
+    // Detached: the process may end mid-injection, which abandons it. A thread that cannot be
+    // started drops this one action; the click's guard runs out by itself.
+    try {
+        std::thread([hwnd, cod = std::move(cod), &inject_until, ops = std::move(ops)] {
+            worker(hwnd, cod, inject_until, ops);
+        }).detach();
+    } catch (...) {
+    }
 }
 
 }  // namespace brivatag
