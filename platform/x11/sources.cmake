@@ -6,6 +6,7 @@ target_sources(brivatag_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/conexao.cpp
     ${CMAKE_CURRENT_LIST_DIR}/nomes_teclas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hook.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/repeticao.cpp
     ${CMAKE_CURRENT_LIST_DIR}/janelas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sintetizador.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fontes.cpp

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "tests/support/x_session.h"
+
+// After the rest: Xlib's macros (None, Bool) break gtest's headers.
+#include <X11/XKBlib.h>
 
 namespace brivatag {
 namespace {
@@ -42,8 +47,38 @@ class Hook : public ::testing::Test {
     static void TearDownTestSuite() { delete sessao_; }
 
     void SetUp() override {
+        teclado(true);
         std::lock_guard trava(mutex_);
         eventos_.clear();
+    }
+
+    // The server's auto-repeat: on or off, with a 300 ms delay and 30 repeats a second (as
+    // `xset r rate 300 30` would set it).
+    static void teclado(bool repete) {
+        Display* dpy = XOpenDisplay(nullptr);
+        ASSERT_NE(dpy, nullptr);
+        XkbSetAutoRepeatRate(dpy, XkbUseCoreKbd, 300, 1000 / 30);
+        if (repete)
+            XAutoRepeatOn(dpy);
+        else
+            XAutoRepeatOff(dpy);
+        XSync(dpy, False);
+        XCloseDisplay(dpy);
+    }
+
+    // Runs an xdotool script that ends by letting go of `ultima`, and waits for that release.
+    std::vector<std::string> segurar(const std::vector<std::string>& args,
+                                     const std::string& ultima) {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        sessao_->run(argv);
+        EXPECT_TRUE(wait_until(
+            [&] {
+                auto t = todos();
+                return std::find(t.begin(), t.end(), Evento{"up", ultima}) != t.end();
+            },
+            10s));
+        return pressoes();
     }
 
     // Runs xdotool and waits until `n` key presses have come through.
@@ -135,6 +170,59 @@ TEST_F(Hook, FollowsALayoutChange) {
     xdotool({"key", "--delay", "30", "z", "odiaeresis"}, 2);
     sessao_->run({"setxkbmap", "-display", sessao_->display(), "us"});
     EXPECT_EQ(pressoes(), (std::vector<std::string>{"z", "ö"}));
+}
+
+TEST_F(Hook, AHeldKeyRepeatsAtTheKeyboardsRateUntilItsRelease) {
+    auto nomes = segurar({"keydown", "1", "sleep", "1", "keyup", "1"}, "1");
+    // One press, then about (1000 - 300) / 33 repeats.
+    EXPECT_GE(nomes.size(), 1u + 10);
+    EXPECT_LE(nomes.size(), 1u + 30);
+    EXPECT_TRUE(std::all_of(nomes.begin(), nomes.end(), [](auto& n) { return n == "1"; }));
+    std::printf("held for 1 s: %zu repeats\n", nomes.size() - 1);
+    // The release ends the repeats.
+    auto depois = nomes.size();
+    EXPECT_FALSE(wait_until([&] { return pressoes().size() > depois; }, 500ms));
+    EXPECT_EQ(todos().back(), (Evento{"up", "1"}));
+}
+
+TEST_F(Hook, RepeatsAreNamedWithTheModifiersOfTheirMoment) {
+    // Shift does not repeat, nor does its press stop the held key's repeat.
+    auto nomes = segurar({"keydown", "1", "sleep", "0.6", "keydown", "Shift_L", "sleep", "0.6",
+                          "keyup", "1", "keyup", "Shift_L"},
+                         "Shift_L");
+    auto shift = std::find(nomes.begin(), nomes.end(), "Shift_L");
+    ASSERT_NE(shift, nomes.end());
+    EXPECT_GE(shift - nomes.begin(), 5);
+    EXPECT_TRUE(std::all_of(nomes.begin(), shift, [](auto& n) { return n == "1"; }));
+    EXPECT_GE(nomes.end() - shift, 1 + 5);
+    EXPECT_TRUE(std::all_of(shift + 1, nomes.end(), [](auto& n) { return n == "exclam"; }));
+}
+
+struct UmaPressao {
+    const char* caso;
+    std::vector<std::string> script;
+    std::string tecla;
+    bool repete;
+};
+
+TEST_F(Hook, SomePressesDoNotRepeat) {
+    const UmaPressao casos[] = {
+        {"a held modifier",
+         {"keydown", "Shift_L", "sleep", "1", "keyup", "Shift_L"},
+         "Shift_L",
+         true},
+        {"a quick tap", {"keydown", "1", "keyup", "1"}, "1", true},
+        {"auto-repeat off", {"keydown", "1", "sleep", "1", "keyup", "1"}, "1", false},
+    };
+    for (const UmaPressao& c : casos) {
+        SCOPED_TRACE(c.caso);
+        SetUp();
+        teclado(c.repete);
+        segurar(c.script, c.tecla);
+        // Longer than the repeat delay after the release: time enough for a stray repeat.
+        wait_until([] { return pressoes().size() > 1; }, 500ms);
+        EXPECT_EQ(pressoes(), std::vector<std::string>{c.tecla});
+    }
 }
 
 TEST_F(Hook, OnlyOneHookPerProcess) {
