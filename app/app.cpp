@@ -30,7 +30,12 @@ App::App(ModuleValues modulo, std::vector<std::string> args)
     // 1. Brand fonts first, so the families resolve when the panel's fonts are made.
     _carregar_fontes(modulo_.FONT_DIR);
     // 2. The settings, cloud first; nothing is shown or watched until this is done.
-    snapshot.publicar(std::make_shared<const Config>(carregar_config(fontes_de(modulo_), true)));
+    Config inicial;  // out of memory while loading: the empty document's settings
+    try {
+        inicial = carregar_config(fontes_de(modulo_), true);
+    } catch (...) {
+    }
+    snapshot.publicar(std::make_shared<const Config>(std::move(inicial)));
     // 3. Scan and injection state.
     detector = std::make_unique<ScanDetector>(relogio_monotonico, _inject_until);
     // 4-9. The panel window, hidden, with its geometry, fonts, frames and bindings.

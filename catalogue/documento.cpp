@@ -272,57 +272,51 @@ std::optional<Json> _ler_local(const std::string& caminho, std::string* erro) {
 //   and the search moves on to the next source;
 // - a `produtos` that is not an array gives an empty catalogue, the switches being read as usual;
 // - an element of `produtos` that is not an object is passed over alone.
+// Running out of memory is not a source failure: it leaves as an exception, so that a sync keeps
+// the snapshot in force instead of publishing an empty one.
 Config normalizar(const Json& documento) {
     Config c;
-    try {
-        if (const Json* produtos = documento.get("produtos"); produtos && produtos->is_array()) {
-            c.produtos.reservar(produtos->items().size());
-            for (const Json& entrada : produtos->items()) {
-                if (!entrada.is_object()) continue;
-                const Json* cod = entrada.get("codbarras");
-                if (!cod) continue;
-                if (cod->is_string() && sem_branco_nas_pontas(cod->text())) {
-                    c.produtos.inserir(cod->text(), entrada);  // the usual case: no copies
-                    continue;
-                }
-                std::string codigo = aparar(texto_de(*cod));
-                if (!codigo.empty()) c.produtos.inserir(codigo, entrada);
+    if (const Json* produtos = documento.get("produtos"); produtos && produtos->is_array()) {
+        c.produtos.reservar(produtos->items().size());
+        for (const Json& entrada : produtos->items()) {
+            if (!entrada.is_object()) continue;
+            const Json* cod = entrada.get("codbarras");
+            if (!cod) continue;
+            if (cod->is_string() && sem_branco_nas_pontas(cod->text())) {
+                c.produtos.inserir(cod->text(), entrada);  // the usual case: no copies
+                continue;
             }
+            std::string codigo = aparar(texto_de(*cod));
+            if (!codigo.empty()) c.produtos.inserir(codigo, entrada);
         }
-        const Json* diag = documento.get("diagnostico");
-        c.diag = diag && verdade(*diag);
-        const Json* som = documento.get("som");
-        c.som = !som || verdade(*som);
-        c.auto_fecha = auto_fecha_de(documento.get("segundos_popup"));
-    } catch (...) {  // out of memory: the empty document
-        return Config{};
     }
+    const Json* diag = documento.get("diagnostico");
+    c.diag = diag && verdade(*diag);
+    const Json* som = documento.get("som");
+    c.som = !som || verdade(*som);
+    c.auto_fecha = auto_fecha_de(documento.get("segundos_popup"));
     return c;
 }
 
 Config carregar_config(const Fontes& fontes, bool tentar_nuvem) {
-    try {
-        std::optional<Json> doc;
-        if (tentar_nuvem && fontes.nuvem) {
-            try {
-                doc = fontes.nuvem();
-            } catch (...) {
-                doc.reset();
-            }
-            if (doc && !doc->is_object()) doc.reset();
+    std::optional<Json> doc;
+    if (tentar_nuvem && fontes.nuvem) {
+        try {
+            doc = fontes.nuvem();
+        } catch (...) {
+            doc.reset();
         }
-        for (const std::string* arquivo : {&fontes.cache_file, &fontes.lista_file}) {
-            if (doc) break;
-            if (arquivo->empty()) continue;
-            doc = _ler_local(*arquivo);
-            if (doc && !doc->is_object() && !doc->is_null()) doc.reset();
-        }
-        // No source, or a source holding only null: the empty document.
-        if (!doc || doc->is_null()) return Config{};
-        return normalizar(*doc);
-    } catch (...) {
-        return Config{};
+        if (doc && !doc->is_object()) doc.reset();
     }
+    for (const std::string* arquivo : {&fontes.cache_file, &fontes.lista_file}) {
+        if (doc) break;
+        if (arquivo->empty()) continue;
+        doc = _ler_local(*arquivo);
+        if (doc && !doc->is_object() && !doc->is_null()) doc.reset();
+    }
+    // No source, or a source holding only null: the empty document.
+    if (!doc || doc->is_null()) return Config{};
+    return normalizar(*doc);
 }
 
 }  // namespace brivatag

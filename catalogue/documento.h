@@ -32,6 +32,7 @@ struct Fontes {
 Config normalizar(const Json& documento);
 
 // Cloud first when `tentar_nuvem`, then the cache file, then lista.json, then the empty document.
+// No failure of a source leaves it; only running out of memory does (as std::bad_alloc).
 Config carregar_config(const Fontes& fontes, bool tentar_nuvem = true);
 
 }  // namespace brivatag

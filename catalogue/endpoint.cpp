@@ -27,7 +27,7 @@ std::optional<std::string> ler_arquivo(const std::filesystem::path& caminho) {
 
 }  // namespace
 
-std::string resolver_config_base(const std::string& base_dir) {
+std::string resolver_config_base(const std::string& base_dir) try {
     // Paths are UTF-8 (a plain narrow path would be read in the ANSI code page on Windows).
     const std::filesystem::path pasta(std::u8string(base_dir.begin(), base_dir.end()));
     const auto bytes = ler_arquivo(pasta / "config_url.txt");
@@ -37,6 +37,9 @@ std::string resolver_config_base(const std::string& base_dir) {
     // Only slashes leave an empty base: every fetch then fails, which is what was asked for.
     base.erase(base.find_last_not_of('/') + 1);
     return base;
+} catch (...) {
+    // A file that fails to read (an I/O error, no memory) leaves the built-in base.
+    return CONFIG_BASE_PADRAO;
 }
 
 std::string config_url_de(const std::string& config_base) {

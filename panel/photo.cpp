@@ -62,14 +62,14 @@ bool foto_valida(const std::string& foto) {
 
 QImage subamostrar(const QImage& img, int f) {
     if (f <= 1 || img.isNull()) return img;
-    const QImage src = img.convertToFormat(QImage::Format_ARGB32);
-    const int w = (src.width() + f - 1) / f, h = (src.height() + f - 1) / f;
+    const int w = (img.width() + f - 1) / f, h = (img.height() + f - 1) / f;
     QImage out(w, h, QImage::Format_ARGB32);
-    if (src.isNull() || out.isNull()) return img;  // no memory: shown unscaled
+    if (out.isNull()) return img;  // no memory: shown unscaled
+    // Only the kept pixels are read, in whatever format the decoder gave: converting the whole
+    // photo first would cost far more than the sampling.
     for (int y = 0; y < h; ++y) {
-        const auto* linha = reinterpret_cast<const QRgb*>(src.constScanLine(y * f));
         auto* destino = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) destino[x] = linha[x * f];
+        for (int x = 0; x < w; ++x) destino[x] = img.pixel(x * f, y * f);
     }
     return out;
 }

@@ -51,5 +51,12 @@ TEST(Endpoint, AFolderNamedConfigUrlCountsAsAbsent) {
     EXPECT_EQ(resolver_config_base(dados.path()), CONFIG_BASE_PADRAO);
 }
 
+TEST(Endpoint, AFileThatFailsToReadLeavesTheBuiltInBase) {
+    TempDir dados;
+    // A regular file to every test, whose reading fails with an I/O error.
+    std::filesystem::create_symlink("/proc/self/mem", dados / "config_url.txt");
+    EXPECT_EQ(resolver_config_base(dados.path()), CONFIG_BASE_PADRAO);
+}
+
 }  // namespace
 }  // namespace brivatag
