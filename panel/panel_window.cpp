@@ -5,6 +5,7 @@
 #include "panel/panel.h"
 #include "panel/qt_timers.h"
 #include "panel/widgets.h"
+#include "platform/platform.h"
 
 namespace brivatag {
 
@@ -24,6 +25,7 @@ Panel::Panel(PanelContext ctx) : ctx_(std::move(ctx)) {
                            Qt::WindowDoesNotAcceptFocus);
     janela->setAttribute(Qt::WA_ShowWithoutActivating);
     janela->setFocusPolicy(Qt::NoFocus);
+    recusar_foco(static_cast<WindowHandle>(janela->winId()));
 
     _fechar_id = _bar_id = _anim_id = 0;
 

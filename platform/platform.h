@@ -36,6 +36,10 @@ WindowHandle janela_em_primeiro_plano();
 // caller.
 void _focar_janela(WindowHandle janela);
 
+// Makes sure no window manager ever offers the keyboard focus to `janela`, a window of this
+// process (the panel): clicking it or pointing at it must leave the focus with the POS.
+void recusar_foco(WindowHandle janela);
+
 // Types `texto` (UTF-8) into the window that has the keyboard focus, key after key with no pause.
 // False when the synthesiser failed (nothing more should be typed then).
 bool digitar_texto(std::string_view texto);

@@ -10,6 +10,7 @@ bool instalar_hook(KeyCallback, std::string* erro) {
 }
 WindowHandle janela_em_primeiro_plano() { return 0; }
 void _focar_janela(WindowHandle) {}
+void recusar_foco(WindowHandle) {}
 bool digitar_texto(std::string_view) { return false; }
 bool pressionar_tecla(std::string_view) { return false; }
 bool registrar_fonte_privada(const std::string&) { return false; }

@@ -10,5 +10,6 @@ target_sources(brivatag_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/janelas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sintetizador.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fontes.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tom.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tom.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sem_foco.cpp)
 target_link_libraries(brivatag_platform PRIVATE PkgConfig::BRIVATAG_X11 Qt6::Gui)
