@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <chrono>
 #include <memory>
@@ -38,7 +39,6 @@ QNetworkRequest pedido(const QUrl& url) {
     req.setRawHeader("Cache-Control", "no-cache");
     // Qt would otherwise ask for gzip and deflate.
     req.setRawHeader("Accept-Encoding", "identity");
-    req.setTransferTimeout(TIMEOUT_MS);
     // Never from https down to http.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -63,6 +63,19 @@ std::optional<QByteArray> baixar(const QUrl& url, std::string* erro) {
     QEventLoop laco;
     std::unique_ptr<QNetworkReply> resposta(rede.get(pedido(url)));
     QObject::connect(resposta.get(), &QNetworkReply::finished, &laco, &QEventLoop::quit);
+    // 7 s without progress, connecting or receiving, fails the fetch. A precise timer of our own:
+    // the toolkit's transfer time-out is coarse and fires up to 5 % early.
+    QTimer parado;
+    parado.setSingleShot(true);
+    parado.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&parado, &QTimer::timeout, resposta.get(), &QNetworkReply::abort);
+    const auto progresso = [&parado] { parado.start(TIMEOUT_MS); };
+    QObject::connect(resposta.get(), &QNetworkReply::downloadProgress, &parado, progresso);
+    QObject::connect(resposta.get(), &QNetworkReply::uploadProgress, &parado, progresso);
+    QObject::connect(resposta.get(), &QNetworkReply::encrypted, &parado, progresso);
+    QObject::connect(resposta.get(), &QNetworkReply::metaDataChanged, &parado, progresso);
+    QObject::connect(resposta.get(), &QNetworkReply::redirected, &parado, progresso);
+    progresso();
     if (!resposta->isFinished()) laco.exec(QEventLoop::ExcludeUserInputEvents);
 
     if (resposta->error() != QNetworkReply::NoError) {

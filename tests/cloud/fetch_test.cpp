@@ -296,9 +296,9 @@ TEST_F(CloudFetch, SevenSecondsWithoutProgressFailWhileProgressKeepsItAlive) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         EXPECT_EQ(c.ok, c.aceita);
-        // Either way the exchange lasted beyond one 7-s step (coarse timers may fire a little
-        // early), and a failure came from the limit, not from the server's 20-s silence.
-        EXPECT_GT(c.segundos, 6.5);
+        // Either way the exchange lasted at least one 7-s step (a failure never comes early),
+        // and a failure came from the limit, not from the server's 20-s silence.
+        EXPECT_GE(c.segundos, 7.0);
         if (!c.aceita) {
             EXPECT_LT(c.segundos, 15);
         }
