@@ -48,27 +48,6 @@ Json& Json::operator=(const Json& o) {
     return *this;
 }
 
-// Called on a value whose union holds no object (just built, or just destroyed).
-void Json::copiar_de(const Json& o) {
-    switch (o.type_) {
-        case Type::Integer:
-        case Type::String:
-            new (&s_) std::string(o.s_);
-            break;
-        case Type::Array:
-            new (&a_) std::shared_ptr<const JsonArray>(o.a_);
-            break;
-        case Type::Object:
-            new (&o_) std::shared_ptr<const JsonMembers>(o.o_);
-            break;
-        default:
-            d_ = o.d_;
-            break;
-    }
-    type_ = o.type_;
-    b_ = o.b_;
-}
-
 Json Json::boolean(bool b) {
     Json j;
     j.type_ = Type::Bool;

@@ -94,19 +94,25 @@ class Json {
         type_ = Type::Null;
         d_ = 0.0;
     }
-    void copiar_de(const Json& o);
-    // On a value whose union holds no object (just built, or just destroyed).
+    void copiar_de(const Json& o) { tomar_de(o); }
     void mover_de(Json&& o) noexcept {
+        tomar_de(std::move(o));
+        o.destruir();
+    }
+    // On a value whose union holds no object (just built, or just destroyed): copies from a
+    // const value, moves from an rvalue.
+    template <class Fonte>
+    void tomar_de(Fonte&& o) {
         switch (o.type_) {
             case Type::Integer:
             case Type::String:
-                new (&s_) std::string(std::move(o.s_));
+                new (&s_) std::string(std::forward<Fonte>(o).s_);
                 break;
             case Type::Array:
-                new (&a_) std::shared_ptr<const JsonArray>(std::move(o.a_));
+                new (&a_) std::shared_ptr<const JsonArray>(std::forward<Fonte>(o).a_);
                 break;
             case Type::Object:
-                new (&o_) std::shared_ptr<const JsonMembers>(std::move(o.o_));
+                new (&o_) std::shared_ptr<const JsonMembers>(std::forward<Fonte>(o).o_);
                 break;
             default:
                 d_ = o.d_;
@@ -114,7 +120,6 @@ class Json {
         }
         type_ = o.type_;
         b_ = o.b_;
-        o.destruir();
     }
 
     // Strings and integer digits live inline (one allocation at most, none when short); arrays

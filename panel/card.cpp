@@ -32,6 +32,17 @@ QLabel* rotulo(const std::string& texto, QWidget* parent, const QFont& fonte, co
     return l;
 }
 
+// PAPER text on INK wrapped at spaces into lines of at most `largura` pixels, aligned left.
+QLabel* texto_quebrado(const std::string& texto, QWidget* parent, const QFont& fonte,
+                       const char* nome, int largura) {
+    auto* l = rotulo(texto, parent, fonte, PAPER, INK);
+    l->setObjectName(nome);
+    l->setWordWrap(true);
+    l->setMaximumWidth(largura);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
 // A named frame of one colour.
 QWidget* quadro(QWidget* parent, const char* nome, const char* fundo) {
     auto* q = new QWidget(parent);
@@ -105,12 +116,8 @@ void Panel::_render(const Produto& prod, bool diag) {
         linhas->adicionar(moldura, 14);
     }
 
-    auto* nome = rotulo(texto_chave(prod, "nome"), coluna, f_nome, PAPER, INK);
-    nome->setObjectName("nome");
-    nome->setWordWrap(true);
-    nome->setMaximumWidth(W - 48);
-    nome->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    linhas->adicionar(nome, 16);
+    linhas->adicionar(texto_quebrado(texto_chave(prod, "nome"), coluna, f_nome, "nome", W - 48),
+                      16);
 
     const std::string preco = aparar(texto_chave(prod, "preco"));
     if (!preco.empty()) {
@@ -125,12 +132,9 @@ void Panel::_render(const Produto& prod, bool diag) {
         QWidget* acento = quadro(linha, "acento", RED);
         acento->setFixedWidth(4);
         mh->addWidget(acento);
-        auto* texto = rotulo(texto_chave(prod, "mensagem"), linha, f_msg, PAPER, INK);
-        texto->setObjectName("mensagem_texto");
-        texto->setWordWrap(true);
-        texto->setMaximumWidth(W - 66);
-        texto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        mh->addWidget(texto, 1);
+        mh->addWidget(
+            texto_quebrado(texto_chave(prod, "mensagem"), linha, f_msg, "mensagem_texto", W - 66),
+            1);
         linhas->adicionar(linha, 14);
     }
 
