@@ -25,7 +25,7 @@ class App {
     App(ModuleValues modulo, std::vector<std::string> args);
     // Starts the sync thread and the keyboard hook, runs the GUI loop until the panel window
     // is destroyed. False (with a reason) when the keyboard hook cannot be had.
-    bool run(std::string* erro);
+    bool run(std::string* error);
 
     void mostrar(const Produto& prod, bool diag = false) { panel->mostrar(prod, diag); }
     void esconder() { panel->esconder(); }
@@ -35,17 +35,17 @@ class App {
     void _sync_loop();
     void _demo() { panel->_demo(); }
 
-    ConfigPtr config() const { return snapshot.atual(); }
+    ConfigPtr config() const { return snapshot.current(); }
 
   private:
-    ModuleValues modulo_;
+    ModuleValues module_;
     std::vector<std::string> args_;
     Snapshot snapshot;                       // produtos, diag, auto_fecha, som
     std::atomic<double> _inject_until{0.0};  // monotonic seconds
     std::unique_ptr<ScanDetector> detector;  // fila, buf, last_t
     WindowHandle trier_hwnd = 0;
     std::unique_ptr<Panel> panel;  // root, geometry, fonts, frames, card, timers
-    Despacho despacho_;            // what the tick calls, built once
+    Dispatch dispatch_;            // what the tick calls, built once
     QObject tick_context_;         // owns the tick's timer callbacks
 };
 

@@ -2,25 +2,25 @@
 
 namespace brivatag {
 
-Produto entrada_diagnostico(const std::string& codigo) {
-    return Json::object({{"nome", Json::string(codigo)},
+Produto diagnostic_entry(const std::string& code) {
+    return Json::object({{"nome", Json::string(code)},
                          {"mensagem", Json::string("(nao esta na lista)")},
-                         {"codbarras", Json::string(codigo)}});
+                         {"codbarras", Json::string(code)}});
 }
 
-void despachar(ScanDetector& detector, WindowHandle& trier_hwnd, const Despacho& d) {
-    detector.flush_silencio();
-    std::string codigo;
-    while (detector.proximo(codigo)) {
+void dispatch_codes(ScanDetector& detector, WindowHandle& trier_hwnd, const Dispatch& d) {
+    detector.flush_on_silence();
+    std::string code;
+    while (detector.take_next(code)) {
         const ConfigPtr cfg = d.snapshot();
         // A card that fails to show must not stop the tick: the remaining codes still go out
         // in this tick, and the tick keeps running for the life of the process.
         try {
-            if (const Produto* p = cfg->produtos.buscar(codigo)) {
-                trier_hwnd = d.primeiro_plano();
+            if (const Produto* p = cfg->produtos.lookup(code)) {
+                trier_hwnd = d.foreground();
                 d.mostrar(*p, false);
             } else if (cfg->diag) {
-                d.mostrar(entrada_diagnostico(codigo), true);
+                d.mostrar(diagnostic_entry(code), true);
             }
         } catch (...) {
         }

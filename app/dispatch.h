@@ -11,15 +11,15 @@
 namespace brivatag {
 
 // The entry shown for a scanned code that is not in the catalogue (diagnostic mode).
-Produto entrada_diagnostico(const std::string& codigo);
+Produto diagnostic_entry(const std::string& code);
 
-struct Despacho {
+struct Dispatch {
     std::function<ConfigPtr()> snapshot;                // read anew for each code
-    std::function<WindowHandle()> primeiro_plano;       // the POS window, at this moment
+    std::function<WindowHandle()> foreground;           // the POS window, at this moment
     std::function<void(const Produto&, bool)> mostrar;  // shows a card
 };
 
 // One tick: flush, then drain in queue order. `trier_hwnd` is captured for each catalogued code.
-void despachar(ScanDetector& detector, WindowHandle& trier_hwnd, const Despacho& d);
+void dispatch_codes(ScanDetector& detector, WindowHandle& trier_hwnd, const Dispatch& d);
 
 }  // namespace brivatag

@@ -14,8 +14,8 @@ namespace {
 
 // The program writes nothing to a console: toolkit chatter is dropped. A fatal toolkit error
 // can only mean the graphical session is missing, which a person has to fix.
-void mensagens_do_toolkit(QtMsgType tipo, const QMessageLogContext&, const QString&) {
-    if (tipo == QtFatalMsg) {
+void toolkit_messages(QtMsgType kind_of, const QMessageLogContext&, const QString&) {
+    if (kind_of == QtFatalMsg) {
         std::fputs("brivatag: no graphical session: cannot open the display (is DISPLAY set?)\n",
                    stderr);
         std::_Exit(1);
@@ -26,7 +26,7 @@ void mensagens_do_toolkit(QtMsgType tipo, const QMessageLogContext&, const QStri
 
 int main(int argc, char** argv) {
     using namespace brivatag;
-    qInstallMessageHandler(mensagens_do_toolkit);
+    qInstallMessageHandler(toolkit_messages);
     std::vector<std::string> args(argv + 1, argv + argc);
 
     QApplication qapp(argc, argv);
@@ -37,13 +37,13 @@ int main(int argc, char** argv) {
     // Read through the toolkit so that a non-ASCII folder arrives as UTF-8 on every system.
     const std::string ba_home = qEnvironmentVariable("BA_HOME").toStdString();
     auto* app =
-        new App(resolver_module_values(
+        new App(resolve_module_values(
                     QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString(),
                     ba_home.empty() ? nullptr : ba_home.c_str()),
                 std::move(args));
-    std::string erro;
-    if (!app->run(&erro)) {
-        std::fprintf(stderr, "brivatag: no keyboard hook: %s\n", erro.c_str());
+    std::string error;
+    if (!app->run(&error)) {
+        std::fprintf(stderr, "brivatag: no keyboard hook: %s\n", error.c_str());
         std::fflush(stderr);
         std::_Exit(1);
     }

@@ -8,21 +8,21 @@ namespace brivatag {
 
 namespace {
 
-struct Faixa {
+struct Band {
     char32_t lo, hi;
 };
-constexpr Faixa ALNUM[] = {
+constexpr Band ALNUM[] = {
 #include "app/unicode_alnum_table.inc"
 };
 
 bool e_alnum(char32_t c) {
     auto it = std::upper_bound(std::begin(ALNUM), std::end(ALNUM), c,
-                               [](char32_t v, const Faixa& f) { return v < f.lo; });
+                               [](char32_t v, const Band& f) { return v < f.lo; });
     return it != std::begin(ALNUM) && c <= (it - 1)->hi;
 }
 
 // Decodes `s` when it is exactly one well-formed UTF-8 code point.
-bool um_codepoint(std::string_view s, char32_t& cp) {
+bool one_code_point(std::string_view s, char32_t& cp) {
     if (s.empty()) return false;
     auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
     std::size_t len;
@@ -48,52 +48,53 @@ bool um_codepoint(std::string_view s, char32_t& cp) {
 
 }  // namespace
 
-bool e_tecla_de_caractere(std::string_view nome) {
+bool is_character_key(std::string_view nome) {
     char32_t cp;
-    return um_codepoint(nome, cp) && e_alnum(cp);
+    return one_code_point(nome, cp) && e_alnum(cp);
 }
 
-void FilaDeCodigos::colocar(std::string codigo) {
+void CodeQueue::push(std::string code) {
     std::lock_guard lk(mu_);
-    fila_.push_back(std::move(codigo));
+    codes_.push_back(std::move(code));
 }
 
-bool FilaDeCodigos::tirar(std::string& codigo) {
+bool CodeQueue::pop(std::string& code) {
     std::lock_guard lk(mu_);
-    if (fila_.empty()) return false;
-    codigo = std::move(fila_.front());
-    fila_.pop_front();
+    if (codes_.empty()) return false;
+    code = std::move(codes_.front());
+    codes_.pop_front();
     return true;
 }
 
-ScanDetector::ScanDetector(std::function<double()> relogio, const std::atomic<double>& inject_until)
-    : relogio_(std::move(relogio)), inject_until_(inject_until) {
+ScanDetector::ScanDetector(std::function<double()> now_seconds,
+                           const std::atomic<double>& inject_until)
+    : now_seconds_(std::move(now_seconds)), inject_until_(inject_until) {
     // Room for any real barcode, so collecting a character never allocates.
     buf.reserve(256);
 }
 
-void ScanDetector::terminar_burst(std::unique_lock<std::mutex>& lk) {
+void ScanDetector::end_burst(std::unique_lock<std::mutex>& lk) {
     if (buf.empty()) return;
     const bool longo = n_chars >= MIN_DIGITOS;
-    std::string codigo;
-    if (longo) codigo.assign(buf);  // copy, so buf keeps its capacity
+    std::string code;
+    if (longo) code.assign(buf);  // copy, so buf keeps its capacity
     buf.clear();
     n_chars = 0;
     lk.unlock();
-    if (longo) fila.colocar(std::move(codigo));
+    if (longo) fila.push(std::move(code));
 }
 
 void ScanDetector::on_key(const KeyEvent& e) {
     if (e.kind != "down") return;
-    const double t = relogio_();
+    const double t = now_seconds_();
     // Strict: from the deadline on, keys count again.
     if (t < inject_until_.load(std::memory_order_relaxed)) return;
     if (e.name == "enter" || e.name == "return") {
         std::unique_lock lk(mu_);
-        terminar_burst(lk);
+        end_burst(lk);
         return;
     }
-    if (!e_tecla_de_caractere(e.name)) return;  // other keys neither end a burst nor time it
+    if (!is_character_key(e.name)) return;  // other keys neither end a burst nor time it
     std::lock_guard lk(mu_);
     if (t - last_t > GAP_MAX) {
         buf.clear();
@@ -104,10 +105,10 @@ void ScanDetector::on_key(const KeyEvent& e) {
     last_t = t;
 }
 
-void ScanDetector::flush_silencio() {
+void ScanDetector::flush_on_silence() {
     std::unique_lock lk(mu_);
-    if (buf.empty() || relogio_() - last_t <= BURST_END) return;
-    terminar_burst(lk);
+    if (buf.empty() || now_seconds_() - last_t <= BURST_END) return;
+    end_burst(lk);
 }
 
 }  // namespace brivatag

@@ -20,39 +20,39 @@ inline constexpr double BURST_END = 0.18;  // s: silence after which the tick en
 inline constexpr std::size_t MIN_DIGITOS = 6;
 
 // Whether `nome` is exactly one code point of Unicode category L or N.
-bool e_tecla_de_caractere(std::string_view nome);
+bool is_character_key(std::string_view nome);
 
 // The code queue: unbounded, thread-safe, never blocks a producer for long.
-class FilaDeCodigos {
+class CodeQueue {
   public:
-    void colocar(std::string codigo);
+    void push(std::string code);
     // Takes the oldest code without waiting; false when the queue is empty.
-    bool tirar(std::string& codigo);
+    bool pop(std::string& code);
 
   private:
     std::mutex mu_;
-    std::deque<std::string> fila_;
+    std::deque<std::string> codes_;
 };
 
 class ScanDetector {
   public:
-    // `relogio`: monotonic seconds. `inject_until`: the injection guard on that same clock.
-    ScanDetector(std::function<double()> relogio, const std::atomic<double>& inject_until);
+    // `now_seconds`: monotonic seconds. `inject_until`: the injection guard on that same clock.
+    ScanDetector(std::function<double()> now_seconds, const std::atomic<double>& inject_until);
 
     // Hook thread: one key event.
     void on_key(const KeyEvent& e);
     // GUI thread, tick step 1: queues a burst that has been silent for more than BURST_END.
-    void flush_silencio();
+    void flush_on_silence();
     // GUI thread, tick step 2: the next queued code; false when none is left.
-    bool proximo(std::string& codigo) { return fila.tirar(codigo); }
+    bool take_next(std::string& code) { return fila.pop(code); }
 
-    FilaDeCodigos fila;
+    CodeQueue fila;
 
   private:
     // Moves `buf` out (under the lock) and queues it when it is long enough.
-    void terminar_burst(std::unique_lock<std::mutex>& lk);
+    void end_burst(std::unique_lock<std::mutex>& lk);
 
-    std::function<double()> relogio_;
+    std::function<double()> now_seconds_;
     const std::atomic<double>& inject_until_;
     std::mutex mu_;  // guards buf, n_chars and last_t together
     std::string buf;

@@ -1,7 +1,7 @@
 // Cost of showing a card whose photo is a 2000 x 1500 PNG file: `Panel::mostrar` (which renders
 // the card synchronously, photo included), the same followed by the event processing that lays
 // it out and paints it, a card without a photo for comparison, and the photo's load + subsample
-// (`carregar_foto`) alone, split into decoding and subsampling. Offscreen platform.
+// (`load_photo`) alone, split into decoding and subsampling. Offscreen platform.
 //
 // Usage: bench_card_render [repetitions=40]
 
@@ -36,8 +36,8 @@ using clk = std::chrono::steady_clock;
 // Timers that never fire: each repetition starts from a hidden panel, as after a display time.
 class StillTimers : public TimerSource {
   public:
-    Handle agendar(int, std::function<void()>) override { return next_++; }
-    void cancelar(Handle) override {}
+    Handle schedule(int, std::function<void()>) override { return next_++; }
+    void cancel(Handle) override {}
 
   private:
     Handle next_ = 1;
@@ -125,12 +125,12 @@ int main(int argc, char** argv) {
         if (with_photo) m.emplace_back("foto", Json::string("cafe.png"));
         return Json::object(std::move(m));
     };
-    const Produto com_foto = entry(true), sem_foto = entry(false);
+    const Produto with_photo = entry(true), no_photo = entry(false);
 
     StillTimers timers;
     PanelContext ctx;
     ctx.snapshot = [] { return std::make_shared<const Config>(); };
-    ctx.adicionar = [](const std::string&) {};
+    ctx.add = [](const std::string&) {};
     ctx.base_dir = (dir).string();
     ctx.timers = &timers;
     ctx.beep = [] {};
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     };
     // One warm-up of each: fonts, image plugins and the window's backing store come to exist.
-    panel.mostrar(com_foto);
+    panel.mostrar(with_photo);
     QCoreApplication::processEvents();
     settle();
     if (panel._img.isNull()) {
@@ -160,23 +160,23 @@ int main(int argc, char** argv) {
     Row sub{"  subamostrar to fit", {}};
     for (int i = 0; i < reps; ++i) {
         auto t0 = clk::now();
-        panel.mostrar(com_foto);
+        panel.mostrar(with_photo);
         show.ms.push_back(ms_since(t0));
         settle();
 
         t0 = clk::now();
-        panel.mostrar(com_foto);
+        panel.mostrar(with_photo);
         QCoreApplication::processEvents();
         show_paint.ms.push_back(ms_since(t0));
         settle();
 
         t0 = clk::now();
-        panel.mostrar(sem_foto);
+        panel.mostrar(no_photo);
         show_plain.ms.push_back(ms_since(t0));
         settle();
 
         t0 = clk::now();
-        const QImage img = carregar_foto(com_foto, dir.string(), panel.W, panel.H);
+        const QImage img = load_photo(with_photo, dir.string(), panel.W, panel.H);
         load.ms.push_back(ms_since(t0));
 
         t0 = clk::now();
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
         const int f_w = (full.width() + panel.W - 46 - 1) / (panel.W - 46);
         const int f_h = (full.height() + int(panel.H * 0.34) - 1) / int(panel.H * 0.34);
         t0 = clk::now();
-        const QImage small = subamostrar(full, std::max(f_w, f_h));
+        const QImage small = subsample(full, std::max(f_w, f_h));
         sub.ms.push_back(ms_since(t0));
         if (img.size() != small.size()) {
             std::fprintf(stderr, "subsample mismatch\n");

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/documento.h"
+#include "catalogue/document.h"
 
 using namespace brivatag;
 namespace fs = std::filesystem;
@@ -29,83 +29,82 @@ namespace {
 
 // ---- the documents -------------------------------------------------------------------------
 
-std::string codigo(std::mt19937& rng) {
+std::string code(std::mt19937& rng) {
     std::string s = "789";
     for (int i = 0; i < 10; ++i) s += static_cast<char>('0' + rng() % 10);
     return s;
 }
 
-std::string frase(std::mt19937& rng, std::size_t tamanho) {
-    static const char* palavras[] = {
+std::string sentence(std::mt19937& rng, std::size_t size) {
+    static const char* words[] = {
         "Leve",    "também",  "o",      "acompanhamento", "ideal", "para", "seu",      "café",
         "da",      "manhã",   "pão",    "queijo",         "suco",  "com",  "desconto", "na",
         "segunda", "unidade", "oferta", "válida"};
     std::string s;
-    while (s.size() < tamanho) {
+    while (s.size() < size) {
         if (!s.empty()) s += ' ';
-        s += palavras[rng() % std::size(palavras)];
+        s += words[rng() % std::size(words)];
     }
     return s;
 }
 
-std::string base64(std::mt19937& rng, std::size_t tamanho) {
-    static const char alfabeto[] =
+std::string base64(std::mt19937& rng, std::size_t size) {
+    static const char alphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string s(tamanho, 'A');
-    for (char& c : s) c = alfabeto[rng() % 64];
+    std::string s(size, 'A');
+    for (char& c : s) c = alphabet[rng() % 64];
     return s;
 }
 
-// `n` products; with `foto_bytes` > 0 each carries an embedded photo of that many base64 chars.
-std::string documento(std::size_t n, std::size_t foto_bytes) {
+// `n` products; with `photo_bytes` > 0 each carries an embedded photo of that many base64 chars.
+std::string document(std::size_t n, std::size_t photo_bytes) {
     std::mt19937 rng(7);
     std::string s =
         "{\"diagnostico\": false, \"som\": true, \"segundos_popup\": 8, \"produtos\": [";
     for (std::size_t i = 0; i < n; ++i) {
         if (i) s += ", ";
-        const std::string cod = codigo(rng);
-        s += "{\"codbarras\": \"" + cod + "\", \"nome\": \"" + frase(rng, 40) +
+        const std::string cod = code(rng);
+        s += "{\"codbarras\": \"" + cod + "\", \"nome\": \"" + sentence(rng, 40) +
              "\", \"preco\": \"+R$ " + std::to_string(rng() % 100) + "," +
-             std::to_string(10 + rng() % 90) + "\", \"mensagem\": \"" + frase(rng, 120) +
-             "\", \"codadd\": \"" + codigo(rng) +
-             "\", \"estoque\": " + std::to_string(rng() % 500) +
+             std::to_string(10 + rng() % 90) + "\", \"mensagem\": \"" + sentence(rng, 120) +
+             "\", \"codadd\": \"" + code(rng) + "\", \"estoque\": " + std::to_string(rng() % 500) +
              ", \"peso\": " + std::to_string(rng() % 1000) + ".25, \"foto\": \"" + cod + ".png\"";
-        if (foto_bytes)
-            s += ", \"foto_data\": \"data:image/png;base64," + base64(rng, foto_bytes) + "\"";
+        if (photo_bytes)
+            s += ", \"foto_data\": \"data:image/png;base64," + base64(rng, photo_bytes) + "\"";
         s += "}";
     }
     s += "]}";
     return s;
 }
 
-std::string ler_arquivo(const fs::path& p) {
+std::string read_file(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
 }
 
-std::string executar(const std::string& comando) {
-    std::string saida;
-    if (FILE* f = popen(comando.c_str(), "r")) {
+std::string run_command(const std::string& command) {
+    std::string out;
+    if (FILE* f = popen(command.c_str(), "r")) {
         char buf[4096];
         std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) saida.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
         pclose(f);
     }
-    return saida;
+    return out;
 }
 
 // ---- timing --------------------------------------------------------------------------------
 
 struct Tempo {
-    double melhor = 0, mediana = 0;  // seconds
+    double best = 0, median = 0;  // seconds
 };
 
-Tempo medir(int repeticoes, const std::function<void()>& f) {
+Tempo measure(int repeats_seen, const std::function<void()>& f) {
     f();  // warm the page cache and the allocator
     std::vector<double> t;
-    for (int i = 0; i < repeticoes; ++i) {
+    for (int i = 0; i < repeats_seen; ++i) {
         auto a = std::chrono::steady_clock::now();
         f();
         t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
@@ -127,90 +126,90 @@ t.sort()
 print(t[0], t[len(t) // 2])
 )";
 
-Tempo python(const fs::path& script, const fs::path& doc, int repeticoes) {
+Tempo python(const fs::path& script, const fs::path& doc, int repeats_seen) {
     Tempo t;
-    std::istringstream(executar("/usr/bin/python3 " + script.string() + " " + doc.string() + " " +
-                                std::to_string(repeticoes))) >>
-        t.melhor >> t.mediana;
+    std::istringstream(run_command("/usr/bin/python3 " + script.string() + " " + doc.string() +
+                                   " " + std::to_string(repeats_seen))) >>
+        t.best >> t.median;
     return t;
 }
 
 // ---- memory --------------------------------------------------------------------------------
 
-long status_kb(const char* campo) {
+long status_kb(const char* field) {
     std::ifstream f("/proc/self/status");
-    std::string linha;
-    while (std::getline(f, linha)) {
-        if (linha.rfind(campo, 0) == 0) return std::atol(linha.c_str() + std::strlen(campo));
+    std::string row;
+    while (std::getline(f, row)) {
+        if (row.rfind(field, 0) == 0) return std::atol(row.c_str() + std::strlen(field));
     }
     return -1;
 }
 
 // In a fresh process: reset the high-water mark, load once, report peak and kept memory.
-int modo_memoria(const char* caminho) {
-    Fontes fontes{nullptr, "", caminho};
+int memory_mode(const char* caminho) {
+    Sources fontes{nullptr, "", caminho};
     std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current RSS
     const long antes = status_kb("VmRSS:");
     Config c = carregar_config(fontes, false);
-    const long pico = status_kb("VmHWM:");
-    const long depois = status_kb("VmRSS:");
-    std::printf("%ld %ld %zu\n", pico - antes, depois - antes, c.produtos.tamanho());
+    const long peak = status_kb("VmHWM:");
+    const long after = status_kb("VmRSS:");
+    std::printf("%ld %ld %zu\n", peak - antes, after - antes, c.produtos.size());
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--mem") return modo_memoria(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--mem") return memory_mode(argv[2]);
 
-    char modelo[] = "/tmp/brivatag-bench-XXXXXX";
-    if (!mkdtemp(modelo)) return 1;
-    const fs::path pasta = modelo;
+    char model[] = "/tmp/brivatag-bench-XXXXXX";
+    if (!mkdtemp(model)) return 1;
+    const fs::path pasta = model;
     const fs::path script = pasta / "loads.py";
     std::ofstream(script) << PYTHON_LOADS;
     const std::string eu = fs::read_symlink("/proc/self/exe").string();
 
-    struct Caso {
+    struct Case {
         const char* nome;
         std::size_t produtos, foto;
-        int repeticoes;
+        int repeats_seen;
     };
-    const Caso casos[] = {{"10k products", 10000, 0, 40}, {"300 photos", 300, 133000, 15}};
+    const Case cases[] = {{"10k products", 10000, 0, 40}, {"300 photos", 300, 133000, 15}};
 
     std::printf("%-13s %8s | %9s %9s %9s %9s | %7s %7s | %9s %9s\n", "document", "MB", "ours MB/s",
                 "python", "rapidjson", "rj strict", "vs py", "vs rj", "peak/size", "kept/size");
-    for (const Caso& c : casos) {
-        const fs::path arquivo =
+    for (const Case& c : cases) {
+        const fs::path file =
             pasta / (std::string("lista-") + std::to_string(c.produtos) + ".json");
-        std::ofstream(arquivo, std::ios::binary) << documento(c.produtos, c.foto);
-        const std::string bytes = ler_arquivo(arquivo);
+        std::ofstream(file, std::ios::binary) << document(c.produtos, c.foto);
+        const std::string bytes = read_file(file);
         const double mb = static_cast<double>(bytes.size()) / 1e6;
 
-        Fontes fontes{nullptr, "", arquivo.string()};
+        Sources fontes{nullptr, "", file.string()};
         std::size_t n = 0;
-        Tempo nosso =
-            medir(c.repeticoes, [&] { n += carregar_config(fontes, false).produtos.tamanho(); });
-        Tempo rj = medir(c.repeticoes, [&] {
+        Tempo ours =
+            measure(c.repeats_seen, [&] { n += carregar_config(fontes, false).produtos.size(); });
+        Tempo rj = measure(c.repeats_seen, [&] {
             rapidjson::Document d;
             d.Parse(bytes.data(), bytes.size());
             n += d.HasParseError() ? 0 : 1;
         });
-        Tempo rj_estrito = medir(c.repeticoes, [&] {
+        Tempo rj_strict = measure(c.repeats_seen, [&] {
             rapidjson::Document d;
             d.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag |
                     rapidjson::kParseNanAndInfFlag>(bytes.data(), bytes.size());
             n += d.HasParseError() ? 0 : 1;
         });
-        Tempo py = python(script, arquivo, c.repeticoes);
+        Tempo py = python(script, file, c.repeats_seen);
 
-        long pico_kb = 0, mantido_kb = 0;
-        std::istringstream(executar(eu + " --mem " + arquivo.string())) >> pico_kb >> mantido_kb;
+        long peak_kb = 0, kept_kb = 0;
+        std::istringstream(run_command(eu + " --mem " + file.string())) >> peak_kb >> kept_kb;
         const double kb = static_cast<double>(bytes.size()) / 1024.0;
 
-        auto mbs = [&](const Tempo& t) { return t.mediana > 0 ? mb / t.mediana : 0.0; };
+        auto mbs = [&](const Tempo& t) { return t.median > 0 ? mb / t.median : 0.0; };
         std::printf("%-13s %8.2f | %9.0f %9.0f %9.0f %9.0f | %7.2f %7.2f | %9.2f %9.2f\n", c.nome,
-                    mb, mbs(nosso), mbs(py), mbs(rj), mbs(rj_estrito), mbs(nosso) / mbs(py),
-                    mbs(nosso) / mbs(rj), pico_kb / kb, mantido_kb / kb);
+                    mb, mbs(ours), mbs(py), mbs(rj), mbs(rj_strict), mbs(ours) / mbs(py),
+                    mbs(ours) / mbs(rj), peak_kb / kb, kept_kb / kb);
         if (n == 0) std::printf("(nothing loaded)\n");
     }
     std::printf(

@@ -21,51 +21,51 @@ std::wstring largo(const std::string& utf8) {
     return out;
 }
 
-bool falha(std::string* erro, const char* passo) {
-    if (erro) *erro = std::string(passo) + ": erro " + std::to_string(GetLastError());
+bool fail(std::string* error, const char* step) {
+    if (error) *error = std::string(step) + ": error " + std::to_string(GetLastError());
     return false;
 }
 
-bool escrever_tudo(HANDLE h, const std::string& texto) {
+bool write_all(HANDLE h, const std::string& texto) {
     const char* p = texto.data();
-    std::size_t resta = texto.size();
-    while (resta > 0) {
-        const DWORD pedaco = resta > 0x40000000u ? 0x40000000u : static_cast<DWORD>(resta);
-        DWORD escritos = 0;
-        if (!WriteFile(h, p, pedaco, &escritos, nullptr) || escritos == 0) return false;
-        p += escritos;
-        resta -= escritos;
+    std::size_t left = texto.size();
+    while (left > 0) {
+        const DWORD piece = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        DWORD written_bytes = 0;
+        if (!WriteFile(h, p, piece, &written_bytes, nullptr) || written_bytes == 0) return false;
+        p += written_bytes;
+        left -= written_bytes;
     }
     return true;
 }
 
 }  // namespace
 
-bool _gravar_atomico(const std::string& caminho, const std::string& texto, std::string* erro) {
-    const std::wstring alvo = largo(caminho);
-    if (alvo.empty()) {
-        if (erro) *erro = "caminho invalido";
+bool _gravar_atomico(const std::string& caminho, const std::string& texto, std::string* error) {
+    const std::wstring target = largo(caminho);
+    if (target.empty()) {
+        if (error) *error = "invalid path";
         return false;
     }
-    const std::wstring temp = alvo + L".tmp";
+    const std::wstring temp = target + L".tmp";
     HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return falha(erro, "CreateFileW");
+    if (h == INVALID_HANDLE_VALUE) return fail(error, "CreateFileW");
     // The data must be on disk before the rename, or a power cut could leave an empty target.
-    if (!escrever_tudo(h, texto)) {
-        falha(erro, "WriteFile");
+    if (!write_all(h, texto)) {
+        fail(error, "WriteFile");
         CloseHandle(h);
         return false;
     }
     if (!FlushFileBuffers(h)) {
-        falha(erro, "FlushFileBuffers");
+        fail(error, "FlushFileBuffers");
         CloseHandle(h);
         return false;
     }
-    if (!CloseHandle(h)) return falha(erro, "CloseHandle");
-    if (!MoveFileExW(temp.c_str(), alvo.c_str(),
+    if (!CloseHandle(h)) return fail(error, "CloseHandle");
+    if (!MoveFileExW(temp.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return falha(erro, "MoveFileExW");
+        return fail(error, "MoveFileExW");
     return true;
 }
 

@@ -21,19 +21,19 @@ namespace {
 constexpr int TIMEOUT_MS = 7000;
 constexpr int MAX_REDIRECTS = 10;
 
-bool falha(std::string* erro, const char* motivo) {
-    if (erro) *erro = motivo;
+bool fail(std::string* error, const char* reason) {
+    if (error) *error = reason;
     return false;
 }
 
 std::string url_com_tempo(const std::string& config_url) {
     // Whole seconds, the fraction dropped.
-    const auto agora = std::chrono::system_clock::now().time_since_epoch();
-    const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(agora).count();
-    return config_url + "?t=" + std::to_string(segundos);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
+    return config_url + "?t=" + std::to_string(seconds);
 }
 
-QNetworkRequest pedido(const QUrl& url) {
+QNetworkRequest request(const QUrl& url) {
     QNetworkRequest req(url);
     req.setRawHeader("User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Brivatag");
     req.setRawHeader("Cache-Control", "no-cache");
@@ -51,70 +51,70 @@ QNetworkRequest pedido(const QUrl& url) {
 }
 
 // The body of a GET that ended in a 2xx status, after redirects; nothing otherwise.
-std::optional<QByteArray> baixar(const QUrl& url, std::string* erro) {
+std::optional<QByteArray> download(const QUrl& url, std::string* error) {
     // Only web addresses: an override naming file: or qrc: must not read local files.
     if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) {
-        falha(erro, "endereco invalido");
+        fail(error, "invalid address");
         return std::nullopt;
     }
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     // A manager per fetch, so no connection, cookie or cached answer carries over.
-    QNetworkAccessManager rede;
-    QEventLoop laco;
-    std::unique_ptr<QNetworkReply> resposta(rede.get(pedido(url)));
-    QObject::connect(resposta.get(), &QNetworkReply::finished, &laco, &QEventLoop::quit);
+    QNetworkAccessManager network;
+    QEventLoop loop;
+    std::unique_ptr<QNetworkReply> answer(network.get(request(url)));
+    QObject::connect(answer.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     // 7 s without progress, connecting or receiving, fails the fetch. A precise timer of our own:
     // the toolkit's transfer time-out is coarse and fires up to 5 % early.
-    QTimer parado;
-    parado.setSingleShot(true);
-    parado.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&parado, &QTimer::timeout, resposta.get(), &QNetworkReply::abort);
-    const auto progresso = [&parado] { parado.start(TIMEOUT_MS); };
-    QObject::connect(resposta.get(), &QNetworkReply::downloadProgress, &parado, progresso);
-    QObject::connect(resposta.get(), &QNetworkReply::uploadProgress, &parado, progresso);
-    QObject::connect(resposta.get(), &QNetworkReply::encrypted, &parado, progresso);
-    QObject::connect(resposta.get(), &QNetworkReply::metaDataChanged, &parado, progresso);
-    QObject::connect(resposta.get(), &QNetworkReply::redirected, &parado, progresso);
-    progresso();
-    if (!resposta->isFinished()) laco.exec(QEventLoop::ExcludeUserInputEvents);
+    QTimer stopped;
+    stopped.setSingleShot(true);
+    stopped.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&stopped, &QTimer::timeout, answer.get(), &QNetworkReply::abort);
+    const auto progress = [&stopped] { stopped.start(TIMEOUT_MS); };
+    QObject::connect(answer.get(), &QNetworkReply::downloadProgress, &stopped, progress);
+    QObject::connect(answer.get(), &QNetworkReply::uploadProgress, &stopped, progress);
+    QObject::connect(answer.get(), &QNetworkReply::encrypted, &stopped, progress);
+    QObject::connect(answer.get(), &QNetworkReply::metaDataChanged, &stopped, progress);
+    QObject::connect(answer.get(), &QNetworkReply::redirected, &stopped, progress);
+    progress();
+    if (!answer->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
 
-    if (resposta->error() != QNetworkReply::NoError) {
-        falha(erro, "falha de rede");
+    if (answer->error() != QNetworkReply::NoError) {
+        fail(error, "network failure");
         return std::nullopt;
     }
-    const QVariant status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int codigo = status.isValid() ? status.toInt() : 0;
-    if (codigo < 200 || codigo > 299) {
-        falha(erro, "status http");
+    const QVariant status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int code = status.isValid() ? status.toInt() : 0;
+    if (code < 200 || code > 299) {
+        fail(error, "status http");
         return std::nullopt;
     }
-    return resposta->readAll();
+    return answer->readAll();
 }
 
-bool buscar(const std::string& config_url, const std::string& cache_file, std::string* erro,
-            Json& documento) {
-    const auto corpo = baixar(QUrl(QString::fromStdString(url_com_tempo(config_url))), erro);
-    if (!corpo) return false;
+bool lookup(const std::string& config_url, const std::string& cache_file, std::string* error,
+            Json& document) {
+    const auto body = download(QUrl(QString::fromStdString(url_com_tempo(config_url))), error);
+    if (!body) return false;
     // The reader rejects invalid UTF-8 and a byte-order mark.
-    auto lido = ler_json(std::string_view(corpo->constData(), corpo->size()), erro);
-    if (!lido) return false;
-    if (!lido->is_object() || !lido->get("produtos")) return falha(erro, "resposta invalida");
+    auto parsed = read_json(std::string_view(body->constData(), body->size()), error);
+    if (!parsed) return false;
+    if (!parsed->is_object() || !parsed->get("produtos")) return fail(error, "invalid answer");
     std::string texto;
-    if (!escrever_json(*lido, texto, erro)) return false;
-    if (!_gravar_atomico(cache_file, texto, erro)) return false;
-    documento = std::move(*lido);
+    if (!write_json(*parsed, texto, error)) return false;
+    if (!_gravar_atomico(cache_file, texto, error)) return false;
+    document = std::move(*parsed);
     return true;
 }
 
 }  // namespace
 
 std::optional<Json> _buscar_nuvem(const std::string& config_url, const std::string& cache_file,
-                                  std::string* erro) {
+                                  std::string* error) {
     try {
-        Json documento;
-        if (buscar(config_url, cache_file, erro, documento)) return documento;
+        Json document;
+        if (lookup(config_url, cache_file, error, document)) return document;
     } catch (...) {
-        if (erro) *erro = "excecao";
+        if (error) *error = "excecao";
     }
     return std::nullopt;
 }

@@ -16,30 +16,30 @@ namespace brivatag {
 using Produto = Json;
 
 // A hash map from code text to entry that also remembers the order of first insertion.
-class Catalogo {
+class Catalogue {
   public:
     // A new code goes to the end; a known code takes the new entry and keeps its place.
-    void inserir(const std::string& codigo, Produto entrada);
+    void insert(const std::string& code, Produto entry);
     // Room for `n` codes, so that a large catalogue is built without regrowing.
-    void reservar(std::size_t n);
-    const Produto* buscar(const std::string& codigo) const;
-    bool vazio() const { return ordem_.empty(); }
-    std::size_t tamanho() const { return ordem_.size(); }
+    void reserve(std::size_t n);
+    const Produto* lookup(const std::string& code) const;
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
     // Entries in map order (first insertion of each code).
-    const std::vector<std::pair<std::string, Produto>>& em_ordem() const { return ordem_; }
+    const std::vector<std::pair<std::string, Produto>>& in_order() const { return entries_; }
 
   private:
-    std::size_t procurar(std::string_view codigo, std::size_t hash) const;
-    void reindexar(std::size_t capacidade);
+    std::size_t probe(std::string_view code, std::size_t hash) const;
+    void rehash(std::size_t capacity);
 
-    std::vector<std::pair<std::string, Produto>> ordem_;
-    // Open addressing over positions in `ordem_` (position + 1; 0 is a free slot), so the codes
+    std::vector<std::pair<std::string, Produto>> entries_;
+    // Open addressing over positions in `entries_` (position + 1; 0 is a free slot), so the codes
     // are not stored twice. The size is a power of two and at least twice the count.
-    std::vector<std::uint32_t> indice_;
+    std::vector<std::uint32_t> slots_;
 };
 
 struct Config {
-    Catalogo produtos;
+    Catalogue produtos;
     bool diag = false;
     int auto_fecha = 6000;  // whole milliseconds, 1000 to 120000
     bool som = true;

@@ -3,5 +3,5 @@ target_sources(brivatag_catalogue PRIVATE
     json_reader.cpp
     json_writer.cpp
     text_form.cpp
-    catalogo.cpp
-    documento.cpp)
+    catalogue.cpp
+    document.cpp)

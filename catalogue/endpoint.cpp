@@ -5,17 +5,17 @@
 #include <system_error>
 
 #include "catalogue/cloud.h"
-#include "catalogue/documento.h"
+#include "catalogue/document.h"
 
 namespace brivatag {
 
 // Set by the build (BRIVATAG_CONFIG_BASE), so the address lives in one place.
-const char* const CONFIG_BASE_PADRAO = BRIVATAG_CONFIG_BASE;
+const char* const DEFAULT_CONFIG_BASE = BRIVATAG_CONFIG_BASE;
 
 namespace {
 
 // The whole file when it is a regular file that reads; nothing otherwise.
-std::optional<std::string> ler_arquivo(const std::filesystem::path& caminho) {
+std::optional<std::string> read_file(const std::filesystem::path& caminho) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(caminho, ec)) return std::nullopt;
     std::ifstream in(caminho, std::ios::binary);
@@ -27,22 +27,22 @@ std::optional<std::string> ler_arquivo(const std::filesystem::path& caminho) {
 
 }  // namespace
 
-std::string resolver_config_base(const std::string& base_dir) try {
+std::string resolve_config_base(const std::string& base_dir) try {
     // Paths are UTF-8 (a plain narrow path would be read in the ANSI code page on Windows).
     const std::filesystem::path pasta(std::u8string(base_dir.begin(), base_dir.end()));
-    const auto bytes = ler_arquivo(pasta / "config_url.txt");
-    if (!bytes || !QUtf8StringView(*bytes).isValidUtf8()) return CONFIG_BASE_PADRAO;
-    std::string base = aparar(*bytes);
-    if (base.empty()) return CONFIG_BASE_PADRAO;
+    const auto bytes = read_file(pasta / "config_url.txt");
+    if (!bytes || !QUtf8StringView(*bytes).isValidUtf8()) return DEFAULT_CONFIG_BASE;
+    std::string base = trim(*bytes);
+    if (base.empty()) return DEFAULT_CONFIG_BASE;
     // Only slashes leave an empty base: every fetch then fails, which is what was asked for.
     base.erase(base.find_last_not_of('/') + 1);
     return base;
 } catch (...) {
     // A file that fails to read (an I/O error, no memory) leaves the built-in base.
-    return CONFIG_BASE_PADRAO;
+    return DEFAULT_CONFIG_BASE;
 }
 
-std::string config_url_de(const std::string& config_base) {
+std::string config_url_for(const std::string& config_base) {
     return config_base + "/api/config";
 }
 

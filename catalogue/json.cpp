@@ -9,41 +9,41 @@ namespace brivatag {
 
 namespace {
 
-const std::string& texto_vazio() {
-    static const std::string vazio;
-    return vazio;
+const std::string& empty_text() {
+    static const std::string empty;
+    return empty;
 }
 
-const JsonArray& lista_vazia() {
-    static const JsonArray vazia;
-    return vazia;
+const JsonArray& empty_list() {
+    static const JsonArray empty_one;
+    return empty_one;
 }
 
-const JsonMembers& membros_vazios() {
-    static const JsonMembers vazios;
-    return vazios;
+const JsonMembers& empty_members() {
+    static const JsonMembers empties;
+    return empties;
 }
 
 // "-0", "00" and "-000" are all zero; equality of integers is by value.
-std::string_view sem_menos_zero(std::string_view digitos) {
-    if (!digitos.empty() && digitos.front() == '-' &&
-        digitos.find_first_not_of('0', 1) == std::string_view::npos) {
-        return digitos.substr(1);
+std::string_view no_minus_zero(std::string_view digits) {
+    if (!digits.empty() && digits.front() == '-' &&
+        digits.find_first_not_of('0', 1) == std::string_view::npos) {
+        return digits.substr(1);
     }
-    return digitos;
+    return digits;
 }
 
 }  // namespace
 
 Json::Json(const Json& o) {
-    copiar_de(o);
+    copy_from(o);
 }
 
 Json& Json::operator=(const Json& o) {
     if (this != &o) {
-        Json copia(o);
-        destruir();
-        mover_de(std::move(copia));
+        Json copy(o);
+        destroy();
+        move_from(std::move(copy));
     }
     return *this;
 }
@@ -96,24 +96,24 @@ double Json::as_double() const {
     if (type_ == Type::Double) return d_;
     if (type_ != Type::Integer) return 0.0;
     std::string_view t = s_;
-    bool negativo = !t.empty() && t.front() == '-';
-    if (negativo) t.remove_prefix(1);
+    bool negative = !t.empty() && t.front() == '-';
+    if (negative) t.remove_prefix(1);
     double v = 0.0;
     auto r = std::from_chars(t.data(), t.data() + t.size(), v);
     if (r.ec == std::errc::result_out_of_range) v = std::numeric_limits<double>::infinity();
-    return negativo ? -v : v;
+    return negative ? -v : v;
 }
 
 const std::string& Json::text() const {
-    return (type_ == Type::String || type_ == Type::Integer) ? s_ : texto_vazio();
+    return (type_ == Type::String || type_ == Type::Integer) ? s_ : empty_text();
 }
 
 const JsonArray& Json::items() const {
-    return type_ == Type::Array ? *a_ : lista_vazia();
+    return type_ == Type::Array ? *a_ : empty_list();
 }
 
 const JsonMembers& Json::members() const {
-    return type_ == Type::Object ? *o_ : membros_vazios();
+    return type_ == Type::Object ? *o_ : empty_members();
 }
 
 const Json* Json::get(std::string_view key) const {
@@ -137,7 +137,7 @@ bool operator==(const Json& a, const Json& b) {
             if (std::isnan(a.d_)) return std::isnan(b.d_);
             return a.d_ == b.d_ && std::signbit(a.d_) == std::signbit(b.d_);
         case Json::Type::Integer:
-            return sem_menos_zero(a.s_) == sem_menos_zero(b.s_);
+            return no_minus_zero(a.s_) == no_minus_zero(b.s_);
         case Json::Type::String:
             return a.s_ == b.s_;
         case Json::Type::Array:

@@ -14,7 +14,7 @@
 namespace brivatag {
 
 namespace detail {
-struct Acesso;
+struct Access;
 }
 
 class Json;
@@ -29,16 +29,16 @@ class Json {
 
     Json() noexcept {}  // null
     Json(const Json& o);
-    Json(Json&& o) noexcept { mover_de(std::move(o)); }
+    Json(Json&& o) noexcept { move_from(std::move(o)); }
     Json& operator=(const Json& o);
     Json& operator=(Json&& o) noexcept {
         if (this != &o) {
-            destruir();
-            mover_de(std::move(o));
+            destroy();
+            move_from(std::move(o));
         }
         return *this;
     }
-    ~Json() { destruir(); }
+    ~Json() { destroy(); }
 
     static Json boolean(bool b);
     // `digits`: an optional '-' and decimal digits, exactly as written in the document.
@@ -73,10 +73,10 @@ class Json {
     friend bool operator==(const Json& a, const Json& b);
 
   private:
-    friend struct detail::Acesso;
+    friend struct detail::Access;
 
     // Inline: values are moved several times while a document is read.
-    void destruir() noexcept {
+    void destroy() noexcept {
         switch (type_) {
             case Type::Integer:
             case Type::String:
@@ -94,25 +94,25 @@ class Json {
         type_ = Type::Null;
         d_ = 0.0;
     }
-    void copiar_de(const Json& o) { tomar_de(o); }
-    void mover_de(Json&& o) noexcept {
-        tomar_de(std::move(o));
-        o.destruir();
+    void copy_from(const Json& o) { take_from(o); }
+    void move_from(Json&& o) noexcept {
+        take_from(std::move(o));
+        o.destroy();
     }
     // On a value whose union holds no object (just built, or just destroyed): copies from a
     // const value, moves from an rvalue.
-    template <class Fonte>
-    void tomar_de(Fonte&& o) {
+    template <class Source>
+    void take_from(Source&& o) {
         switch (o.type_) {
             case Type::Integer:
             case Type::String:
-                new (&s_) std::string(std::forward<Fonte>(o).s_);
+                new (&s_) std::string(std::forward<Source>(o).s_);
                 break;
             case Type::Array:
-                new (&a_) std::shared_ptr<const JsonArray>(std::forward<Fonte>(o).a_);
+                new (&a_) std::shared_ptr<const JsonArray>(std::forward<Source>(o).a_);
                 break;
             case Type::Object:
-                new (&o_) std::shared_ptr<const JsonMembers>(std::forward<Fonte>(o).o_);
+                new (&o_) std::shared_ptr<const JsonMembers>(std::forward<Source>(o).o_);
                 break;
             default:
                 d_ = o.d_;

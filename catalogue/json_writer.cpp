@@ -11,48 +11,48 @@ namespace brivatag {
 
 namespace detail {
 
-void formatar_double(double d, std::string& saida) {
+void format_double(double d, std::string& out) {
     char buf[64];
     // Scientific form gives the shortest round-trip digits with their exponent, which are then
     // laid out again.
     auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
     std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));
     if (!t.empty() && t.front() == '-') {
-        saida += '-';
+        out += '-';
         t.remove_prefix(1);
     }
     std::size_t e = t.find('e');
-    std::string digitos;
+    std::string digits;
     for (char c : t.substr(0, e)) {
-        if (c != '.') digitos += c;
+        if (c != '.') digits += c;
     }
-    const int expoente = std::atoi(std::string(t.substr(e + 1)).c_str());
-    const int n = static_cast<int>(digitos.size());
-    if (expoente >= -4 && expoente < 16) {
-        if (expoente < 0) {
-            saida += "0.";
-            saida.append(static_cast<std::size_t>(-expoente - 1), '0');
-            saida += digitos;
-        } else if (n <= expoente + 1) {
-            saida += digitos;
-            saida.append(static_cast<std::size_t>(expoente + 1 - n), '0');
-            saida += ".0";
+    const int exponent = std::atoi(std::string(t.substr(e + 1)).c_str());
+    const int n = static_cast<int>(digits.size());
+    if (exponent >= -4 && exponent < 16) {
+        if (exponent < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += digits;
+        } else if (n <= exponent + 1) {
+            out += digits;
+            out.append(static_cast<std::size_t>(exponent + 1 - n), '0');
+            out += ".0";
         } else {
-            saida.append(digitos, 0, static_cast<std::size_t>(expoente + 1));
-            saida += '.';
-            saida.append(digitos, static_cast<std::size_t>(expoente + 1));
+            out.append(digits, 0, static_cast<std::size_t>(exponent + 1));
+            out += '.';
+            out.append(digits, static_cast<std::size_t>(exponent + 1));
         }
         return;
     }
-    saida += digitos[0];
+    out += digits[0];
     if (n > 1) {
-        saida += '.';
-        saida.append(digitos, 1);
+        out += '.';
+        out.append(digits, 1);
     }
-    saida += expoente < 0 ? "e-" : "e+";
-    int a = std::abs(expoente);
-    if (a < 10) saida += '0';
-    saida += std::to_string(a);
+    out += exponent < 0 ? "e-" : "e+";
+    int a = std::abs(exponent);
+    if (a < 10) out += '0';
+    out += std::to_string(a);
 }
 
 }  // namespace detail
@@ -61,21 +61,21 @@ namespace {
 
 const char HEX[] = "0123456789abcdef";
 
-void escape_u(unsigned v, std::string& saida) {
-    saida += "\\u";
-    saida += HEX[(v >> 12) & 0xF];
-    saida += HEX[(v >> 8) & 0xF];
-    saida += HEX[(v >> 4) & 0xF];
-    saida += HEX[v & 0xF];
+void escape_u(unsigned v, std::string& out) {
+    out += "\\u";
+    out += HEX[(v >> 12) & 0xF];
+    out += HEX[(v >> 8) & 0xF];
+    out += HEX[(v >> 4) & 0xF];
+    out += HEX[v & 0xF];
 }
 
-bool texto(std::string_view s, std::string& saida, bool tolerante, std::string* erro) {
+bool texto(std::string_view s, std::string& out, bool lenient, std::string* error) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* fim = p + s.size();
-    saida += '"';
-    const auto* trecho = p;
-    auto despejar = [&] { saida.append(reinterpret_cast<const char*>(trecho), p - trecho); };
-    while (p != fim) {
+    const auto* end = p + s.size();
+    out += '"';
+    const auto* chunk = p;
+    auto dump = [&] { out.append(reinterpret_cast<const char*>(chunk), p - chunk); };
+    while (p != end) {
         unsigned char c = *p;
         if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
             ++p;
@@ -83,73 +83,73 @@ bool texto(std::string_view s, std::string& saida, bool tolerante, std::string* 
         }
         if (c >= 0x80) {
             char32_t cp;
-            std::size_t n = detail::utf8_sequencia(p, fim, cp);
+            std::size_t n = detail::decode_utf8_sequence(p, end, cp);
             if (n != 0) {
                 p += n;
                 continue;
             }
             // A lone surrogate from a \u escape sits here in its 3-byte form.
-            bool surrogato =
-                c == 0xED && fim - p >= 3 && p[1] >= 0xA0 && p[1] <= 0xBF && (p[2] & 0xC0) == 0x80;
-            if (!tolerante) {
-                if (erro) *erro = surrogato ? "lone surrogate" : "invalid UTF-8";
+            bool surrogate =
+                c == 0xED && end - p >= 3 && p[1] >= 0xA0 && p[1] <= 0xBF && (p[2] & 0xC0) == 0x80;
+            if (!lenient) {
+                if (error) *error = surrogate ? "lone surrogate" : "invalid UTF-8";
                 return false;
             }
-            despejar();
-            if (surrogato) {
-                escape_u(0xD000u | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu), saida);
+            dump();
+            if (surrogate) {
+                escape_u(0xD000u | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu), out);
                 p += 3;
             } else {
-                escape_u(0xFFFD, saida);
+                escape_u(0xFFFD, out);
                 ++p;
             }
-            trecho = p;
+            chunk = p;
             continue;
         }
-        despejar();
+        dump();
         switch (c) {
             case '"':
-                saida += "\\\"";
+                out += "\\\"";
                 break;
             case '\\':
-                saida += "\\\\";
+                out += "\\\\";
                 break;
             case '\b':
-                saida += "\\b";
+                out += "\\b";
                 break;
             case '\f':
-                saida += "\\f";
+                out += "\\f";
                 break;
             case '\n':
-                saida += "\\n";
+                out += "\\n";
                 break;
             case '\r':
-                saida += "\\r";
+                out += "\\r";
                 break;
             case '\t':
-                saida += "\\t";
+                out += "\\t";
                 break;
             default:
-                escape_u(c, saida);
+                escape_u(c, out);
                 break;
         }
-        trecho = ++p;
+        chunk = ++p;
     }
-    despejar();
-    saida += '"';
+    dump();
+    out += '"';
     return true;
 }
 
-bool inteiro(const std::string& digitos, std::string& saida, std::string* erro) {
-    std::string_view d = digitos;
-    std::string_view corpo = !d.empty() && d.front() == '-' ? d.substr(1) : d;
-    if (corpo.empty() || corpo.find_first_not_of("0123456789") != std::string_view::npos) {
-        if (erro) *erro = "integer without digits";
+bool integer_part(const std::string& digits, std::string& out, std::string* error) {
+    std::string_view d = digits;
+    std::string_view body = !d.empty() && d.front() == '-' ? d.substr(1) : d;
+    if (body.empty() || body.find_first_not_of("0123456789") != std::string_view::npos) {
+        if (error) *error = "integer without digits";
         return false;
     }
     // Minus zero is written as 0, as every other writer of this form does.
-    if (corpo.find_first_not_of('0') == std::string_view::npos) d = corpo;
-    saida += d;
+    if (body.find_first_not_of('0') == std::string_view::npos) d = body;
+    out += d;
     return true;
 }
 
@@ -157,51 +157,51 @@ bool inteiro(const std::string& digitos, std::string& saida, std::string* erro) 
 
 namespace detail {
 
-bool escrever(const Json& v, std::string& saida, bool tolerante, std::string* erro) {
+bool write_value(const Json& v, std::string& out, bool lenient, std::string* error) {
     switch (v.type()) {
         case Json::Type::Null:
-            saida += "null";
+            out += "null";
             return true;
         case Json::Type::Bool:
-            saida += v.as_bool() ? "true" : "false";
+            out += v.as_bool() ? "true" : "false";
             return true;
         case Json::Type::Integer:
-            return inteiro(v.text(), saida, erro);
+            return integer_part(v.text(), out, error);
         case Json::Type::Double: {
             double d = v.as_double();
             if (std::isnan(d)) {
-                saida += "NaN";
+                out += "NaN";
             } else if (std::isinf(d)) {
-                saida += d > 0 ? "Infinity" : "-Infinity";
+                out += d > 0 ? "Infinity" : "-Infinity";
             } else {
-                formatar_double(d, saida);
+                format_double(d, out);
             }
             return true;
         }
         case Json::Type::String:
-            return texto(v.text(), saida, tolerante, erro);
+            return texto(v.text(), out, lenient, error);
         case Json::Type::Array: {
-            saida += '[';
-            bool primeiro = true;
+            out += '[';
+            bool first = true;
             for (const Json& item : v.items()) {
-                if (!primeiro) saida += ", ";
-                primeiro = false;
-                if (!escrever(item, saida, tolerante, erro)) return false;
+                if (!first) out += ", ";
+                first = false;
+                if (!write_value(item, out, lenient, error)) return false;
             }
-            saida += ']';
+            out += ']';
             return true;
         }
         case Json::Type::Object: {
-            saida += '{';
-            bool primeiro = true;
-            for (const auto& [chave, valor] : v.members()) {
-                if (!primeiro) saida += ", ";
-                primeiro = false;
-                if (!texto(chave, saida, tolerante, erro)) return false;
-                saida += ": ";
-                if (!escrever(valor, saida, tolerante, erro)) return false;
+            out += '{';
+            bool first = true;
+            for (const auto& [key_text, value] : v.members()) {
+                if (!first) out += ", ";
+                first = false;
+                if (!texto(key_text, out, lenient, error)) return false;
+                out += ": ";
+                if (!write_value(value, out, lenient, error)) return false;
             }
-            saida += '}';
+            out += '}';
             return true;
         }
     }
@@ -210,12 +210,12 @@ bool escrever(const Json& v, std::string& saida, bool tolerante, std::string* er
 
 }  // namespace detail
 
-bool escrever_json(const Json& valor, std::string& saida, std::string* erro) {
-    saida.clear();
+bool write_json(const Json& value, std::string& out, std::string* error) {
+    out.clear();
     try {
-        return detail::escrever(valor, saida, false, erro);
+        return detail::write_value(value, out, false, error);
     } catch (...) {  // out of memory
-        if (erro) *erro = "out of memory";
+        if (error) *error = "out of memory";
         return false;
     }
 }

@@ -4,19 +4,19 @@
 
 namespace brivatag {
 
-Snapshot::Snapshot(ConfigPtr inicial) : atual_(std::move(inicial)) {}
+Snapshot::Snapshot(ConfigPtr initial) : current_(std::move(initial)) {}
 
-ConfigPtr Snapshot::atual() const {
-    std::lock_guard<std::mutex> trava(guarda_);
-    return atual_;
+ConfigPtr Snapshot::current() const {
+    std::lock_guard<std::mutex> lock_(mutex_);
+    return current_;
 }
 
-void Snapshot::publicar(ConfigPtr novo) {
+void Snapshot::publish(ConfigPtr fresh) {
     {
-        std::lock_guard<std::mutex> trava(guarda_);
-        atual_.swap(novo);
+        std::lock_guard<std::mutex> lock_(mutex_);
+        current_.swap(fresh);
     }
-    // `novo` now holds the old snapshot, released here outside the lock: freeing a large
+    // `fresh` now holds the old snapshot, released here outside the lock: freeing a large
     // catalogue must not hold up a reader.
 }
 

@@ -4,13 +4,13 @@
 
 namespace brivatag {
 
-void sync_loop(Snapshot& snapshot, const std::function<Config()>& carregar,
-               const std::function<void()>& dormir) {
+void sync_loop(Snapshot& snapshot, const std::function<Config()>& load,
+               const std::function<void()>& sleep_for) {
     for (;;) {
         // The pause runs from the end of one attempt to the start of the next.
-        dormir();
+        sleep_for();
         try {
-            snapshot.publicar(std::make_shared<const Config>(carregar()));
+            snapshot.publish(std::make_shared<const Config>(load()));
         } catch (...) {
             // A failed sync leaves the snapshot in force.
         }

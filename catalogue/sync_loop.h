@@ -8,10 +8,10 @@
 
 namespace brivatag {
 
-// For ever: `dormir()` (the program passes a SYNC_SEG sleep), then `carregar()`, whose snapshot
-// is published in one step. When `carregar` throws, the previous snapshot stays. Only an
-// exception from `dormir` leaves the loop; tests use that to stop it.
-[[noreturn]] void sync_loop(Snapshot& snapshot, const std::function<Config()>& carregar,
-                            const std::function<void()>& dormir);
+// For ever: `sleep_for()` (the program passes a SYNC_SEG sleep), then `load()`, whose snapshot
+// is published in one step. When `load` throws, the previous snapshot stays. Only an
+// exception from `sleep_for` leaves the loop; tests use that to stop it.
+[[noreturn]] void sync_loop(Snapshot& snapshot, const std::function<Config()>& load,
+                            const std::function<void()>& sleep_for);
 
 }  // namespace brivatag

@@ -10,7 +10,7 @@ namespace brivatag {
 
 namespace {
 constexpr int SLIDE_MS = 10;
-constexpr int BARRA_MS = 40;
+constexpr int BAR_STEP_MS = 40;
 constexpr int TOM_HZ = 880;
 constexpr int TOM_MS = 140;
 }  // namespace
@@ -28,17 +28,17 @@ void Panel::mostrar(const Produto& prod, bool diag) {
     _anim_entrada(sw);
     _anim_barra(1.0);
     // Armed with the display time of this moment; a later settings change does not move it.
-    _fechar_id = timers().agendar(config()->auto_fecha, [this] { esconder(); });
+    _fechar_id = timers().schedule(config()->auto_fecha, [this] { esconder(); });
 }
 
 void Panel::_anim_entrada(int x) {
     if (!root_) return;
-    const int distancia = sw - x_final;
-    const int passo = std::max(12, distancia / 14);
-    const int novo = std::max(x_final, x - passo);
-    root_->move(novo, y);
-    if (novo > x_final)
-        _anim_id = timers().agendar(SLIDE_MS, [this, novo] { _anim_entrada(novo); });
+    const int distance = sw - x_final;
+    const int step = std::max(12, distance / 14);
+    const int fresh = std::max(x_final, x - step);
+    root_->move(fresh, y);
+    if (fresh > x_final)
+        _anim_id = timers().schedule(SLIDE_MS, [this, fresh] { _anim_entrada(fresh); });
     else
         _anim_id = 0;
 }
@@ -46,12 +46,12 @@ void Panel::_anim_entrada(int x) {
 void Panel::_anim_barra(double frac) {
     if (!barholder) return;
     frac = std::max(0.0, frac);
-    bar_frac_ = frac;
-    static_cast<SuporteBarra*>(barholder.data())->definir(frac);
+    bar_fraction_ = frac;
+    static_cast<BarHolder*>(barholder.data())->set_fraction(frac);
     if (frac > 0) {
         // Read anew at each step: a settings change alters the speed from the next step on.
         const double dec = 40.0 / std::max(config()->auto_fecha, 1);
-        _bar_id = timers().agendar(BARRA_MS, [this, frac, dec] { _anim_barra(frac - dec); });
+        _bar_id = timers().schedule(BAR_STEP_MS, [this, frac, dec] { _anim_barra(frac - dec); });
     } else {
         _bar_id = 0;
     }
@@ -72,7 +72,7 @@ void Panel::_beep() {
 
 void Panel::_beep_run() {
     try {
-        tocar_tom(TOM_HZ, TOM_MS);
+        play_tone(TOM_HZ, TOM_MS);
     } catch (...) {
     }
 }
@@ -80,7 +80,7 @@ void Panel::_beep_run() {
 void Panel::_cancelar_timers() {
     for (TimerSource::Handle* id : {&_fechar_id, &_bar_id, &_anim_id}) {
         if (*id == 0) continue;
-        timers().cancelar(*id);
+        timers().cancel(*id);
         *id = 0;
     }
 }

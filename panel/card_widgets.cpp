@@ -7,55 +7,54 @@
 
 namespace brivatag {
 
-MarcaLogo::MarcaLogo(QWidget* parent) : QWidget(parent) {
+LogoMark::LogoMark(QWidget* parent) : QWidget(parent) {
     setFixedSize(46, 26);
     setFocusPolicy(Qt::NoFocus);
 }
 
-void MarcaLogo::paintEvent(QPaintEvent*) {
+void LogoMark::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(INK));
-    auto anel = [&p](QPoint a, QPoint b, const char* cor) {
-        QPen pen{QColor(cor)};
+    auto ring = [&p](QPoint a, QPoint b, const char* colour) {
+        QPen pen{QColor(colour)};
         pen.setWidth(5);
         pen.setJoinStyle(Qt::MiterJoin);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(a, b));
     };
-    anel({2, 2}, {22, 22}, PAPER);
-    anel({21, 2}, {41, 22}, RED);  // over the first where they meet
+    ring({2, 2}, {22, 22}, PAPER);
+    ring({21, 2}, {41, 22}, RED);  // over the first where they meet
 }
 
-BotaoAdicionar::BotaoAdicionar(const QString& texto, QWidget* parent,
-                               std::function<void()> ao_pressionar)
-    : QLabel(parent), ao_pressionar_(std::move(ao_pressionar)) {
+AddButton::AddButton(const QString& texto, QWidget* parent, std::function<void()> on_press)
+    : QLabel(parent), on_press_(std::move(on_press)) {
     setTextFormat(Qt::PlainText);
     setText(texto);
     setCursor(Qt::PointingHandCursor);
 }
 
-void BotaoAdicionar::enterEvent(QEnterEvent* e) {
-    pintar(this, RED_HOVER);
+void AddButton::enterEvent(QEnterEvent* e) {
+    paint_colours(this, RED_HOVER);
     QLabel::enterEvent(e);
 }
 
-void BotaoAdicionar::leaveEvent(QEvent* e) {
-    pintar(this, RED);
+void AddButton::leaveEvent(QEvent* e) {
+    paint_colours(this, RED);
     QLabel::leaveEvent(e);
 }
 
-void BotaoAdicionar::mousePressEvent(QMouseEvent* e) {
+void AddButton::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) {
         QLabel::mousePressEvent(e);
         return;
     }
     // Accepted here, so it never reaches the panel's click-to-hide.
     e->accept();
-    if (ao_pressionar_) ao_pressionar_();
+    if (on_press_) on_press_();
 }
 
-void BotaoAdicionar::mouseReleaseEvent(QMouseEvent* e) {
+void AddButton::mouseReleaseEvent(QMouseEvent* e) {
     e->accept();
 }
 

@@ -4,7 +4,7 @@ namespace brivatag {
 
 namespace {
 
-Produto amostra() {
+Produto sample() {
     return Json::object({
         {"codbarras", Json::string("0000000000000")},
         {"nome", Json::string("PRODUTO EXEMPLO")},
@@ -17,12 +17,11 @@ Produto amostra() {
 
 void Panel::_demo() {
     const ConfigPtr cfg = config();
-    const Produto prod =
-        cfg->produtos.vazio() ? amostra() : cfg->produtos.em_ordem().front().second;
+    const Produto prod = cfg->produtos.empty() ? sample() : cfg->produtos.in_order().front().second;
     mostrar(prod, false);
     // Not a registry timer: neither a hide nor another show postpones the end.
-    _demo_fim_id = timers().agendar(config()->auto_fecha + 1500, [this] {
-        _demo_fim_id = 0;
+    demo_end_id_ = timers().schedule(config()->auto_fecha + 1500, [this] {
+        demo_end_id_ = 0;
         _cancelar_timers();
         delete root_.data();  // ends the GUI loop
     });

@@ -13,7 +13,7 @@ void _carregar_fontes(const std::string& font_dir) {
         const QString p = QDir(QString::fromStdString(font_dir)).filePath(nome);
         if (!QFileInfo(p).isFile()) continue;
         // A refused file only means its fonts fall back.
-        registrar_fonte_privada(QDir::toNativeSeparators(p).toStdString());
+        register_private_font(QDir::toNativeSeparators(p).toStdString());
     }
 }
 

@@ -6,8 +6,8 @@ namespace brivatag {
 
 // Products are taken in double precision and truncated: 720 x 0.7 is 503.99999999999994 and
 // gives 503, which integer arithmetic (sh * 7 / 10) would not.
-Geometria calcular_geometria(int sw, int sh) {
-    Geometria g{};
+Geometry compute_geometry(int sw, int sh) {
+    Geometry g{};
     g.sw = sw;
     g.sh = sh;
     g.W = std::max(static_cast<int>(sw * 0.2), 300);

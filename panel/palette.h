@@ -1,6 +1,6 @@
 #pragma once
 // The panel's colours. Every colour of the panel is one of these, except the two literals that
-// the card writes itself (BRANCO, RED_HOVER).
+// the card writes itself (WHITE, RED_HOVER).
 
 namespace brivatag {
 
@@ -11,7 +11,7 @@ inline constexpr const char* PAPER = "#f3f2f2";
 inline constexpr const char* MUTED = "#9b9797";
 inline constexpr const char* INK_LINE = "#3a3736";
 
-inline constexpr const char* BRANCO = "#ffffff";     // tag band and add button text
+inline constexpr const char* WHITE = "#ffffff";      // tag band and add button text
 inline constexpr const char* RED_HOVER = "#ae1800";  // add button under the pointer
 
 }  // namespace brivatag

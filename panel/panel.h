@@ -23,17 +23,17 @@ class TimerSource {
   public:
     using Handle = std::uint64_t;
     virtual ~TimerSource() = default;
-    virtual Handle agendar(int ms, std::function<void()> fn) = 0;  // never 0
+    virtual Handle schedule(int ms, std::function<void()> fn) = 0;  // never 0
     // A handle that fired or is firing: nothing happens.
-    virtual void cancelar(Handle h) = 0;
+    virtual void cancel(Handle h) = 0;
 };
 
 struct PanelContext {
-    std::function<ConfigPtr()> snapshot;                // the current settings snapshot
-    std::function<void(const std::string&)> adicionar;  // the add button's press
-    std::string base_dir;                               // data folder (fotos/ lies in it)
-    bool has_sound = false;                             // HAS_SOUND
-    TimerSource* timers = nullptr;                      // nullptr: the real Qt timers
+    std::function<ConfigPtr()> snapshot;          // the current settings snapshot
+    std::function<void(const std::string&)> add;  // the add button's press
+    std::string base_dir;                         // data folder (fotos/ lies in it)
+    bool has_sound = false;                       // HAS_SOUND
+    TimerSource* timers = nullptr;                // nullptr: the real Qt timers
     // The tone starter; empty: the platform tone on a detached thread.
     std::function<void()> beep;
     // The screen size; 0: the primary screen's. Tests set it to try other screens.
@@ -48,17 +48,17 @@ void _carregar_fontes(const std::string& font_dir);
 // A font of `family` at `pt` points, or of `fallback` when the toolkit resolves another family.
 QFont ft(const QString& family, int pt, const QString& fallback);
 
-struct Geometria {
+struct Geometry {
     int sw, sh, W, H, margin, x_final, y;
 };
-Geometria calcular_geometria(int sw, int sh);
+Geometry compute_geometry(int sw, int sh);
 
 // The photo of `prod` scaled to fit a panel of `W` x `H`, or a null image.
-QImage carregar_foto(const Produto& prod, const std::string& base_dir, int W, int H);
+QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H);
 // Keeps the pixels of columns and rows 0, f, 2f, ...; the image itself when f <= 1.
-QImage subamostrar(const QImage& img, int f);
+QImage subsample(const QImage& img, int f);
 // Whether `foto` names a place inside fotos/ (relative, no drive, no "..").
-bool foto_valida(const std::string& foto);
+bool photo_name_is_safe(const std::string& foto);
 
 class QtTimerSource;
 
@@ -89,8 +89,8 @@ class Panel {
     void _cancelar_timers();
 
     // The rows of the current card, top to bottom (empty before the first render).
-    std::vector<QWidget*> linhas() const;
-    double fracao_barra() const { return bar_frac_; }
+    std::vector<QWidget*> rows() const;
+    double bar_fraction() const { return bar_fraction_; }
 
     // Written during construction (geometry, fonts, frames) or by the operations above; read
     // by tests.
@@ -99,7 +99,7 @@ class Panel {
     QPointer<QWidget> strip, barholder, bar, corpo;
     QImage _img;  // the current card's photo; null when it has none
     TimerSource::Handle _fechar_id = 0, _bar_id = 0, _anim_id = 0;
-    TimerSource::Handle _demo_fim_id = 0;  // the demo's end, outside the registry
+    TimerSource::Handle demo_end_id_ = 0;  // the demo's end, outside the registry
 
   private:
     ConfigPtr config() const;
@@ -109,8 +109,8 @@ class Panel {
     std::unique_ptr<QtTimerSource> own_timers_;
     TimerSource* timers_ = nullptr;
     QPointer<QWidget> root_;
-    QPointer<QWidget> coluna_;
-    double bar_frac_ = 1.0;
+    QPointer<QWidget> column_;
+    double bar_fraction_ = 1.0;
 };
 
 }  // namespace brivatag

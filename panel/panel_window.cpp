@@ -14,29 +14,29 @@ Panel::Panel(PanelContext ctx) : ctx_(std::move(ctx)) {
     timers_ = ctx_.timers ? ctx_.timers : own_timers_.get();
 
     // The window, hidden before anything else is done with it.
-    auto* janela = new JanelaPainel();
-    root_ = janela;
-    janela->hide();
-    janela->setWindowTitle("Brivatag");
-    pintar(janela, INK);
+    auto* window = new PanelWindow();
+    root_ = window;
+    window->hide();
+    window->setWindowTitle("Brivatag");
+    paint_colours(window, INK);
     // A tool window that never takes the keyboard focus from the POS, shown or clicked, with
     // or without a window manager.
-    janela->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+    window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus);
-    janela->setAttribute(Qt::WA_ShowWithoutActivating);
-    janela->setFocusPolicy(Qt::NoFocus);
-    recusar_foco(static_cast<WindowHandle>(janela->winId()));
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setFocusPolicy(Qt::NoFocus);
+    refuse_focus(static_cast<WindowHandle>(window->winId()));
 
     _fechar_id = _bar_id = _anim_id = 0;
 
-    int largura = ctx_.screen_w, altura = ctx_.screen_h;
-    if (largura <= 0 || altura <= 0) {
-        const QScreen* tela = QGuiApplication::primaryScreen();
-        const QSize s = tela ? tela->geometry().size() : QSize(800, 600);
-        largura = s.width();
-        altura = s.height();
+    int width_px = ctx_.screen_w, row_height = ctx_.screen_h;
+    if (width_px <= 0 || row_height <= 0) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize s = screen ? screen->geometry().size() : QSize(800, 600);
+        width_px = s.width();
+        row_height = s.height();
     }
-    const Geometria g = calcular_geometria(largura, altura);
+    const Geometry g = compute_geometry(width_px, row_height);
     sw = g.sw;
     sh = g.sh;
     W = g.W;
@@ -55,41 +55,41 @@ Panel::Panel(PanelContext ctx) : ctx_(std::move(ctx)) {
     _montar();
 
     // Escape and a left-button press anywhere on the panel hide it.
-    janela->ao_fechar = [this] { esconder(); };
+    window->on_close = [this] { esconder(); };
 }
 
 Panel::~Panel() {
     _cancelar_timers();
-    if (_demo_fim_id) timers().cancelar(_demo_fim_id);
+    if (demo_end_id_) timers().cancel(demo_end_id_);
     delete root_.data();
 }
 
 void Panel::_montar() {
-    auto* janela = static_cast<JanelaPainel*>(root_.data());
-    janela->resize(W, H);
-    janela->move(sw, y);  // just beyond the right edge, still hidden
+    auto* window = static_cast<PanelWindow*>(root_.data());
+    window->resize(W, H);
+    window->move(sw, y);  // just beyond the right edge, still hidden
 
-    strip = janela->strip = new QWidget(janela);
-    pintar(strip, RED);
+    strip = window->strip = new QWidget(window);
+    paint_colours(strip, RED);
 
-    auto* suporte = new SuporteBarra(janela);
-    barholder = janela->barholder = suporte;
-    pintar(barholder, INK_LINE);
-    bar = suporte->bar = new QWidget(suporte);
-    pintar(bar, RED);
-    bar_frac_ = 1.0;
+    auto* holder = new BarHolder(window);
+    barholder = window->barholder = holder;
+    paint_colours(barholder, INK_LINE);
+    bar = holder->bar = new QWidget(holder);
+    paint_colours(bar, RED);
+    bar_fraction_ = 1.0;
 
-    corpo = janela->corpo = new QWidget(janela);
-    pintar(corpo, INK);
+    corpo = window->corpo = new QWidget(window);
+    paint_colours(corpo, INK);
 
-    janela->dispor();
-    suporte->definir(bar_frac_);
+    window->arrange();
+    holder->set_fraction(bar_fraction_);
 }
 
-std::vector<QWidget*> Panel::linhas() const {
+std::vector<QWidget*> Panel::rows() const {
     std::vector<QWidget*> v;
-    if (!coluna_ || !coluna_->layout()) return v;
-    QLayout* l = coluna_->layout();
+    if (!column_ || !column_->layout()) return v;
+    QLayout* l = column_->layout();
     for (int i = 0; i < l->count(); ++i)
         if (QWidget* w = l->itemAt(i)->widget()) v.push_back(w);
     return v;

@@ -12,12 +12,12 @@ namespace brivatag {
 
 class QtTimerSource : public QObject, public TimerSource {
   public:
-    Handle agendar(int ms, std::function<void()> fn) override;
-    void cancelar(Handle h) override;
+    Handle schedule(int ms, std::function<void()> fn) override;
+    void cancel(Handle h) override;
 
   private:
-    Handle proximo_ = 1;
-    std::unordered_map<Handle, QTimer*> pendentes_;
+    Handle next_handle_ = 1;
+    std::unordered_map<Handle, QTimer*> pending_;
 };
 
 }  // namespace brivatag

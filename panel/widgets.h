@@ -10,16 +10,16 @@
 namespace brivatag {
 
 // Background (and text) colour through the palette; `texto` empty keeps the text colour.
-void pintar(QWidget* w, const char* fundo, const char* texto = nullptr);
+void paint_colours(QWidget* w, const char* background_of, const char* texto = nullptr);
 
 // The panel window. A key press of Escape and a left-button press reach it from every child
-// that lets them pass (all but the add button), and call `ao_fechar`.
-class JanelaPainel : public QWidget {
+// that lets them pass (all but the add button), and call `on_close`.
+class PanelWindow : public QWidget {
   public:
-    JanelaPainel();
-    std::function<void()> ao_fechar;
+    PanelWindow();
+    std::function<void()> on_close;
     // Lays the three fixed columns out for the current size.
-    void dispor();
+    void arrange();
     QWidget* strip = nullptr;
     QWidget* corpo = nullptr;
     QWidget* barholder = nullptr;
@@ -31,11 +31,11 @@ class JanelaPainel : public QWidget {
 };
 
 // The countdown's track; keeps the bar at (0, 0), full width, frac of its own height.
-class SuporteBarra : public QWidget {
+class BarHolder : public QWidget {
   public:
-    explicit SuporteBarra(QWidget* parent);
+    explicit BarHolder(QWidget* parent);
     QWidget* bar = nullptr;
-    void definir(double frac);
+    void set_fraction(double frac);
 
   protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -47,16 +47,16 @@ class SuporteBarra : public QWidget {
 // The card's column: rows stacked from the top at their natural heights, each with a gap
 // above it; one row may grow into the height the others leave. Rows that do not fit are cut
 // off at the bottom, and the column never asks its parents for more room.
-class Coluna : public QLayout {
+class Column : public QLayout {
   public:
-    explicit Coluna(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
-    ~Coluna() override;
-    // `esquerda`: natural width at the left edge; otherwise the full width (up to the row's
+    explicit Column(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~Column() override;
+    // `left_aligned`: natural width at the left edge; otherwise the full width (up to the row's
     // maximum width).
-    void adicionar(QWidget* w, int gap, bool esquerda = false, bool cresce = false);
+    void add(QWidget* w, int gap, bool left_aligned = false, bool grows = false);
 
     void addItem(QLayoutItem* item) override;
-    int count() const override { return static_cast<int>(linhas_.size()); }
+    int count() const override { return static_cast<int>(rows_.size()); }
     QLayoutItem* itemAt(int i) const override;
     QLayoutItem* takeAt(int i) override;
     QSize sizeHint() const override;
@@ -64,21 +64,21 @@ class Coluna : public QLayout {
     void setGeometry(const QRect& r) override;
 
   private:
-    struct Linha {
+    struct Row {
         QLayoutItem* item;
         int gap;
-        bool esquerda;
-        bool cresce;
+        bool left_aligned;
+        bool grows;
     };
-    static int altura(const Linha& l, int largura);
-    int largura(const Linha& l, int disponivel) const;
-    std::vector<Linha> linhas_;
+    static int row_height(const Row& l, int width_px);
+    int width_px(const Row& l, int available) const;
+    std::vector<Row> rows_;
 };
 
 // Two square rings side by side, the red one over the paper one.
-class MarcaLogo : public QWidget {
+class LogoMark : public QWidget {
   public:
-    explicit MarcaLogo(QWidget* parent);
+    explicit LogoMark(QWidget* parent);
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -86,9 +86,9 @@ class MarcaLogo : public QWidget {
 
 // The add button: a label that darkens under the pointer and acts on the press, keeping the
 // press from the panel's click-to-hide.
-class BotaoAdicionar : public QLabel {
+class AddButton : public QLabel {
   public:
-    BotaoAdicionar(const QString& texto, QWidget* parent, std::function<void()> ao_pressionar);
+    AddButton(const QString& texto, QWidget* parent, std::function<void()> on_press);
 
   protected:
     void enterEvent(QEnterEvent* e) override;
@@ -97,7 +97,7 @@ class BotaoAdicionar : public QLabel {
     void mouseReleaseEvent(QMouseEvent* e) override;
 
   private:
-    std::function<void()> ao_pressionar_;
+    std::function<void()> on_press_;
 };
 
 }  // namespace brivatag

@@ -11,17 +11,17 @@ constexpr int STRIP_W = 8;
 constexpr int BARHOLDER_W = 6;
 }  // namespace
 
-void pintar(QWidget* w, const char* fundo, const char* texto) {
+void paint_colours(QWidget* w, const char* background_of, const char* texto) {
     QPalette p = w->palette();
-    p.setColor(QPalette::Window, QColor(fundo));
+    p.setColor(QPalette::Window, QColor(background_of));
     if (texto) p.setColor(QPalette::WindowText, QColor(texto));
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
 
-JanelaPainel::JanelaPainel() = default;
+PanelWindow::PanelWindow() = default;
 
-void JanelaPainel::dispor() {
+void PanelWindow::arrange() {
     // Fixed columns placed by hand: the window's size is set explicitly and never follows
     // what its content asks for.
     const int w = width(), h = height();
@@ -30,37 +30,37 @@ void JanelaPainel::dispor() {
     if (corpo) corpo->setGeometry(STRIP_W, 0, std::max(0, w - STRIP_W - BARHOLDER_W), h);
 }
 
-void JanelaPainel::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape && ao_fechar) {
-        ao_fechar();
+void PanelWindow::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && on_close) {
+        on_close();
         return;
     }
     QWidget::keyPressEvent(e);
 }
 
-void JanelaPainel::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && ao_fechar) {
-        ao_fechar();
+void PanelWindow::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && on_close) {
+        on_close();
         return;
     }
     QWidget::mousePressEvent(e);
 }
 
-void JanelaPainel::resizeEvent(QResizeEvent* e) {
+void PanelWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    dispor();
+    arrange();
 }
 
-SuporteBarra::SuporteBarra(QWidget* parent) : QWidget(parent) {}
+BarHolder::BarHolder(QWidget* parent) : QWidget(parent) {}
 
-void SuporteBarra::definir(double frac) {
+void BarHolder::set_fraction(double frac) {
     frac_ = frac;
     if (bar) bar->setGeometry(0, 0, width(), static_cast<int>(frac_ * height()));
 }
 
-void SuporteBarra::resizeEvent(QResizeEvent* e) {
+void BarHolder::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    definir(frac_);
+    set_fraction(frac_);
 }
 
 }  // namespace brivatag

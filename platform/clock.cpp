@@ -4,7 +4,7 @@
 
 namespace brivatag {
 
-double relogio_monotonico() {
+double monotonic_seconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }

@@ -25,38 +25,38 @@ struct KeyEvent {
 using KeyCallback = std::function<void(const KeyEvent&)>;
 
 // Watches the whole keyboard on a thread of its own, never blocking or altering a key, and calls
-// `callback` on that thread for each event. Returns false with a one-line reason in `erro` when
+// `callback` on that thread for each event. Returns false with a one-line reason in `error` when
 // no hook can be had. Installed once for the life of the process.
-bool instalar_hook(KeyCallback callback, std::string* erro);
+bool install_keyboard_hook(KeyCallback callback, std::string* error);
 
 // The window that has the foreground now, or 0.
-WindowHandle janela_em_primeiro_plano();
+WindowHandle foreground_window();
 
-// Brings `janela` forward and gives it the keyboard focus; does nothing for 0. Never fails to the
+// Brings `window` forward and gives it the keyboard focus; does nothing for 0. Never fails to the
 // caller.
-void _focar_janela(WindowHandle janela);
+void _focar_janela(WindowHandle window);
 
-// Makes sure no window manager ever offers the keyboard focus to `janela`, a window of this
+// Makes sure no window manager ever offers the keyboard focus to `window`, a window of this
 // process (the panel): clicking it or pointing at it must leave the focus with the POS.
-void recusar_foco(WindowHandle janela);
+void refuse_focus(WindowHandle window);
 
 // Types `texto` (UTF-8) into the window that has the keyboard focus, key after key with no pause.
 // False when the synthesiser failed (nothing more should be typed then).
-bool digitar_texto(std::string_view texto);
+bool type_text(std::string_view texto);
 
 // Presses and releases a named key ("enter").
-bool pressionar_tecla(std::string_view nome);
+bool press_key(std::string_view nome);
 
 // Registers a font file for this process only. False when it was refused.
-bool registrar_fonte_privada(const std::string& caminho);
+bool register_private_font(const std::string& caminho);
 
 // Whether a tone can be played at all here.
-bool tem_som();
+bool has_tone();
 
 // Plays a tone, holding the caller for its duration. Call it off the GUI thread.
-void tocar_tom(int hertz, int milissegundos);
+void play_tone(int hertz, int milliseconds);
 
 // Monotonic seconds: the clock of the scan detector and of the injection guard.
-double relogio_monotonico();
+double monotonic_seconds();
 
 }  // namespace brivatag

@@ -6,28 +6,28 @@
 
 namespace brivatag {
 
-InjecaoOps injecao_do_sistema() {
-    InjecaoOps ops;
-    ops.dormir = [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); };
+InjectionOps system_injection() {
+    InjectionOps ops;
+    ops.sleep_for = [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); };
     return ops;
 }
 
 void worker(WindowHandle hwnd, const std::string& cod, std::atomic<double>& inject_until,
-            const InjecaoOps& ops) {
+            const InjectionOps& ops) {
     try {
         if (hwnd != 0) {
-            ops.focar(hwnd);
-            ops.dormir(PAUSA_FOCO);  // lets the window manager hand over the focus
+            ops.focus(hwnd);
+            ops.sleep_for(FOCUS_PAUSE);  // lets the window manager hand over the focus
         }
         // Enter only after the whole code went out: a half-typed code must not be booked.
-        if (ops.digitar(cod)) ops.tecla("enter");
+        if (ops.type(cod)) ops.key("enter");
     } catch (...) {
     }
-    inject_until.store(ops.relogio() + GUARDA_FIM);
+    inject_until.store(ops.now_seconds() + GUARD_END);
 }
 
-void iniciar_worker(WindowHandle hwnd, std::string cod, std::atomic<double>& inject_until,
-                    InjecaoOps ops) {
+void start_worker(WindowHandle hwnd, std::string cod, std::atomic<double>& inject_until,
+                  InjectionOps ops) {
     // Detached: the process may end mid-injection, which abandons it. A thread that cannot be
     // started drops this one action; the click's guard runs out by itself.
     try {

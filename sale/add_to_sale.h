@@ -12,28 +12,28 @@
 namespace brivatag {
 
 // What the worker needs from the system; the defaults are the platform layer's, tests record.
-struct InjecaoOps {
-    std::function<void(WindowHandle)> focar = _focar_janela;
-    std::function<void(double)> dormir;  // seconds; the default sleeps the thread
-    std::function<bool(std::string_view)> digitar = digitar_texto;
-    std::function<bool(std::string_view)> tecla = pressionar_tecla;
-    std::function<double()> relogio = relogio_monotonico;
+struct InjectionOps {
+    std::function<void(WindowHandle)> focus = _focar_janela;
+    std::function<void(double)> sleep_for;  // seconds; the default sleeps the thread
+    std::function<bool(std::string_view)> type = type_text;
+    std::function<bool(std::string_view)> key = press_key;
+    std::function<double()> now_seconds = monotonic_seconds;
 };
 
-InjecaoOps injecao_do_sistema();
+InjectionOps system_injection();
 
 // The guard the click sets: keys are ignored until the worker's own, shorter, deadline.
-inline constexpr double GUARDA_CLIQUE = 1.5;
-inline constexpr double GUARDA_FIM = 0.3;
-inline constexpr double PAUSA_FOCO = 0.15;
+inline constexpr double GUARD_CLICK = 1.5;
+inline constexpr double GUARD_END = 0.3;
+inline constexpr double FOCUS_PAUSE = 0.15;
 
 // The worker's body: focus (with a handle), pause, type, Enter; then guard = now + 0.3 s
 // whatever happened.
 void worker(WindowHandle hwnd, const std::string& cod, std::atomic<double>& inject_until,
-            const InjecaoOps& ops);
+            const InjectionOps& ops);
 
 // Starts `worker` on a short-lived background thread that never holds the process open.
-void iniciar_worker(WindowHandle hwnd, std::string cod, std::atomic<double>& inject_until,
-                    InjecaoOps ops);
+void start_worker(WindowHandle hwnd, std::string cod, std::atomic<double>& inject_until,
+                  InjectionOps ops);
 
 }  // namespace brivatag

@@ -11,11 +11,11 @@ seconds=${FUZZ_SECONDS:-60}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVATAG_GUI=OFF -DBRIVATAG_TESTS=OFF \
     -DBRIVATAG_BENCH=OFF -DBRIVATAG_FUZZ=ON -DBRIVATAG_PLATFORM=none >/dev/null
-cmake --build "$build" --target fuzz_catalogo
+cmake --build "$build" --target fuzz_catalogue
 
 # New inputs go to the working corpus (first folder); the seeds stay as they are.
 corpus="$build/fuzz-corpus"
 mkdir -p "$corpus"
-"$build/tests/fuzz/fuzz_catalogo" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+"$build/tests/fuzz/fuzz_catalogue" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/" \
     "$corpus" "$root/tests/fuzz/corpus"

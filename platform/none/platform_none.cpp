@@ -4,27 +4,27 @@
 
 namespace brivatag {
 
-bool instalar_hook(KeyCallback, std::string* erro) {
-    if (erro) *erro = "this build has no keyboard hook for this system";
+bool install_keyboard_hook(KeyCallback, std::string* error) {
+    if (error) *error = "this build has no keyboard hook for this system";
     return false;
 }
-WindowHandle janela_em_primeiro_plano() {
+WindowHandle foreground_window() {
     return 0;
 }
 void _focar_janela(WindowHandle) {}
-void recusar_foco(WindowHandle) {}
-bool digitar_texto(std::string_view) {
+void refuse_focus(WindowHandle) {}
+bool type_text(std::string_view) {
     return false;
 }
-bool pressionar_tecla(std::string_view) {
+bool press_key(std::string_view) {
     return false;
 }
-bool registrar_fonte_privada(const std::string&) {
+bool register_private_font(const std::string&) {
     return false;
 }
-bool tem_som() {
+bool has_tone() {
     return false;
 }
-void tocar_tom(int, int) {}
+void play_tone(int, int) {}
 
 }  // namespace brivatag

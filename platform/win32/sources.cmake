@@ -1,12 +1,15 @@
 # The Windows platform layer (user32, gdi32, kernel32), cross-built with mingw-w64 or native.
+# The service files share their names with their twins in ../x11/.
 target_sources(brivatag_platform PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/fontes_e_som.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/foco.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/gancho_teclado.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/nomes_teclas.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/sintetizador.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/texto.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/sem_foco.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/focus.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fonts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/key_names.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard_hook.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/no_focus.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/synthesizer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tone.cpp
+    # helpers of this system only
+    ${CMAKE_CURRENT_LIST_DIR}/utf16.cpp)
 target_link_libraries(brivatag_platform PRIVATE user32 gdi32 kernel32)
 # windows.h without min/max macros and without the rarely used parts, wherever it is included.
 target_compile_definitions(brivatag_platform PUBLIC NOMINMAX WIN32_LEAN_AND_MEAN)

@@ -1,15 +1,17 @@
 # X11: XInput2 raw events for the hook, XTest for the synthesiser, XKB for the key names; the
 # toolkit registers the private fonts. The imported target is global: the tests use Xlib too.
+# The service files share their names with their twins in ../win32/.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BRIVATAG_X11 REQUIRED IMPORTED_TARGET GLOBAL x11 xi xtst xkbcommon)
 target_sources(brivatag_platform PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/conexao.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/nomes_teclas.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/hook.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/repeticao.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/janelas.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/sintetizador.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/fontes.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tom.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/sem_foco.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/focus.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fonts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/key_names.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard_hook.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/no_focus.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/synthesizer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tone.cpp
+    # helpers of this system only
+    ${CMAKE_CURRENT_LIST_DIR}/connection.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/key_repeat.cpp)
 target_link_libraries(brivatag_platform PRIVATE PkgConfig::BRIVATAG_X11 Qt6::Gui)

@@ -23,11 +23,11 @@ class DispatchTest : public ::testing::Test {
   protected:
     DispatchTest() {
         auto cfg = std::make_shared<Config>();
-        cfg->produtos.inserir("111111", entry("111111", "Cafe"));
-        cfg->produtos.inserir("222222", entry("222222", "Leite"));
+        cfg->produtos.insert("111111", entry("111111", "Cafe"));
+        cfg->produtos.insert("222222", entry("222222", "Leite"));
         config = cfg;
         d.snapshot = [this] { return config; };
-        d.primeiro_plano = [this] { return ++foreground; };
+        d.foreground = [this] { return ++foreground; };
         d.mostrar = [this](const Produto& p, bool diag) {
             shown.push_back({p.get("nome")->text(), diag, trier_hwnd});
         };
@@ -48,13 +48,13 @@ class DispatchTest : public ::testing::Test {
     ConfigPtr config;
     WindowHandle foreground = 100, trier_hwnd = 0;
     std::vector<Shown> shown;
-    Despacho d;
+    Dispatch d;
 };
 
 TEST_F(DispatchTest, CataloguedCodesShowInQueueOrderEachCapturingThePosWindow) {
     scan("111111");
     scan("222222");
-    despachar(det, trier_hwnd, d);
+    dispatch_codes(det, trier_hwnd, d);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].nome, "Cafe");
     EXPECT_EQ(shown[0].hwnd_at_show, 101u);
@@ -65,12 +65,12 @@ TEST_F(DispatchTest, CataloguedCodesShowInQueueOrderEachCapturingThePosWindow) {
 
 TEST_F(DispatchTest, UnlistedCodeIsIgnoredUnlessDiagnosticMode) {
     scan("999999");
-    despachar(det, trier_hwnd, d);
+    dispatch_codes(det, trier_hwnd, d);
     EXPECT_TRUE(shown.empty());
 
     set_diag(true);
     scan("999999");
-    despachar(det, trier_hwnd, d);
+    dispatch_codes(det, trier_hwnd, d);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].diag);
     EXPECT_EQ(trier_hwnd, 0u) << "an unlisted code leaves the POS window alone";
@@ -79,13 +79,13 @@ TEST_F(DispatchTest, UnlistedCodeIsIgnoredUnlessDiagnosticMode) {
 TEST_F(DispatchTest, DiagnosticModeStillShowsCataloguedCardsAsProductCards) {
     set_diag(true);
     scan("111111");
-    despachar(det, trier_hwnd, d);
+    dispatch_codes(det, trier_hwnd, d);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_FALSE(shown[0].diag);
 }
 
 TEST(DiagnosticEntry, HoldsExactlyNameMessageAndCode) {
-    Produto p = entrada_diagnostico("ABC123");
+    Produto p = diagnostic_entry("ABC123");
     ASSERT_EQ(p.members().size(), 3u);
     EXPECT_EQ(p.get("nome")->text(), "ABC123");
     EXPECT_EQ(p.get("mensagem")->text(), "(nao esta na lista)");
@@ -95,7 +95,7 @@ TEST(DiagnosticEntry, HoldsExactlyNameMessageAndCode) {
 TEST_F(DispatchTest, SilentBurstIsFlushedAndShownInTheSameTick) {
     for (char c : std::string("111111")) det.on_key({"down", std::string_view(&c, 1)});
     now += 0.19;
-    despachar(det, trier_hwnd, d);
+    dispatch_codes(det, trier_hwnd, d);
     ASSERT_EQ(shown.size(), 1u);
 }
 
@@ -105,10 +105,10 @@ TEST_F(DispatchTest, EachCodeReadsTheSnapshotCurrentAtThatMoment) {
     d.mostrar = [this](const Produto& p, bool) {
         shown.push_back({p.get("nome")->text(), false, 0});
         auto cfg = std::make_shared<Config>();  // a sync lands between the two lookups
-        cfg->produtos.inserir("333333", entry("333333", "Pao"));
+        cfg->produtos.insert("333333", entry("333333", "Pao"));
         config = cfg;
     };
-    despachar(det, trier_hwnd, d);
+    dispatch_codes(det, trier_hwnd, d);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].nome, "Pao");
 }
@@ -120,7 +120,7 @@ TEST_F(DispatchTest, AFailingShowDoesNotStopTheRemainingCodes) {
         if (p.get("nome")->text() == "Cafe") throw std::runtime_error("render failed");
         shown.push_back({p.get("nome")->text(), false, 0});
     };
-    despachar(det, trier_hwnd, d);
+    dispatch_codes(det, trier_hwnd, d);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].nome, "Leite");
 }

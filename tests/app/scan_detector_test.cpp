@@ -69,14 +69,14 @@ TEST_P(ScanDetectorTable, QueuesExactlyTheseCodes) {
             }
             now = st.t;
             if (st.kind == Step::Flush)
-                det.flush_silencio();
+                det.flush_on_silence();
             else
                 det.on_key({st.kind == Step::Down ? "down" : "up", st.name});
         }
     }
     std::vector<std::string> got;
     std::string c;
-    while (det.proximo(c)) got.push_back(c);
+    while (det.take_next(c)) got.push_back(c);
     EXPECT_EQ(got, s.codes) << s.what;
 }
 
@@ -205,7 +205,7 @@ TEST(CharacterKeys, ClassifiesByUnicodeCategory) {
         {"\xC3", false},          // truncated UTF-8
         {"\xED\xA0\x80", false},  // an encoded surrogate
     };
-    for (const auto& c : cases) EXPECT_EQ(e_tecla_de_caractere(c.name), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(is_character_key(c.name), c.expected) << c.name;
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ namespace brivatag {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-    std::string modelo = (fs::temp_directory_path() / "brivatag-cloud-XXXXXX").string();
-    if (mkdtemp(modelo.data())) path_ = modelo;
+    std::string model = (fs::temp_directory_path() / "brivatag-cloud-XXXXXX").string();
+    if (mkdtemp(model.data())) path_ = model;
 }
 
 TempDir::~TempDir() {
@@ -28,7 +28,7 @@ TempDir::~TempDir() {
     if (!path_.empty()) fs::remove_all(path_, ec);
 }
 
-std::optional<std::string> ler_arquivo(const std::string& caminho) {
+std::optional<std::string> read_file(const std::string& caminho) {
     std::error_code ec;
     if (!fs::is_regular_file(caminho, ec)) return std::nullopt;
     std::ifstream in(caminho, std::ios::binary);
@@ -36,19 +36,19 @@ std::optional<std::string> ler_arquivo(const std::string& caminho) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void gravar_arquivo(const std::string& caminho, const std::string& bytes) {
+void write_file(const std::string& caminho, const std::string& bytes) {
     std::ofstream(caminho, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::optional<std::string> Pedido::cabecalho(const std::string& nome) const {
-    auto igual = [](const std::string& a, const std::string& b) {
+std::optional<std::string> Request::header(const std::string& nome) const {
+    auto equal = [](const std::string& a, const std::string& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
             return std::tolower(static_cast<unsigned char>(x)) ==
                    std::tolower(static_cast<unsigned char>(y));
         });
     };
-    for (const auto& [k, v] : cabecalhos)
-        if (igual(k, nome)) return v;
+    for (const auto& [k, v] : headers)
+        if (equal(k, nome)) return v;
     return std::nullopt;
 }
 
@@ -72,79 +72,79 @@ Json texto(const std::string& s) {
 
 ConfigServer::ConfigServer(const std::string& cert, const std::string& key)
     : scheme_(cert.empty() ? "http" : "https") {
-    rotas({});
+    set_routes({});
     std::vector<std::string> argv = {BRIVATAG_PYTHON3, BRIVATAG_CONFIG_SERVER,
                                      "--routes",       dir_ / "routes.json",
                                      "--log",          dir_ / "log.jsonl"};
     if (!cert.empty()) argv.insert(argv.end(), {"--cert", cert, "--key", key});
-    gravar_arquivo(dir_ / "log.jsonl", "");
+    write_file(dir_ / "log.jsonl", "");
     proc_ = ChildProcess(argv, {}, dir_ / "ports.json", dir_ / "stderr.txt");
-    std::optional<Json> portas;
+    std::optional<Json> ports;
     wait_until(
         [&] {
-            auto t = ler_arquivo(dir_ / "ports.json");
-            if (t && t->find('\n') != std::string::npos) portas = ler_json(*t);
-            return portas.has_value() || !proc_.running();
+            auto t = read_file(dir_ / "ports.json");
+            if (t && t->find('\n') != std::string::npos) ports = read_json(*t);
+            return ports.has_value() || !proc_.running();
         },
         std::chrono::seconds(20));
-    if (!portas || !portas->get("port")) return;
-    port_ = std::atoi(portas->get("port")->text().c_str());
-    mute_port_ = std::atoi(portas->get("mute_port")->text().c_str());
+    if (!ports || !ports->get("port")) return;
+    port_ = std::atoi(ports->get("port")->text().c_str());
+    mute_port_ = std::atoi(ports->get("mute_port")->text().c_str());
 }
 
-void ConfigServer::rotas(const std::map<std::string, Rota>& rotas) {
-    JsonMembers todas;
-    for (const auto& [nome, r] : rotas) {
+void ConfigServer::set_routes(const std::map<std::string, Route>& set_routes) {
+    JsonMembers all_of;
+    for (const auto& [nome, r] : set_routes) {
         JsonMembers cab;
-        for (const auto& [k, v] : r.cabecalhos) cab.emplace_back(k, texto(v));
+        for (const auto& [k, v] : r.headers) cab.emplace_back(k, texto(v));
         JsonMembers m = {{"status", Json::integer(std::to_string(r.status))},
-                         {"body_hex", texto(hex(r.corpo))},
+                         {"body_hex", texto(hex(r.body))},
                          {"headers", Json::object(std::move(cab))},
-                         {"silent", Json::number(r.silencio)},
-                         {"dribble", Json::array({Json::integer(std::to_string(r.pedacos)),
-                                                  Json::number(r.pausa)})}};
-        todas.emplace_back(nome, Json::object(std::move(m)));
+                         {"silent", Json::number(r.silence)},
+                         {"dribble", Json::array({Json::integer(std::to_string(r.pieces)),
+                                                  Json::number(r.piece_pause)})}};
+        all_of.emplace_back(nome, Json::object(std::move(m)));
     }
-    std::string saida;
-    escrever_json(Json::object(std::move(todas)), saida);
+    std::string out;
+    write_json(Json::object(std::move(all_of)), out);
     // Replaced in one step, so a request never reads half a file.
-    gravar_arquivo(dir_ / "routes.json.new", saida);
+    write_file(dir_ / "routes.json.new", out);
     fs::rename(dir_ / "routes.json.new", dir_ / "routes.json");
 }
 
-std::string ConfigServer::base(const std::string& rota) const {
+std::string ConfigServer::base(const std::string& route) const {
     std::string b = scheme_ + "://127.0.0.1:" + std::to_string(port_);
-    return rota.empty() ? b : b + "/" + rota;
+    return route.empty() ? b : b + "/" + route;
 }
 
-std::vector<Pedido> ConfigServer::pedidos() const {
-    std::vector<Pedido> out;
-    std::istringstream linhas(ler_arquivo(dir_ / "log.jsonl").value_or(""));
-    for (std::string linha; std::getline(linhas, linha);) {
-        auto v = ler_json(linha);
+std::vector<Request> ConfigServer::requests() const {
+    std::vector<Request> out;
+    std::istringstream rows(read_file(dir_ / "log.jsonl").value_or(""));
+    for (std::string row; std::getline(rows, row);) {
+        auto v = read_json(row);
         if (!v) continue;
-        Pedido p;
+        Request p;
         p.path = v->get("path")->text();
         p.query = v->get("query")->text();
         for (const Json& par : v->get("headers")->items())
-            p.cabecalhos.emplace_back(par.items()[0].text(), par.items()[1].text());
+            p.headers.emplace_back(par.items()[0].text(), par.items()[1].text());
         out.push_back(std::move(p));
     }
     return out;
 }
 
-int porta_fechada() {
+int closed_port() {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t n = sizeof a;
-    int porta = 0;
+    int port = 0;
     if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
         ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        porta = ntohs(a.sin_port);
+        port = ntohs(a.sin_port);
     ::close(s);  // bound but never listening: connections are refused once it is closed
-    return porta;
+    return port;
 }
 
 namespace {
@@ -155,21 +155,21 @@ bool openssl(const std::vector<std::string>& args, const std::string& pasta) {
     return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-const std::vector<std::string> CHAVE_EC = {"-newkey", "ec", "-pkeyopt",
-                                           "ec_paramgen_curve:prime256v1", "-nodes"};
+const std::vector<std::string> EC_KEY = {"-newkey", "ec", "-pkeyopt",
+                                         "ec_paramgen_curve:prime256v1", "-nodes"};
 
-std::vector<std::string> mais(std::vector<std::string> a, const std::vector<std::string>& b) {
+std::vector<std::string> more(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 // A certificate for `san`, signed by the CA in `pasta`.
-bool assinado(const std::string& pasta, const std::string& nome, const std::string& san) {
-    gravar_arquivo(pasta + "/" + nome + ".ext", "subjectAltName=" + san +
-                                                    "\nbasicConstraints=CA:FALSE"
-                                                    "\nextendedKeyUsage=serverAuth\n");
-    return openssl(mais({"req"}, mais(CHAVE_EC, {"-keyout", nome + ".key", "-out", nome + ".csr",
-                                                 "-subj", "/CN=" + nome})),
+bool signed_by(const std::string& pasta, const std::string& nome, const std::string& san) {
+    write_file(pasta + "/" + nome + ".ext", "subjectAltName=" + san +
+                                                "\nbasicConstraints=CA:FALSE"
+                                                "\nextendedKeyUsage=serverAuth\n");
+    return openssl(more({"req"}, more(EC_KEY, {"-keyout", nome + ".key", "-out", nome + ".csr",
+                                               "-subj", "/CN=" + nome})),
                    pasta) &&
            openssl(
                {"x509", "-req", "-in", nome + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
@@ -179,32 +179,32 @@ bool assinado(const std::string& pasta, const std::string& nome, const std::stri
 
 }  // namespace
 
-Certificados::Certificados(const std::string& pasta) {
+Certificates::Certificates(const std::string& pasta) {
     ca_dir = pasta + "/ca";
     fs::create_directories(ca_dir);
     ok = openssl(
-             mais({"req", "-x509"}, mais(CHAVE_EC, {"-keyout", "ca.key", "-out", "ca.pem", "-days",
-                                                    "2", "-subj", "/CN=Brivatag Test CA", "-addext",
-                                                    "basicConstraints=critical,CA:TRUE", "-addext",
-                                                    "keyUsage=critical,keyCertSign,cRLSign"})),
+             more({"req", "-x509"}, more(EC_KEY, {"-keyout", "ca.key", "-out", "ca.pem", "-days",
+                                                  "2", "-subj", "/CN=Brivatag Test CA", "-addext",
+                                                  "basicConstraints=critical,CA:TRUE", "-addext",
+                                                  "keyUsage=critical,keyCertSign,cRLSign"})),
              pasta) &&
-         assinado(pasta, "servidor", "IP:127.0.0.1,DNS:localhost") &&
-         assinado(pasta, "outro", "DNS:elsewhere.invalid") &&
-         openssl(mais({"req", "-x509"},
-                      mais(CHAVE_EC, {"-keyout", "auto.key", "-out", "auto.pem", "-days", "2",
-                                      "-subj", "/CN=127.0.0.1", "-addext",
-                                      "subjectAltName=IP:127.0.0.1,DNS:localhost"})),
-                 pasta);
+         signed_by(pasta, "servidor", "IP:127.0.0.1,DNS:localhost") &&
+         signed_by(pasta, "outro", "DNS:elsewhere.invalid") &&
+         openssl(
+             more({"req", "-x509"}, more(EC_KEY, {"-keyout", "auto.key", "-out", "auto.pem",
+                                                  "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                                                  "subjectAltName=IP:127.0.0.1,DNS:localhost"})),
+             pasta);
     if (ok) {
         fs::copy_file(pasta + "/ca.pem", ca_dir + "/ca.pem");
         ok = openssl({"rehash", ca_dir}, pasta);
     }
     cert = pasta + "/servidor.pem";
     key = pasta + "/servidor.key";
-    outro_cert = pasta + "/outro.pem";
-    outro_key = pasta + "/outro.key";
-    auto_cert = pasta + "/auto.pem";
-    auto_key = pasta + "/auto.key";
+    other_cert = pasta + "/outro.pem";
+    other_key = pasta + "/outro.key";
+    self_signed_cert = pasta + "/auto.pem";
+    self_signed_key = pasta + "/auto.key";
 }
 
 }  // namespace brivatag

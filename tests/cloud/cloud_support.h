@@ -26,26 +26,26 @@ class TempDir {
     std::string path_;
 };
 
-std::optional<std::string> ler_arquivo(const std::string& caminho);
-void gravar_arquivo(const std::string& caminho, const std::string& bytes);
+std::optional<std::string> read_file(const std::string& caminho);
+void write_file(const std::string& caminho, const std::string& bytes);
 
 // What the server answers on one route (the first path segment).
-struct Rota {
+struct Route {
     int status = 200;
-    std::string corpo;
-    std::map<std::string, std::string> cabecalhos;
-    double silencio = 0;  // seconds before the server closes without answering
-    int pedacos = 1;      // the body in this many pieces...
-    double pausa = 0;     // ...with this pause between them
+    std::string body;
+    std::map<std::string, std::string> headers;
+    double silence = 0;      // seconds before the server closes without answering
+    int pieces = 1;          // the body in this many pieces...
+    double piece_pause = 0;  // ...with this pause between them
 };
 
 // One request as the server logged it.
-struct Pedido {
+struct Request {
     std::string path;
     std::string query;
-    std::vector<std::pair<std::string, std::string>> cabecalhos;
+    std::vector<std::pair<std::string, std::string>> headers;
     // The value of a header (case-insensitive name), if the request had it.
-    std::optional<std::string> cabecalho(const std::string& nome) const;
+    std::optional<std::string> header(const std::string& nome) const;
 };
 
 class ConfigServer {
@@ -54,12 +54,12 @@ class ConfigServer {
     explicit ConfigServer(const std::string& cert = "", const std::string& key = "");
     bool ok() const { return port_ > 0; }
     // Replaces the routes; the server reads them on every request.
-    void rotas(const std::map<std::string, Rota>& rotas);
+    void set_routes(const std::map<std::string, Route>& set_routes);
     // "<scheme>://127.0.0.1:<port>/<rota>" (or without a route), to which "/api/config" is added.
-    std::string base(const std::string& rota = "") const;
+    std::string base(const std::string& route = "") const;
     // A port that accepts connections and never sends a byte.
     int mute_port() const { return mute_port_; }
-    std::vector<Pedido> pedidos() const;
+    std::vector<Request> requests() const;
 
   private:
     TempDir dir_;
@@ -70,18 +70,18 @@ class ConfigServer {
 };
 
 // A local port on which nothing listens.
-int porta_fechada();
+int closed_port();
 
 // Makes a test CA, a server certificate for 127.0.0.1/localhost signed by it, one signed by it
 // for another name only, and a self-signed one for 127.0.0.1. `ca_dir` holds the CA alone, hashed
 // for OpenSSL's lookup, ready to stand in for the system's certificate folder.
-struct Certificados {
-    explicit Certificados(const std::string& pasta);
+struct Certificates {
+    explicit Certificates(const std::string& pasta);
     bool ok = false;
     std::string ca_dir;
-    std::string cert, key;              // 127.0.0.1 and localhost, by the CA
-    std::string outro_cert, outro_key;  // another host name, by the CA
-    std::string auto_cert, auto_key;    // self-signed, 127.0.0.1
+    std::string cert, key;                          // 127.0.0.1 and localhost, by the CA
+    std::string other_cert, other_key;              // another host name, by the CA
+    std::string self_signed_cert, self_signed_key;  // self-signed, 127.0.0.1
 };
 
 }  // namespace brivatag

@@ -11,51 +11,51 @@ namespace brivatag {
 namespace {
 
 TEST(Endpoint, BuiltInBaseIsHttpsWithoutTrailingSlash) {
-    const std::string padrao = CONFIG_BASE_PADRAO;
-    EXPECT_EQ(padrao.rfind("https://", 0), 0u);
-    EXPECT_NE(padrao.back(), '/');
-    EXPECT_EQ(config_url_de(padrao), padrao + "/api/config");
+    const std::string default_value = DEFAULT_CONFIG_BASE;
+    EXPECT_EQ(default_value.rfind("https://", 0), 0u);
+    EXPECT_NE(default_value.back(), '/');
+    EXPECT_EQ(config_url_for(default_value), default_value + "/api/config");
 }
 
 TEST(Endpoint, ConfigUrlFile) {
-    struct Caso {
+    struct Case {
         const char* nome;
-        std::optional<std::string> conteudo;  // nothing: no file
+        std::optional<std::string> contents;  // nothing: no file
         std::string base;                     // "" stands for itself; "*" for the built-in base
     };
-    const std::string padrao = "*";
-    const std::vector<Caso> casos = {
-        {"absent", std::nullopt, padrao},
+    const std::string default_value = "*";
+    const std::vector<Case> cases = {
+        {"absent", std::nullopt, default_value},
         {"two trailing slashes and a line break", "https://loja.example//\n",
          "https://loja.example"},
         {"only a slash", "/", ""},
         {"only slashes and blanks", " ///\r\n", ""},
-        {"empty", "", padrao},
-        {"only white space", " \t\r\n\xc2\xa0\xe3\x80\x80", padrao},
+        {"empty", "", default_value},
+        {"only white space", " \t\r\n\xc2\xa0\xe3\x80\x80", default_value},
         {"Unicode blanks trimmed, inside kept", "\xc2\xa0 http://h:8080/a b/ \xe2\x80\xa8",
          "http://h:8080/a b"},
-        {"not UTF-8", "https://loja.example/\xff", padrao},
+        {"not UTF-8", "https://loja.example/\xff", default_value},
     };
-    for (const auto& c : casos) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.nome);
         TempDir dados;
-        if (c.conteudo) gravar_arquivo(dados / "config_url.txt", *c.conteudo);
-        EXPECT_EQ(resolver_config_base(dados.path()), c.base == "*" ? CONFIG_BASE_PADRAO : c.base);
+        if (c.contents) write_file(dados / "config_url.txt", *c.contents);
+        EXPECT_EQ(resolve_config_base(dados.path()), c.base == "*" ? DEFAULT_CONFIG_BASE : c.base);
     }
-    EXPECT_EQ(config_url_de(""), "/api/config");
+    EXPECT_EQ(config_url_for(""), "/api/config");
 }
 
 TEST(Endpoint, AFolderNamedConfigUrlCountsAsAbsent) {
     TempDir dados;
     std::filesystem::create_directory(dados / "config_url.txt");
-    EXPECT_EQ(resolver_config_base(dados.path()), CONFIG_BASE_PADRAO);
+    EXPECT_EQ(resolve_config_base(dados.path()), DEFAULT_CONFIG_BASE);
 }
 
 TEST(Endpoint, AFileThatFailsToReadLeavesTheBuiltInBase) {
     TempDir dados;
     // A regular file to every test, whose reading fails with an I/O error.
     std::filesystem::create_symlink("/proc/self/mem", dados / "config_url.txt");
-    EXPECT_EQ(resolver_config_base(dados.path()), CONFIG_BASE_PADRAO);
+    EXPECT_EQ(resolve_config_base(dados.path()), DEFAULT_CONFIG_BASE);
 }
 
 }  // namespace

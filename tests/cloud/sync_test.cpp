@@ -11,27 +11,27 @@
 namespace brivatag {
 namespace {
 
-struct Parar {};
+struct Stop {};
 
 // Snapshot number `n`: auto_fecha cycles through 1000, 2000, 3000 ms; diag is on exactly at
 // 2000; there are auto_fecha / 1000 products, each code carrying `n`; som is the opposite of diag.
-Config numerado(int n) {
+Config numbered(int n) {
     Config c;
     c.auto_fecha = 1000 * (1 + n % 3);
     c.diag = c.auto_fecha == 2000;
     c.som = !c.diag;
     for (int i = 0; i < c.auto_fecha / 1000; ++i)
-        c.produtos.inserir(std::to_string(n) + "-" + std::to_string(i), Produto());
+        c.produtos.insert(std::to_string(n) + "-" + std::to_string(i), Produto());
     return c;
 }
 
 // The number of a consistent snapshot, or -1 when its fields disagree.
-int numero_de(const Config& c) {
+int number_of(const Config& c) {
     if (c.diag != (c.auto_fecha == 2000) || c.som == c.diag) return -1;
-    if (c.produtos.tamanho() != static_cast<std::size_t>(c.auto_fecha / 1000)) return -1;
+    if (c.produtos.size() != static_cast<std::size_t>(c.auto_fecha / 1000)) return -1;
     int n = -2;
-    for (const auto& [codigo, p] : c.produtos.em_ordem()) {
-        const int m = std::stoi(codigo.substr(0, codigo.find('-')));
+    for (const auto& [code, p] : c.produtos.in_order()) {
+        const int m = std::stoi(code.substr(0, code.find('-')));
         if (n != -2 && m != n) return -1;
         n = m;
     }
@@ -39,62 +39,62 @@ int numero_de(const Config& c) {
 }
 
 TEST(SyncLoop, SleepsFirstThenPublishesAndKeepsTheSnapshotWhenARebuildFails) {
-    Snapshot snapshot(std::make_shared<const Config>(numerado(0)));
-    int carregados = 0, dormidos = 0;
-    std::vector<int> vistos;  // the snapshot number at each sleep
-    auto carregar = [&] {
-        ++carregados;
-        if (carregados % 3 == 0) throw std::runtime_error("sem fonte");
-        return numerado(carregados);
+    Snapshot snapshot(std::make_shared<const Config>(numbered(0)));
+    int loaded = 0, slept = 0;
+    std::vector<int> seen_set;  // the snapshot number at each sleep
+    auto load = [&] {
+        ++loaded;
+        if (loaded % 3 == 0) throw std::runtime_error("sem fonte");
+        return numbered(loaded);
     };
-    auto dormir = [&] {
+    auto sleep_for = [&] {
         // Nothing is rebuilt before the first pause.
-        if (dormidos == 0) {
-            EXPECT_EQ(carregados, 0);
+        if (slept == 0) {
+            EXPECT_EQ(loaded, 0);
         }
-        vistos.push_back(numero_de(*snapshot.atual()));
-        if (++dormidos == 7) throw Parar{};
+        seen_set.push_back(number_of(*snapshot.current()));
+        if (++slept == 7) throw Stop{};
     };
-    EXPECT_THROW(sync_loop(snapshot, carregar, dormir), Parar);
-    EXPECT_EQ(carregados, 6);
+    EXPECT_THROW(sync_loop(snapshot, load, sleep_for), Stop);
+    EXPECT_EQ(loaded, 6);
     // Rebuilds 3 and 6 threw: snapshots 2 and 5 stayed.
-    EXPECT_EQ(vistos, (std::vector<int>{0, 1, 2, 2, 4, 5, 5}));
+    EXPECT_EQ(seen_set, (std::vector<int>{0, 1, 2, 2, 4, 5, 5}));
 }
 
 TEST(SyncLoop, AReaderNeverSeesTwoSnapshotsMixed) {
-    Snapshot snapshot(std::make_shared<const Config>(numerado(0)));
-    std::atomic<bool> fim{false};
-    std::atomic<long> leituras{0};
+    Snapshot snapshot(std::make_shared<const Config>(numbered(0)));
+    std::atomic<bool> end{false};
+    std::atomic<long> reads{0};
     std::thread sync([&] {
         int n = 0;
         try {
             sync_loop(
-                snapshot, [&] { return numerado(++n); },
+                snapshot, [&] { return numbered(++n); },
                 [&] {
-                    if (n == 3000) throw Parar{};
+                    if (n == 3000) throw Stop{};
                     // Lets the reader in between publications even on a busy machine; the
                     // reader keeps reading while the next snapshot is built and installed.
-                    const long desde = leituras.load();
-                    while (leituras.load() < desde + 2) std::this_thread::yield();
+                    const long since = reads.load();
+                    while (reads.load() < since + 2) std::this_thread::yield();
                 });
-        } catch (const Parar&) {
+        } catch (const Stop&) {
         }
-        fim = true;
+        end = true;
     });
-    int mudancas = 0, anterior = 0, ruins = 0;
-    while (!fim) {
-        const ConfigPtr atual = snapshot.atual();
-        const int n = numero_de(*atual);
+    int changes = 0, anterior = 0, ruins = 0;
+    while (!end) {
+        const ConfigPtr current = snapshot.current();
+        const int n = number_of(*current);
         if (n < 0 || n < anterior) ++ruins;
-        if (n != anterior) ++mudancas;
+        if (n != anterior) ++changes;
         anterior = n;
-        ++leituras;
+        ++reads;
     }
     sync.join();
     EXPECT_EQ(ruins, 0);
-    EXPECT_EQ(numero_de(*snapshot.atual()), 3000);
+    EXPECT_EQ(number_of(*snapshot.current()), 3000);
     // The reader did run while snapshots were being replaced.
-    EXPECT_GT(mudancas, 100) << leituras << " reads";
+    EXPECT_GT(changes, 100) << reads << " reads";
 }
 
 }  // namespace

@@ -8,14 +8,14 @@
 namespace brivatag {
 namespace {
 
-using teste::entrada;
-using teste::txt;
+using test::entry;
+using test::txt;
 
-class Animacao : public ::testing::Test {
+class Animation : public ::testing::Test {
   protected:
-    void criar(int sw, int sh, int auto_fecha = 6000) {
-        teste::qt_app();
-        definir(auto_fecha);
+    void create(int sw, int sh, int auto_fecha = 6000) {
+        test::qt_app();
+        set_fraction(auto_fecha);
         PanelContext ctx;
         ctx.snapshot = [this] { return std::atomic_load(&cfg); };
         ctx.timers = &timers;
@@ -25,7 +25,7 @@ class Animacao : public ::testing::Test {
         ctx.screen_h = sh;
         panel = std::make_unique<Panel>(std::move(ctx));
     }
-    void definir(int auto_fecha, bool som = true, Catalogo produtos = {}) {
+    void set_fraction(int auto_fecha, bool som = true, Catalogue produtos = {}) {
         auto c = std::make_shared<Config>();
         c->auto_fecha = auto_fecha;
         c->som = som;
@@ -33,25 +33,25 @@ class Animacao : public ::testing::Test {
         std::atomic_store(&cfg, ConfigPtr(c));
     }
     // Left edges of the window after each slide move, the show's own move first.
-    std::vector<int> deslizar() {
+    std::vector<int> slide() {
         std::vector<int> xs{panel->root()->x()};
         while (panel->_anim_id) {
             const int antes = panel->root()->x();
-            timers.avancar(10);
+            timers.advance(10);
             if (panel->root()->x() != antes) xs.push_back(panel->root()->x());
         }
         return xs;
     }
-    int altura_barra() const { return panel->bar->height(); }
+    int bar_height() const { return panel->bar->height(); }
 
-    teste::FakeTimers timers;
+    test::FakeTimers timers;
     ConfigPtr cfg;
     int tons = 0;
     std::unique_ptr<Panel> panel;
 };
 
-TEST_F(Animacao, StartsHiddenBeyondTheRightEdge) {
-    criar(1920, 1080);
+TEST_F(Animation, StartsHiddenBeyondTheRightEdge) {
+    create(1920, 1080);
     EXPECT_FALSE(panel->root()->isVisible());
     EXPECT_EQ(panel->root()->windowTitle(), "Brivatag");
     EXPECT_EQ(panel->root()->geometry(), QRect(1920, 162, 384, 756));
@@ -64,12 +64,12 @@ TEST_F(Animacao, StartsHiddenBeyondTheRightEdge) {
     EXPECT_EQ(panel->_fechar_id + panel->_bar_id + panel->_anim_id, 0u);
 }
 
-TEST_F(Animacao, SlideWorkedExamples) {
-    struct Caso {
+TEST_F(Animation, SlideWorkedExamples) {
+    struct Case {
         int sw, sh;
         std::vector<int> xs;
     };
-    const Caso casos[] = {
+    const Case cases[] = {
         {1920,
          1080,
          {1920, 1891, 1862, 1833, 1804, 1775, 1746, 1717, 1688, 1659, 1630, 1601, 1572, 1543, 1514,
@@ -79,176 +79,176 @@ TEST_F(Animacao, SlideWorkedExamples) {
          {1366, 1344, 1322, 1300, 1278, 1256, 1234, 1212, 1190, 1168, 1146, 1124, 1102, 1080, 1058,
           1050}},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.sw);
-        criar(c.sw, c.sh);
+        create(c.sw, c.sh);
         // The first move is part of the show itself; capture the place before it too.
         std::vector<int> xs;
-        const long t0 = timers.agora();
-        panel->mostrar(entrada({{"nome", txt("A")}}));
+        const long t0 = timers.now();
+        panel->mostrar(entry({{"nome", txt("A")}}));
         xs.push_back(panel->sw);
-        for (int x : deslizar()) xs.push_back(x);
+        for (int x : slide()) xs.push_back(x);
         EXPECT_EQ(xs, c.xs);
         EXPECT_EQ(panel->root()->pos(), QPoint(panel->x_final, panel->y));
         EXPECT_EQ(panel->_anim_id, 0u);
-        EXPECT_EQ(timers.agora() - t0, 10 * static_cast<long>(c.xs.size() - 2));
+        EXPECT_EQ(timers.now() - t0, 10 * static_cast<long>(c.xs.size() - 2));
         panel.reset();
     }
 }
 
-TEST_F(Animacao, CountdownStepCounts) {
-    struct Caso {
-        int auto_fecha, passos;
+TEST_F(Animation, CountdownStepCounts) {
+    struct Case {
+        int auto_fecha, steps;
     };
-    for (const Caso c : {Caso{6000, 150}, Caso{1000, 25}, Caso{3000, 76}, Caso{120000, 3001}}) {
+    for (const Case c : {Case{6000, 150}, Case{1000, 25}, Case{3000, 76}, Case{120000, 3001}}) {
         SCOPED_TRACE(c.auto_fecha);
-        criar(1920, 1080, c.auto_fecha);
+        create(1920, 1080, c.auto_fecha);
         panel->_anim_barra(1.0);
-        EXPECT_EQ(altura_barra(), panel->H);
-        int passos = 0;
+        EXPECT_EQ(bar_height(), panel->H);
+        int steps = 0;
         while (panel->_bar_id) {
-            ASSERT_TRUE(timers.proximo());
-            ++passos;
+            ASSERT_TRUE(timers.fire_next());
+            ++steps;
             // Attached at the top, full width, frac of the holder's height.
             EXPECT_EQ(panel->bar->geometry(),
-                      QRect(0, 0, 6, static_cast<int>(panel->fracao_barra() * panel->H)));
+                      QRect(0, 0, 6, static_cast<int>(panel->bar_fraction() * panel->H)));
         }
-        EXPECT_EQ(passos, c.passos);
-        EXPECT_EQ(panel->fracao_barra(), 0.0);
-        EXPECT_EQ(altura_barra(), 0);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(panel->bar_fraction(), 0.0);
+        EXPECT_EQ(bar_height(), 0);
         panel.reset();
     }
 }
 
-TEST_F(Animacao, ShowArmsAutoCloseAndHides) {
-    criar(1920, 1080);
-    panel->mostrar(entrada({{"nome", txt("A")}}));
+TEST_F(Animation, ShowArmsAutoCloseAndHides) {
+    create(1920, 1080);
+    panel->mostrar(entry({{"nome", txt("A")}}));
     EXPECT_TRUE(panel->root()->isVisible());
     EXPECT_EQ(tons, 1);
     EXPECT_NE(panel->_fechar_id, 0u);
-    timers.avancar(5999);
+    timers.advance(5999);
     EXPECT_TRUE(panel->root()->isVisible());
-    timers.avancar(1);
+    timers.advance(1);
     EXPECT_FALSE(panel->root()->isVisible());
     EXPECT_EQ(panel->_fechar_id + panel->_bar_id + panel->_anim_id, 0u);
-    EXPECT_EQ(timers.quantos(), 0u);
+    EXPECT_EQ(timers.count_pending(), 0u);
 }
 
-TEST_F(Animacao, ShowDuringShowStartsAfresh) {
-    criar(1920, 1080);
-    panel->mostrar(entrada({{"nome", txt("primeiro")}}));
-    timers.avancar(3000);
+TEST_F(Animation, ShowDuringShowStartsAfresh) {
+    create(1920, 1080);
+    panel->mostrar(entry({{"nome", txt("primeiro")}}));
+    timers.advance(3000);
     EXPECT_EQ(panel->root()->x(), panel->x_final);
-    const double frac_antes = panel->fracao_barra();
-    EXPECT_LT(frac_antes, 0.6);
-    panel->mostrar(entrada({{"nome", txt("segundo")}}));
+    const double frac_before = panel->bar_fraction();
+    EXPECT_LT(frac_before, 0.6);
+    panel->mostrar(entry({{"nome", txt("segundo")}}));
     EXPECT_EQ(tons, 2);
     EXPECT_EQ(panel->root()->x(), 1891);  // back at the edge, first move taken
-    EXPECT_EQ(panel->fracao_barra(), 1.0);
+    EXPECT_EQ(panel->bar_fraction(), 1.0);
     EXPECT_EQ(panel->corpo->findChildren<QLabel*>("nome").size(), 1);
     EXPECT_EQ(panel->corpo->findChild<QLabel*>("nome")->text(), "segundo");
     // One pending timer per chain plus the auto-close, armed with the whole time again.
-    EXPECT_EQ(timers.quantos(), 3u);
-    timers.avancar(5999);
+    EXPECT_EQ(timers.count_pending(), 3u);
+    timers.advance(5999);
     EXPECT_TRUE(panel->root()->isVisible());
-    timers.avancar(1);
+    timers.advance(1);
     EXPECT_FALSE(panel->root()->isVisible());
 }
 
-TEST_F(Animacao, HideDuringSlideStopsIt) {
-    criar(1920, 1080);
-    panel->mostrar(entrada({}));
-    timers.avancar(30);
+TEST_F(Animation, HideDuringSlideStopsIt) {
+    create(1920, 1080);
+    panel->mostrar(entry({}));
+    timers.advance(30);
     const int x = panel->root()->x();
     EXPECT_GT(x, panel->x_final);
     panel->esconder();
     EXPECT_FALSE(panel->root()->isVisible());
-    EXPECT_EQ(timers.quantos(), 0u);
-    timers.avancar(1000);
+    EXPECT_EQ(timers.count_pending(), 0u);
+    timers.advance(1000);
     EXPECT_EQ(panel->root()->x(), x);
-    panel->mostrar(entrada({}));
+    panel->mostrar(entry({}));
     EXPECT_EQ(panel->root()->x(), 1891);
 }
 
-TEST_F(Animacao, HideOnHiddenPanelChangesNothing) {
-    criar(1920, 1080);
+TEST_F(Animation, HideOnHiddenPanelChangesNothing) {
+    create(1920, 1080);
     panel->esconder();
     EXPECT_FALSE(panel->root()->isVisible());
     EXPECT_EQ(panel->root()->pos(), QPoint(1920, 162));
     EXPECT_EQ(panel->_fechar_id + panel->_bar_id + panel->_anim_id, 0u);
 }
 
-TEST_F(Animacao, SettingsChangeDuringShow) {
-    criar(1920, 1080, 6000);
-    panel->mostrar(entrada({}));
-    timers.avancar(40);  // one bar step at 6000: 1 - 1/150
-    EXPECT_DOUBLE_EQ(panel->fracao_barra(), 1.0 - 40.0 / 6000);
-    definir(1000);
-    timers.avancar(40);  // this value was worked out by the step before the change
-    EXPECT_DOUBLE_EQ(panel->fracao_barra(), 1.0 - 40.0 / 6000 - 40.0 / 6000);
-    timers.avancar(40);  // the first one worked out with 1000 ms
-    EXPECT_DOUBLE_EQ(panel->fracao_barra(), 1.0 - 2 * 40.0 / 6000 - 0.04);
-    timers.avancar(1000);
-    EXPECT_EQ(panel->fracao_barra(), 0.0);
+TEST_F(Animation, SettingsChangeDuringShow) {
+    create(1920, 1080, 6000);
+    panel->mostrar(entry({}));
+    timers.advance(40);  // one bar step at 6000: 1 - 1/150
+    EXPECT_DOUBLE_EQ(panel->bar_fraction(), 1.0 - 40.0 / 6000);
+    set_fraction(1000);
+    timers.advance(40);  // this value was worked out by the step before the change
+    EXPECT_DOUBLE_EQ(panel->bar_fraction(), 1.0 - 40.0 / 6000 - 40.0 / 6000);
+    timers.advance(40);  // the first one worked out with 1000 ms
+    EXPECT_DOUBLE_EQ(panel->bar_fraction(), 1.0 - 2 * 40.0 / 6000 - 0.04);
+    timers.advance(1000);
+    EXPECT_EQ(panel->bar_fraction(), 0.0);
     // The auto-close keeps the time it was armed with.
     EXPECT_TRUE(panel->root()->isVisible());
-    timers.avancar(6000 - 1120 - 1);
+    timers.advance(6000 - 1120 - 1);
     EXPECT_TRUE(panel->root()->isVisible());
-    timers.avancar(1);
+    timers.advance(1);
     EXPECT_FALSE(panel->root()->isVisible());
 }
 
-TEST_F(Animacao, ToneOnlyWithSoundAndSom) {
-    criar(1920, 1080);
-    definir(6000, false);
-    panel->mostrar(entrada({}));
+TEST_F(Animation, ToneOnlyWithSoundAndSom) {
+    create(1920, 1080);
+    set_fraction(6000, false);
+    panel->mostrar(entry({}));
     EXPECT_EQ(tons, 0);
-    definir(6000, true);
-    panel->mostrar(entrada({}));
-    panel->mostrar(entrada({}));
+    set_fraction(6000, true);
+    panel->mostrar(entry({}));
+    panel->mostrar(entry({}));
     EXPECT_EQ(tons, 2);  // each show its own tone
 }
 
-TEST_F(Animacao, DemoShowsSampleThenDestroysWindow) {
-    criar(1920, 1080);
-    QPointer<QWidget> janela = panel->root();
+TEST_F(Animation, DemoShowsSampleThenDestroysWindow) {
+    create(1920, 1080);
+    QPointer<QWidget> window = panel->root();
     panel->_demo();
-    EXPECT_TRUE(janela->isVisible());
+    EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(panel->corpo->findChild<QLabel*>("nome")->text(), "PRODUTO EXEMPLO");
     EXPECT_EQ(panel->corpo->findChild<QLabel*>("preco")->text(), "+R$ 0,00");
-    EXPECT_EQ(panel->corpo->findChild<QLabel*>("codigo")->text(), "Cod. 0000000000000");
-    EXPECT_EQ(panel->corpo->findChild<QLabel*>("mensagem_texto")->text(),
+    EXPECT_EQ(panel->corpo->findChild<QLabel*>("code")->text(), "Cod. 0000000000000");
+    EXPECT_EQ(panel->corpo->findChild<QLabel*>("message_text")->text(),
               "Esta e a barra BrivaTag de exemplo.");
-    EXPECT_EQ(panel->corpo->findChild<QWidget*>("adicionar"), nullptr);
+    EXPECT_EQ(panel->corpo->findChild<QWidget*>("add_button"), nullptr);
     EXPECT_EQ(panel->corpo->findChild<QWidget*>("foto"), nullptr);
     // A hide and another show do not postpone the end.
-    timers.avancar(1000);
+    timers.advance(1000);
     panel->esconder();
-    panel->mostrar(entrada({{"nome", txt("outro")}}));
-    timers.avancar(7499 - 1000);
-    EXPECT_FALSE(janela.isNull());
-    timers.avancar(1);
-    EXPECT_TRUE(janela.isNull());
+    panel->mostrar(entry({{"nome", txt("outro")}}));
+    timers.advance(7499 - 1000);
+    EXPECT_FALSE(window.isNull());
+    timers.advance(1);
+    EXPECT_TRUE(window.isNull());
     EXPECT_EQ(panel->root(), nullptr);
-    EXPECT_EQ(timers.quantos(), 0u);
-    panel->mostrar(entrada({}));  // after the end: nothing to show, nothing breaks
+    EXPECT_EQ(timers.count_pending(), 0u);
+    panel->mostrar(entry({}));  // after the end: nothing to show, nothing breaks
     panel->esconder();
 }
 
-TEST_F(Animacao, DemoShowsFirstCatalogued) {
-    criar(1920, 1080);
-    Catalogo c;
-    c.inserir("7891000100103", entrada({{"nome", txt("Leite")}, {"codadd", txt("123")}}));
-    c.inserir("7891000055120", entrada({{"nome", txt("Cafe")}}));
-    definir(2000, true, c);
-    QPointer<QWidget> janela = panel->root();
+TEST_F(Animation, DemoShowsFirstCatalogued) {
+    create(1920, 1080);
+    Catalogue c;
+    c.insert("7891000100103", entry({{"nome", txt("Leite")}, {"codadd", txt("123")}}));
+    c.insert("7891000055120", entry({{"nome", txt("Cafe")}}));
+    set_fraction(2000, true, c);
+    QPointer<QWidget> window = panel->root();
     panel->_demo();
     EXPECT_EQ(panel->corpo->findChild<QLabel*>("nome")->text(), "Leite");
-    EXPECT_NE(panel->corpo->findChild<QWidget*>("adicionar"), nullptr);
-    timers.avancar(3499);
-    EXPECT_FALSE(janela.isNull());
-    timers.avancar(1);
-    EXPECT_TRUE(janela.isNull());
+    EXPECT_NE(panel->corpo->findChild<QWidget*>("add_button"), nullptr);
+    timers.advance(3499);
+    EXPECT_FALSE(window.isNull());
+    timers.advance(1);
+    EXPECT_TRUE(window.isNull());
 }
 
 }  // namespace

@@ -10,13 +10,13 @@ namespace {
 
 const std::string FONT_DIR = std::string(BRIVATAG_SOURCE_DIR) + "/fonts";
 
-struct Esperado {
-    QFont Panel::*campo;
-    const char* familia;
+struct Expected {
+    QFont Panel::*field;
+    const char* family;
     int pt;
-    const char* reserva;
+    const char* reserved;
 };
-const Esperado FONTES[] = {
+const Expected SOURCES[] = {
     {&Panel::f_word, "BrivaTag Black", 15, "Segoe UI Black"},
     {&Panel::f_nome, "BrivaTag Black", 23, "Segoe UI Black"},
     {&Panel::f_price, "BrivaTag Black", 17, "Segoe UI Black"},
@@ -25,44 +25,44 @@ const Esperado FONTES[] = {
     {&Panel::f_cod, "BrivaTag Text", 10, "Consolas"},
 };
 
-std::unique_ptr<Panel> novo_panel() {
+std::unique_ptr<Panel> new_panel() {
     PanelContext ctx;
     ctx.screen_w = 1920;
     ctx.screen_h = 1080;
-    static teste::FakeTimers timers;
+    static test::FakeTimers timers;
     ctx.timers = &timers;
     return std::make_unique<Panel>(std::move(ctx));
 }
 
 // Runs first, while this process has registered no brand font.
-TEST(Fontes, MissingFolderFallsBackEverywhere) {
-    teste::qt_app();
+TEST(Fonts, MissingFolderFallsBackEverywhere) {
+    test::qt_app();
     _carregar_fontes("/nonexistent/brivatag/fonts");
-    auto panel = novo_panel();
-    for (const Esperado& e : FONTES) {
-        SCOPED_TRACE(e.familia);
-        const QFont& f = (*panel).*e.campo;
-        EXPECT_EQ(f.family(), e.reserva);
+    auto panel = new_panel();
+    for (const Expected& e : SOURCES) {
+        SCOPED_TRACE(e.family);
+        const QFont& f = (*panel).*e.field;
+        EXPECT_EQ(f.family(), e.reserved);
         EXPECT_EQ(f.pointSize(), e.pt);
-        EXPECT_NE(QFontInfo(f).family().compare(e.familia, Qt::CaseInsensitive), 0);
+        EXPECT_NE(QFontInfo(f).family().compare(e.family, Qt::CaseInsensitive), 0);
     }
     // The panel still works with them.
-    panel->mostrar(teste::entrada({{"nome", teste::txt("A")}}));
+    panel->mostrar(test::entry({{"nome", test::txt("A")}}));
     EXPECT_TRUE(panel->root()->isVisible());
 }
 
-TEST(Fontes, PlatformRegistersTheFiles) {
+TEST(Fonts, PlatformRegistersTheFiles) {
 #ifdef BRIVATAG_PLATFORM_NONE
     GTEST_SKIP() << "this build's platform layer registers no fonts";
 #endif
-    teste::qt_app();
+    test::qt_app();
     _carregar_fontes(FONT_DIR);
-    for (const char* familia : {"BrivaTag Black", "BrivaTag Semi", "BrivaTag Text"})
-        EXPECT_TRUE(QFontDatabase::families().contains(familia)) << familia;
+    for (const char* family : {"BrivaTag Black", "BrivaTag Semi", "BrivaTag Text"})
+        EXPECT_TRUE(QFontDatabase::families().contains(family)) << family;
 }
 
-TEST(Fontes, BrandFamiliesResolveOnceRegistered) {
-    teste::qt_app();
+TEST(Fonts, BrandFamiliesResolveOnceRegistered) {
+    test::qt_app();
     _carregar_fontes(FONT_DIR);
     if (!QFontDatabase::families().contains("BrivaTag Black")) {
         // A platform layer without private fonts (the "none" build): register them here.
@@ -70,12 +70,12 @@ TEST(Fontes, BrandFamiliesResolveOnceRegistered) {
             ASSERT_GE(QFontDatabase::addApplicationFont(QString::fromStdString(FONT_DIR + "/" + f)),
                       0);
     }
-    auto panel = novo_panel();
-    for (const Esperado& e : FONTES) {
-        SCOPED_TRACE(e.familia);
-        const QFont& f = (*panel).*e.campo;
-        EXPECT_EQ(f.family(), e.familia);
-        EXPECT_EQ(QFontInfo(f).family(), e.familia);
+    auto panel = new_panel();
+    for (const Expected& e : SOURCES) {
+        SCOPED_TRACE(e.family);
+        const QFont& f = (*panel).*e.field;
+        EXPECT_EQ(f.family(), e.family);
+        EXPECT_EQ(QFontInfo(f).family(), e.family);
         EXPECT_EQ(f.pointSize(), e.pt);
     }
     // A request that differs only in case counts as resolved.

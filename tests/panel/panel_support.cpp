@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace brivatag::teste {
+namespace brivatag::test {
 
 QApplication& qt_app() {
     static int argc = 1;
@@ -21,44 +21,44 @@ QApplication& qt_app() {
     return *app;
 }
 
-TimerSource::Handle FakeTimers::agendar(int ms, std::function<void()> fn) {
-    const Handle h = proximo_++;
-    pendentes_.emplace(h, Pendente{agora_ + ms, std::move(fn)});
+TimerSource::Handle FakeTimers::schedule(int ms, std::function<void()> fn) {
+    const Handle h = next_handle_++;
+    pending_.emplace(h, Pending{now_ + ms, std::move(fn)});
     return h;
 }
 
-bool FakeTimers::proximo() {
-    if (pendentes_.empty()) return false;
-    auto it = pendentes_.begin();
-    for (auto j = pendentes_.begin(); j != pendentes_.end(); ++j)
-        if (j->second.quando < it->second.quando) it = j;
-    agora_ = std::max(agora_, it->second.quando);
+bool FakeTimers::fire_next() {
+    if (pending_.empty()) return false;
+    auto it = pending_.begin();
+    for (auto j = pending_.begin(); j != pending_.end(); ++j)
+        if (j->second.when < it->second.when) it = j;
+    now_ = std::max(now_, it->second.when);
     auto fn = std::move(it->second.fn);
-    pendentes_.erase(it);  // fired: cancelling it now does nothing
+    pending_.erase(it);  // fired: cancelling it now does nothing
     fn();
     return true;
 }
 
-void FakeTimers::avancar(int ms) {
-    const long fim = agora_ + ms;
+void FakeTimers::advance(int ms) {
+    const long end = now_ + ms;
     for (;;) {
-        long cedo = std::numeric_limits<long>::max();
-        for (const auto& [h, p] : pendentes_) cedo = std::min(cedo, p.quando);
-        if (cedo > fim) break;
-        proximo();
+        long early = std::numeric_limits<long>::max();
+        for (const auto& [h, p] : pending_) early = std::min(early, p.when);
+        if (early > end) break;
+        fire_next();
     }
-    agora_ = fim;
+    now_ = end;
 }
 
-Produto entrada(std::vector<std::pair<std::string, Json>> membros) {
-    return Json::object(JsonMembers(membros.begin(), membros.end()));
+Produto entry(std::vector<std::pair<std::string, Json>> members_) {
+    return Json::object(JsonMembers(members_.begin(), members_.end()));
 }
 
-QColor fundo(const QWidget* w) {
+QColor background_of(const QWidget* w) {
     return w->palette().color(QPalette::Window);
 }
 QColor texto(const QWidget* w) {
     return w->palette().color(QPalette::WindowText);
 }
 
-}  // namespace brivatag::teste
+}  // namespace brivatag::test

@@ -14,7 +14,7 @@
 #include "catalogue/json.h"
 #include "panel/panel.h"
 
-namespace brivatag::teste {
+namespace brivatag::test {
 
 // The process's QApplication (offscreen unless the environment names a platform).
 QApplication& qt_app();
@@ -22,34 +22,34 @@ QApplication& qt_app();
 // A TimerSource that only moves when the test says so.
 class FakeTimers : public TimerSource {
   public:
-    Handle agendar(int ms, std::function<void()> fn) override;
-    void cancelar(Handle h) override { pendentes_.erase(h); }
+    Handle schedule(int ms, std::function<void()> fn) override;
+    void cancel(Handle h) override { pending_.erase(h); }
 
     // Runs, in due order, every timer due within `ms` from now (also those scheduled meanwhile).
-    void avancar(int ms);
+    void advance(int ms);
     // Runs the earliest pending timer; false when none is left.
-    bool proximo();
-    bool pendente(Handle h) const { return pendentes_.count(h) != 0; }
-    std::size_t quantos() const { return pendentes_.size(); }
-    long agora() const { return agora_; }
+    bool fire_next();
+    bool is_pending(Handle h) const { return pending_.count(h) != 0; }
+    std::size_t count_pending() const { return pending_.size(); }
+    long now() const { return now_; }
 
   private:
-    struct Pendente {
-        long quando;
+    struct Pending {
+        long when;
         std::function<void()> fn;
     };
-    long agora_ = 0;
-    Handle proximo_ = 1;
-    std::map<Handle, Pendente> pendentes_;
+    long now_ = 0;
+    Handle next_handle_ = 1;
+    std::map<Handle, Pending> pending_;
 };
 
 // An entry from (key, value) pairs.
-Produto entrada(std::vector<std::pair<std::string, Json>> membros);
+Produto entry(std::vector<std::pair<std::string, Json>> members_);
 inline Json txt(const std::string& s) {
     return Json::string(s);
 }
 
-QColor fundo(const QWidget* w);
+QColor background_of(const QWidget* w);
 QColor texto(const QWidget* w);
 
-}  // namespace brivatag::teste
+}  // namespace brivatag::test

@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool esperar(const std::function<bool()>& pred) {
+bool wait_for_it(const std::function<bool()>& pred) {
     return wait_until(
         [&] {
             QApplication::processEvents();
@@ -21,43 +21,43 @@ bool esperar(const std::function<bool()>& pred) {
 }
 
 TEST(QtTimers, FireOnceAndCancelOnlyWhatIsPending) {
-    teste::qt_app();
+    test::qt_app();
     QtTimerSource t;
-    std::vector<int> ordem;
-    const auto a = t.agendar(30, [&] { ordem.push_back(1); });
-    const auto b = t.agendar(10, [&] { ordem.push_back(2); });
-    const auto c = t.agendar(20, [&] { ordem.push_back(3); });
+    std::vector<int> order;
+    const auto a = t.schedule(30, [&] { order.push_back(1); });
+    const auto b = t.schedule(10, [&] { order.push_back(2); });
+    const auto c = t.schedule(20, [&] { order.push_back(3); });
     EXPECT_NE(a, 0u);
     EXPECT_NE(a, b);
-    t.cancelar(c);
-    ASSERT_TRUE(esperar([&] { return ordem.size() == 2; }));
-    EXPECT_EQ(ordem, (std::vector<int>{2, 1}));
+    t.cancel(c);
+    ASSERT_TRUE(wait_for_it([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
     // Cancelling handles that have fired, or that never existed, does nothing.
-    t.cancelar(a);
-    t.cancelar(b);
-    t.cancelar(9999);
-    const auto d = t.agendar(0, [&] { ordem.push_back(4); });
-    ASSERT_TRUE(esperar([&] { return ordem.size() == 3; }));
-    t.cancelar(d);
-    EXPECT_EQ(ordem.back(), 4);
+    t.cancel(a);
+    t.cancel(b);
+    t.cancel(9999);
+    const auto d = t.schedule(0, [&] { order.push_back(4); });
+    ASSERT_TRUE(wait_for_it([&] { return order.size() == 3; }));
+    t.cancel(d);
+    EXPECT_EQ(order.back(), 4);
 }
 
 TEST(QtTimers, CancellingItsOwnHandleWhileFiringIsHarmless) {
-    teste::qt_app();
+    test::qt_app();
     QtTimerSource t;
     TimerSource::Handle h = 0;
-    int vezes = 0, depois = 0;
-    h = t.agendar(0, [&] {
-        ++vezes;
-        t.cancelar(h);  // as the auto-close does through esconder
-        t.agendar(0, [&] { ++depois; });
+    int times = 0, after = 0;
+    h = t.schedule(0, [&] {
+        ++times;
+        t.cancel(h);  // as the auto-close does through esconder
+        t.schedule(0, [&] { ++after; });
     });
-    ASSERT_TRUE(esperar([&] { return depois == 1; }));
-    EXPECT_EQ(vezes, 1);
+    ASSERT_TRUE(wait_for_it([&] { return after == 1; }));
+    EXPECT_EQ(times, 1);
 }
 
 TEST(QtTimers, PanelHidesItselfOnRealTimers) {
-    teste::qt_app();
+    test::qt_app();
     auto cfg = std::make_shared<Config>();
     cfg->auto_fecha = 1000;
     PanelContext ctx;
@@ -65,15 +65,15 @@ TEST(QtTimers, PanelHidesItselfOnRealTimers) {
     ctx.screen_w = 1366;
     ctx.screen_h = 768;
     Panel panel(std::move(ctx));
-    panel.mostrar(teste::entrada({}));
-    ASSERT_TRUE(esperar([&] { return panel.root()->x() == panel.x_final; }));
-    ASSERT_TRUE(esperar([&] { return !panel.root()->isVisible(); }));
+    panel.mostrar(test::entry({}));
+    ASSERT_TRUE(wait_for_it([&] { return panel.root()->x() == panel.x_final; }));
+    ASSERT_TRUE(wait_for_it([&] { return !panel.root()->isVisible(); }));
     EXPECT_EQ(panel._fechar_id + panel._bar_id + panel._anim_id, 0u);
 }
 
 TEST(QtTimers, BarFollowsItsHolder) {
-    teste::qt_app();
-    teste::FakeTimers fake;
+    test::qt_app();
+    test::FakeTimers fake;
     PanelContext ctx;
     ctx.timers = &fake;
     ctx.screen_w = 1920;

@@ -6,40 +6,40 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 
-#include "catalogue/documento.h"
+#include "catalogue/document.h"
 #include "panel/palette.h"
 #include "tests/panel/panel_support.h"
 
 namespace brivatag {
 namespace {
 
-TEST(Retrato, ExampleCardWithPhoto) {
-    teste::qt_app();
+TEST(Portrait, ExampleCardWithPhoto) {
+    test::qt_app();
     const std::string fontes = std::string(BRIVATAG_SOURCE_DIR) + "/fonts";
     _carregar_fontes(fontes);
     if (!QFontDatabase::families().contains("BrivaTag Black"))  // the "none" platform build
         for (const char* f : {"BrivaTagBlack.ttf", "BrivaTagSemi.ttf", "BrivaTagText.ttf"})
             QFontDatabase::addApplicationFont(QString::fromStdString(fontes + "/" + f));
 
-    const std::string exemplos = std::string(BRIVATAG_SOURCE_DIR) + "/examples";
-    const auto doc = _ler_local(exemplos + "/lista.json");
+    const std::string examples = std::string(BRIVATAG_SOURCE_DIR) + "/examples";
+    const auto doc = _ler_local(examples + "/lista.json");
     ASSERT_TRUE(doc.has_value());
-    const auto cfg = std::make_shared<const Config>(normalizar(*doc));
-    ASSERT_EQ(cfg->produtos.tamanho(), 5u);
+    const auto cfg = std::make_shared<const Config>(normalise(*doc));
+    ASSERT_EQ(cfg->produtos.size(), 5u);
     EXPECT_EQ(cfg->auto_fecha, 8000);
 
-    teste::FakeTimers timers;
+    test::FakeTimers timers;
     PanelContext ctx;
     ctx.snapshot = [cfg] { return cfg; };
-    ctx.base_dir = exemplos;
+    ctx.base_dir = examples;
     ctx.timers = &timers;
     ctx.screen_w = 1920;
     ctx.screen_h = 1080;
     Panel panel(std::move(ctx));
     EXPECT_EQ(QFontInfo(panel.f_nome).family(), "BrivaTag Black");
 
-    panel.mostrar(cfg->produtos.em_ordem().front().second);
-    timers.avancar(2000);  // slide over, a quarter of the countdown gone
+    panel.mostrar(cfg->produtos.in_order().front().second);
+    timers.advance(2000);  // slide over, a quarter of the countdown gone
     EXPECT_EQ(panel.root()->x(), panel.x_final);
     EXPECT_EQ(panel._img.size(), QSize(300, 225));  // 600x450, every second pixel
     QApplication::processEvents();
@@ -49,8 +49,8 @@ TEST(Retrato, ExampleCardWithPhoto) {
     EXPECT_EQ(img.pixelColor(3, panel.H / 2), QColor(RED));
     EXPECT_EQ(img.pixelColor(panel.W - 3, 10), QColor(RED));                 // bar, top
     EXPECT_EQ(img.pixelColor(panel.W - 3, panel.H - 10), QColor(INK_LINE));  // emptied track
-    const QString saida = QString(BRIVATAG_BINARY_DIR) + "/card.png";
-    ASSERT_TRUE(img.save(saida));
+    const QString out = QString(BRIVATAG_BINARY_DIR) + "/card.png";
+    ASSERT_TRUE(img.save(out));
 }
 
 }  // namespace

@@ -50,13 +50,13 @@ std::unique_ptr<QGuiApplication> Fonts::app_;
 TEST_F(Fonts, ARegisteredFileProvidesItsFamily) {
     ASSERT_TRUE(fs::is_regular_file(kDejaVu)) << "fonts-dejavu-core is missing";
     ASSERT_FALSE(QFontDatabase::families().contains("DejaVu Sans"));
-    EXPECT_TRUE(registrar_fonte_privada(kDejaVu));
+    EXPECT_TRUE(register_private_font(kDejaVu));
     EXPECT_TRUE(QFontDatabase::families().contains("DejaVu Sans"));
 }
 
 TEST_F(Fonts, MissingOrBrokenFilesAreRefused) {
-    EXPECT_FALSE(registrar_fonte_privada((dir_ / "missing.ttf").string()));
-    EXPECT_FALSE(registrar_fonte_privada((dir_ / "not-a-font.ttf").string()));
+    EXPECT_FALSE(register_private_font((dir_ / "missing.ttf").string()));
+    EXPECT_FALSE(register_private_font((dir_ / "not-a-font.ttf").string()));
 }
 
 }  // namespace

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/nomes_teclas.h"
+#include "platform/x11/key_names.h"
 
 namespace brivatag::x11 {
 namespace {
 
-struct Caso {
+struct Case {
     std::uint32_t keysym;
     const char* nome;
 };
 
 TEST(KeyNames, KeysymsAreNamedAsTheDetectorExpects) {
-    const Caso casos[] = {
+    const Case cases[] = {
         {XKB_KEY_a, "a"},
         {XKB_KEY_A, "A"},
         {XKB_KEY_5, "5"},
@@ -42,24 +42,24 @@ TEST(KeyNames, KeysymsAreNamedAsTheDetectorExpects) {
         {0x010020AC, "EuroSign"},  // the Unicode keysym of the same sign
         {XKB_KEY_NoSymbol, "keycode_93"},
     };
-    for (const Caso& c : casos) {
-        BufferNome buf;
-        EXPECT_EQ(nome_da_tecla(c.keysym, 93, buf), c.nome) << std::hex << c.keysym;
+    for (const Case& c : cases) {
+        NameBuffer buf;
+        EXPECT_EQ(key_name(c.keysym, 93, buf), c.nome) << std::hex << c.keysym;
     }
 }
 
 TEST(KeyNames, Utf8RoundTripsAndRejectsMalformedText) {
     std::vector<char32_t> cps;
-    ASSERT_TRUE(ler_utf8("Ab9ç€𝄞", cps));
+    ASSERT_TRUE(decode_utf8("Ab9ç€𝄞", cps));
     EXPECT_EQ(cps, (std::vector<char32_t>{'A', 'b', '9', 0xE7, 0x20AC, 0x1D11E}));
     std::string de_volta;
     for (char32_t c : cps) {
         char b[4];
-        de_volta.append(b, static_cast<std::size_t>(escrever_utf8(c, b)));
+        de_volta.append(b, static_cast<std::size_t>(encode_utf8(c, b)));
     }
     EXPECT_EQ(de_volta, "Ab9ç€𝄞");
-    for (const char* ruim : {"\xC3", "a\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
-        EXPECT_FALSE(ler_utf8(ruim, cps)) << ruim;
+    for (const char* bad : {"\xC3", "a\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
+        EXPECT_FALSE(decode_utf8(bad, cps)) << bad;
 }
 
 }  // namespace

@@ -4,89 +4,89 @@
 
 #include <vector>
 
-#include "platform/x11/repeticao.h"
+#include "platform/x11/key_repeat.h"
 
 namespace brivatag::x11 {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr unsigned kUm = 10, kDois = 11, kShift = 50;
+constexpr unsigned kOne = 10, kTwo = 11, kShift = 50;
 
-class KeyRepeat : public ::testing::Test {
+class KeyRepeatTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ControlesRepeticao c;
-        c.ligada = true;
-        c.atraso = 300ms;
-        c.intervalo = 30ms;
-        for (unsigned k : {kUm, kDois}) c.por_tecla[k / 8] |= 1 << (k % 8);
-        r_.controles(c);
+        RepeatControls c;
+        c.enabled = true;
+        c.delay = 300ms;
+        c.interval = 30ms;
+        for (unsigned k : {kOne, kTwo}) c.per_key[k / 8] |= 1 << (k % 8);
+        r_.set_controls(c);
     }
 
     // The repeats from now until `ms` later, looked for at every millisecond.
-    std::vector<unsigned> avancar(int ms) {
-        std::vector<unsigned> teclas;
+    std::vector<unsigned> advance(int ms) {
+        std::vector<unsigned> keys;
         for (int i = 0; i < ms; ++i) {
-            agora_ += 1ms;
-            while (unsigned k = r_.vencida(agora_)) teclas.push_back(k);
+            now_ += 1ms;
+            while (unsigned k = r_.due(now_)) keys.push_back(k);
         }
-        return teclas;
+        return keys;
     }
 
-    Repeticao r_;
-    Repeticao::Instante agora_{};
+    KeyRepeat r_;
+    KeyRepeat::Instant now_{};
 };
 
-TEST_F(KeyRepeat, AHeldKeyRepeatsAfterTheDelayAtTheInterval) {
-    r_.pressionada(kUm, agora_);
-    EXPECT_EQ(r_.proxima(), agora_ + 300ms);
-    EXPECT_TRUE(avancar(299).empty());
-    EXPECT_EQ(avancar(1 + 90), (std::vector<unsigned>(4, kUm)));  // at 300, 330, 360, 390
-    r_.solta(kUm);
-    EXPECT_FALSE(r_.proxima());
-    EXPECT_TRUE(avancar(1000).empty());
+TEST_F(KeyRepeatTest, AHeldKeyRepeatsAfterTheDelayAtTheInterval) {
+    r_.pressed(kOne, now_);
+    EXPECT_EQ(r_.next_due(), now_ + 300ms);
+    EXPECT_TRUE(advance(299).empty());
+    EXPECT_EQ(advance(1 + 90), (std::vector<unsigned>(4, kOne)));  // at 300, 330, 360, 390
+    r_.released(kOne);
+    EXPECT_FALSE(r_.next_due());
+    EXPECT_TRUE(advance(1000).empty());
 }
 
-TEST_F(KeyRepeat, TheNewestRepeatingKeyTakesOverAndKeepsRepeatingPastTheOthersRelease) {
-    r_.pressionada(kUm, agora_);
-    avancar(400);
-    r_.pressionada(kDois, agora_);
-    EXPECT_TRUE(avancar(299).empty());
-    r_.solta(kUm);
-    EXPECT_EQ(avancar(1), (std::vector<unsigned>{kDois}));
+TEST_F(KeyRepeatTest, TheNewestRepeatingKeyTakesOverAndKeepsRepeatingPastTheOthersRelease) {
+    r_.pressed(kOne, now_);
+    advance(400);
+    r_.pressed(kTwo, now_);
+    EXPECT_TRUE(advance(299).empty());
+    r_.released(kOne);
+    EXPECT_EQ(advance(1), (std::vector<unsigned>{kTwo}));
 }
 
-TEST_F(KeyRepeat, PressingAKeyThatDoesNotRepeatLeavesTheRepeatGoing) {
-    r_.pressionada(kUm, agora_);
-    avancar(310);
-    r_.pressionada(kShift, agora_);
-    EXPECT_EQ(avancar(30), (std::vector<unsigned>{kUm}));
-    r_.solta(kShift);
-    EXPECT_EQ(avancar(30), (std::vector<unsigned>{kUm}));
+TEST_F(KeyRepeatTest, PressingAKeyThatDoesNotRepeatLeavesTheRepeatGoing) {
+    r_.pressed(kOne, now_);
+    advance(310);
+    r_.pressed(kShift, now_);
+    EXPECT_EQ(advance(30), (std::vector<unsigned>{kOne}));
+    r_.released(kShift);
+    EXPECT_EQ(advance(30), (std::vector<unsigned>{kOne}));
 }
 
-TEST_F(KeyRepeat, ASecondPressOfTheRepeatingKeyKeepsItsBeat) {
-    r_.pressionada(kUm, agora_);
-    avancar(310);
-    r_.pressionada(kUm, agora_);
-    EXPECT_EQ(avancar(20), (std::vector<unsigned>{kUm}));
+TEST_F(KeyRepeatTest, ASecondPressOfTheRepeatingKeyKeepsItsBeat) {
+    r_.pressed(kOne, now_);
+    advance(310);
+    r_.pressed(kOne, now_);
+    EXPECT_EQ(advance(20), (std::vector<unsigned>{kOne}));
 }
 
-TEST_F(KeyRepeat, AfterAStallRepeatsResumeWithoutABurst) {
-    r_.pressionada(kUm, agora_);
-    agora_ += 1s;
-    EXPECT_EQ(r_.vencida(agora_), kUm);
-    EXPECT_EQ(r_.vencida(agora_), 0u);
-    EXPECT_EQ(r_.proxima(), agora_ + 30ms);
+TEST_F(KeyRepeatTest, AfterAStallRepeatsResumeWithoutABurst) {
+    r_.pressed(kOne, now_);
+    now_ += 1s;
+    EXPECT_EQ(r_.due(now_), kOne);
+    EXPECT_EQ(r_.due(now_), 0u);
+    EXPECT_EQ(r_.next_due(), now_ + 30ms);
 }
 
-TEST_F(KeyRepeat, TurningRepeatOffStopsAHeldKey) {
-    r_.pressionada(kUm, agora_);
-    r_.controles({});
-    EXPECT_FALSE(r_.proxima());
-    r_.pressionada(kDois, agora_);
-    EXPECT_TRUE(avancar(1000).empty());
+TEST_F(KeyRepeatTest, TurningRepeatOffStopsAHeldKey) {
+    r_.pressed(kOne, now_);
+    r_.set_controls({});
+    EXPECT_FALSE(r_.next_due());
+    r_.pressed(kTwo, now_);
+    EXPECT_TRUE(advance(1000).empty());
 }
 
 }  // namespace

@@ -19,21 +19,21 @@ using namespace std::chrono_literals;
 TEST(Tone, TheBellTakesThePitchAndLengthAndGetsItsSettingsBack) {
     XSession x(false);
     ASSERT_TRUE(x.ok());
-    EXPECT_TRUE(tem_som());
+    EXPECT_TRUE(has_tone());
     Display* dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr);
-    auto sino = [&] {
-        XKeyboardState estado{};
-        XGetKeyboardControl(dpy, &estado);
-        return std::pair{estado.bell_pitch, estado.bell_duration};
+    auto bell = [&] {
+        XKeyboardState state{};
+        XGetKeyboardControl(dpy, &state);
+        return std::pair{state.bell_pitch, state.bell_duration};
     };
-    const auto antes = sino();
+    const auto antes = bell();
     ASSERT_NE(antes.first, 880u);
 
-    std::thread tom([] { tocar_tom(880, 400); });
-    EXPECT_TRUE(wait_until([&] { return sino() == std::pair{880u, 400u}; }, 5s));
+    std::thread tom([] { play_tone(880, 400); });
+    EXPECT_TRUE(wait_until([&] { return bell() == std::pair{880u, 400u}; }, 5s));
     tom.join();
-    EXPECT_EQ(sino(), antes);
+    EXPECT_EQ(bell(), antes);
     XCloseDisplay(dpy);
 }
 

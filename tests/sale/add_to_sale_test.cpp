@@ -19,14 +19,14 @@ struct FakeSystem {
     double typing_takes = 0.01;
     std::function<void()> while_typing;  // runs in the middle of the typing
 
-    InjecaoOps ops() {
-        InjecaoOps o;
-        o.focar = [this](WindowHandle h) { calls.push_back("focus " + std::to_string(h)); };
-        o.dormir = [this](double s) {
+    InjectionOps ops() {
+        InjectionOps o;
+        o.focus = [this](WindowHandle h) { calls.push_back("focus " + std::to_string(h)); };
+        o.sleep_for = [this](double s) {
             calls.push_back("sleep " + std::to_string(s).substr(0, 4));
             now += s;
         };
-        o.digitar = [this](std::string_view t) {
+        o.type = [this](std::string_view t) {
             if (fail_typing) {
                 calls.push_back("type failed");
                 return false;
@@ -36,11 +36,11 @@ struct FakeSystem {
             calls.push_back("type " + std::string(t));
             return true;
         };
-        o.tecla = [this](std::string_view k) {
+        o.key = [this](std::string_view k) {
             calls.push_back("key " + std::string(k));
             return true;
         };
-        o.relogio = [this] { return now; };
+        o.now_seconds = [this] { return now; };
         return o;
     }
 };
@@ -64,7 +64,7 @@ TEST(AddToSaleWorker, Timelines) {
     for (const auto& c : cases) {
         FakeSystem sys;
         sys.fail_typing = c.fail_typing;
-        std::atomic<double> guard{sys.now + GUARDA_CLIQUE};
+        std::atomic<double> guard{sys.now + GUARD_CLICK};
         const double start = sys.now;
         worker(c.hwnd, "789123", guard, sys.ops());
         EXPECT_EQ(sys.calls, c.calls) << c.what;
@@ -79,7 +79,7 @@ bool heard_at(ScanDetector& det, double& now, double t) {
     det.on_key({"down", "enter"});
     std::string code;
     bool got = false;
-    while (det.proximo(code)) got = true;
+    while (det.take_next(code)) got = true;
     return got;
 }
 
@@ -90,9 +90,9 @@ TEST(AddToSaleWorker, GuardAroundAnInjectionThatTakesTwoSeconds) {
     double probe_now = 0.0;
     ScanDetector probe([&] { return probe_now; }, guard);
 
-    guard.store(sys.now + GUARDA_CLIQUE);  // the click at t0 = 0
+    guard.store(sys.now + GUARD_CLICK);  // the click at t0 = 0
     EXPECT_FALSE(heard_at(probe, probe_now, 0.5));
-    sys.typing_takes = 2.0 - PAUSA_FOCO;  // Enter at 2.0 s after the click
+    sys.typing_takes = 2.0 - FOCUS_PAUSE;  // Enter at 2.0 s after the click
     bool heard_mid_typing = false;
     sys.while_typing = [&] { heard_mid_typing = heard_at(probe, probe_now, 1.6); };
     worker(42, "789123", guard, sys.ops());
@@ -105,7 +105,7 @@ TEST(AddToSaleWorker, TheLastGuardWriteWinsEvenWhenEarlier) {
     FakeSystem sys;
     std::atomic<double> guard{sys.now + 50.0};  // a later deadline from another action
     worker(0, "1", guard, sys.ops());
-    EXPECT_NEAR(guard.load(), sys.now + GUARDA_FIM, 1e-9);
+    EXPECT_NEAR(guard.load(), sys.now + GUARD_END, 1e-9);
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// The foreground window and bringing another program's window forward.
+
+#include <windows.h>  // NOMINMAX and WIN32_LEAN_AND_MEAN come from the build
+
+#include "platform/win32/win32_internal.h"
+
+namespace brivatag {
+namespace win32 {
+namespace {
+
+HWND hwnd(WindowHandle window) {
+    return reinterpret_cast<HWND>(window);
+}
+WindowHandle handle(HWND window) {
+    return reinterpret_cast<WindowHandle>(window);
+}
+
+}  // namespace
+
+FocusCalls real_focus_calls() {
+    return {
+        [] { return handle(::GetForegroundWindow()); },
+        [](WindowHandle j) -> std::uint32_t {
+            return ::GetWindowThreadProcessId(hwnd(j), nullptr);
+        },
+        []() -> std::uint32_t { return ::GetCurrentThreadId(); },
+        [](std::uint32_t de, std::uint32_t to, int attach) -> int {
+            return ::AttachThreadInput(de, to, attach);
+        },
+        [](WindowHandle j, int command) -> int { return ::ShowWindow(hwnd(j), command); },
+        [](WindowHandle j) -> int { return ::SetForegroundWindow(hwnd(j)); },
+        [](WindowHandle j) { return handle(::SetFocus(hwnd(j))); },
+    };
+}
+
+FocusCalls& focus_calls() {
+    static FocusCalls table = real_focus_calls();
+    return table;
+}
+
+}  // namespace win32
+
+WindowHandle foreground_window() {
+    return win32::handle(GetForegroundWindow());
+}
+
+void _focar_janela(WindowHandle window) {
+    if (window == 0) return;
+    const win32::FocusCalls& w = win32::focus_calls();
+    // Windows lets a thread move the foreground only while it shares input with the threads that
+    // own the current foreground window and the target, hence the attaches around the three calls.
+    // No result is looked at: each call is made whatever the ones before it returned.
+    const WindowHandle front = w.GetForegroundWindow();
+    const std::uint32_t front_thread = w.GetWindowThreadProcessId(front);
+    const std::uint32_t window_thread = w.GetWindowThreadProcessId(window);
+    const std::uint32_t eu = w.GetCurrentThreadId();
+    w.AttachThreadInput(eu, front_thread, TRUE);
+    w.AttachThreadInput(eu, window_thread, TRUE);
+    w.ShowWindow(window, SW_RESTORE);
+    w.SetForegroundWindow(window);
+    w.SetFocus(window);
+    // Detached in the order attached.
+    w.AttachThreadInput(eu, front_thread, FALSE);
+    w.AttachThreadInput(eu, window_thread, FALSE);
+}
+
+}  // namespace brivatag

@@ -1,0 +1,136 @@
+#include "platform/x11/connection.h"
+
+#include <X11/Xatom.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace brivatag::x11 {
+
+namespace {
+
+// Xlib must be told before any other call that several threads use it: Qt's GUI thread, the
+// hook's thread and the workers each have connections. A static initialiser runs before main,
+// and so before Qt opens its own connection.
+[[maybe_unused]] const bool kThreadsReady = XInitThreads() != 0;
+
+// The error handler is process-wide, so ours recognises our connections by pointer and passes
+// everything else on to whichever handler was there before (Qt's, in the program).
+constexpr int kSlots = 64;
+std::atomic<Display*> g_ours[kSlots];
+std::atomic<int> g_errors[kSlots];
+std::atomic<bool> g_lost[kSlots];
+std::atomic<XErrorHandler> g_anterior{nullptr};
+std::atomic<XIOErrorHandler> g_io_anterior{nullptr};
+
+int slot_of(Display* dpy) {
+    for (int i = 0; i < kSlots; ++i)
+        if (g_ours[i].load() == dpy) return i;
+    return -1;
+}
+
+int handle_error(Display* dpy, XErrorEvent* error) {
+    int i = slot_of(dpy);
+    if (i >= 0) {
+        g_errors[i].fetch_add(1);
+        return 0;
+    }
+    XErrorHandler antes = g_anterior.load();
+    return antes ? antes(dpy, error) : 0;
+}
+
+// A broken connection must not end the process from inside Xlib (its default handler exits):
+// ours is marked lost and its owner stops using it. Others get whatever handled them before.
+int handle_io_error(Display* dpy) {
+    int i = slot_of(dpy);
+    if (i >= 0) {
+        g_lost[i].store(true);
+        return 0;
+    }
+    XIOErrorHandler antes = g_io_anterior.load();
+    if (antes) return antes(dpy);
+    std::exit(1);  // as Xlib's default would
+}
+
+void connection_lost(Display* dpy, void*) {
+    int i = slot_of(dpy);
+    if (i >= 0) g_lost[i].store(true);
+}
+
+// Someone else (the toolkit) may have replaced ours since; put ours back in front of theirs.
+void install_handlers() {
+    XErrorHandler antes = XSetErrorHandler(handle_error);
+    if (antes != handle_error) g_anterior.store(antes);
+    XIOErrorHandler io_antes = XSetIOErrorHandler(handle_io_error);
+    if (io_antes != handle_io_error) g_io_anterior.store(io_antes);
+}
+
+}  // namespace
+
+Connection::Connection() {
+    dpy_ = XOpenDisplay(nullptr);
+    if (!dpy_) return;
+    for (int i = 0; i < kSlots && slot_ < 0; ++i) {
+        Display* free_slot = nullptr;
+        if (g_ours[i].compare_exchange_strong(free_slot, dpy_)) slot_ = i;
+    }
+    if (slot_ >= 0) {
+        g_errors[slot_].store(0);
+        g_lost[slot_].store(false);
+    }
+    install_handlers();
+    XSetIOErrorExitHandler(dpy_, connection_lost, nullptr);
+}
+
+Connection::~Connection() {
+    if (!dpy_) return;
+    if (!is_lost(dpy_)) XCloseDisplay(dpy_);
+    if (slot_ >= 0) g_ours[slot_].store(nullptr);
+}
+
+int Connection::round_trip() {
+    if (!dpy_ || is_lost(dpy_)) return 1;
+    XSync(dpy_, False);
+    return slot_ >= 0 ? g_errors[slot_].exchange(0) : 0;
+}
+
+Display* Connection::release() {
+    Display* dpy = dpy_;
+    dpy_ = nullptr;  // stays registered: its errors are still ours
+    return dpy;
+}
+
+bool Connection::is_lost(Display* dpy) {
+    int i = slot_of(dpy);
+    return i >= 0 && g_lost[i].load();
+}
+
+Window read_window_property(Display* dpy, Window window, Atom property) {
+    Atom kind_of = None;
+    int format = 0;
+    unsigned long n = 0, rest = 0;
+    unsigned char* dados = nullptr;
+    if (XGetWindowProperty(dpy, window, property, 0, 1, False, XA_WINDOW, &kind_of, &format, &n,
+                           &rest, &dados) != Success)
+        return 0;
+    Window w = 0;
+    // Format-32 data comes as an array of long, whatever the size of long.
+    if (dados && kind_of == XA_WINDOW && format == 32 && n == 1)
+        w = static_cast<Window>(*reinterpret_cast<unsigned long*>(dados));
+    if (dados) XFree(dados);
+    return w;
+}
+
+bool has_property(Display* dpy, Window window, Atom property) {
+    Atom kind_of = None;
+    int format = 0;
+    unsigned long n = 0, rest = 0;
+    unsigned char* dados = nullptr;
+    if (XGetWindowProperty(dpy, window, property, 0, 0, False, AnyPropertyType, &kind_of, &format,
+                           &n, &rest, &dados) != Success)
+        return false;
+    if (dados) XFree(dados);
+    return kind_of != None;
+}
+
+}  // namespace brivatag::x11

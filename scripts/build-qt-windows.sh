@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Builds the Qt kit for the Windows program (Core, Gui, Widgets, Network as DLLs, for
+# x86_64-w64-mingw32) from Debian's own source of the installed qt6-base, once, into a cache folder
+# outside the checkout. The folder's name carries the source version and a hash of everything that
+# shapes the build (this script), so a changed recipe builds a new kit and a kept one is reused.
+# Prints the kit's folder on the last line of its output. Takes about 40 minutes on two cores.
+#   BRIVATAG_CACHE  where kits are kept (default ~/.cache/brivatag)
+set -euo pipefail
+cache=${BRIVATAG_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/brivatag}
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# The host tools (moc, rcc, uic) come from Debian's qt6-base-dev and must be the same version.
+version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || true)
+if [ -z "$version" ]; then
+    echo "build-qt-windows: qt6-base-dev is not installed" >&2
+    exit 1
+fi
+recipe=$(sha256sum "$0" | cut -c1-12)
+kit=$cache/qt6-mingw64-${version//[^A-Za-z0-9.+-]/_}-$recipe
+if [ -f "$kit/.complete" ]; then
+    echo "build-qt-windows: reusing $kit"
+    echo "$kit"
+    exit 0
+fi
+
+# apt-get source needs a deb-src entry for the archive this machine already uses.
+if ! apt-get source --print-uris "qt6-base=$version" >/dev/null 2>&1; then
+    echo "build-qt-windows: adding deb-src entries for Debian's archive"
+    src_list=/etc/apt/sources.list.d/brivatag-src.sources
+    grep -h '^URIs:\|^Suites:\|^Components:\|^Signed-By:' /etc/apt/sources.list.d/debian.sources \
+        >/dev/null 2>&1 || true
+    $sudo tee "$src_list" >/dev/null <<'SRC'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+fi
+
+work=$cache/work-$recipe
+rm -rf "$work"
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+echo "build-qt-windows: fetching the source of qt6-base $version"
+(cd "$work" && apt-get source -qq --download-only "qt6-base=$version" >/dev/null 2>&1 &&
+    dpkg-source -x --no-check ./*.dsc src >/dev/null)
+
+# Qt 6.4 links the DirectWrite font database into the platform plugin whenever directwrite3 is on,
+# but QtGui only builds it together with direct2d, which this kit leaves out.
+sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+    "$work/src/src/plugins/platforms/windows/qwindowsintegration.cpp"
+
+cat >"$work/toolchain.cmake" <<'TC'
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+TC
+
+no_features=(sql xml concurrent testlib printsupport tabletevent direct2d tuiotouch sessionmanager
+    networklistmanager androiddeployqt)
+flags=(-prefix "$work/install" -xplatform win32-g++ -release -nomake examples -nomake tests
+    -no-opengl -no-vulkan -no-dbus -no-openssl -schannel -no-icu -no-zstd -qt-zlib -qt-pcre
+    -qt-libpng -qt-libjpeg -qt-harfbuzz -no-freetype -no-fontconfig -qt-host-path /usr)
+for f in "${no_features[@]}"; do flags+=("-no-feature-$f"); done
+
+echo "build-qt-windows: configuring (log: $work/configure.log)"
+mkdir -p "$work/build"
+if ! (cd "$work/build" && ../src/configure "${flags[@]}" -- -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake) >"$work/configure.log" 2>&1; then
+    tail -40 "$work/configure.log"
+    echo "build-qt-windows: FAILED (configure)" >&2
+    exit 1
+fi
+echo "build-qt-windows: building (about 40 minutes on two cores; log: $work/build.log)"
+start=$(date +%s)
+if ! nice -n 10 cmake --build "$work/build" -j"$(nproc)" >"$work/build.log" 2>&1; then
+    tail -40 "$work/build.log"
+    echo "build-qt-windows: FAILED (build)" >&2
+    exit 1
+fi
+cmake --install "$work/build" >"$work/install.log" 2>&1
+# Licence texts shipped with the program: the LGPL and the notices of the code bundled in Qt.
+mkdir -p "$work/install/licenses"
+cp "$work/src/LICENSES/"* "$work/install/licenses/" 2>/dev/null || true
+cp "$work/src/debian/copyright" "$work/install/licenses/debian-copyright.txt"
+find "$work/src/src/3rdparty" -maxdepth 2 -iname 'LICENSE*' -o -maxdepth 2 -iname 'COPYING*' |
+    while read -r f; do
+        rel=${f#"$work/src/src/3rdparty/"}
+        cp "$f" "$work/install/licenses/3rdparty-${rel//\//-}.txt"
+    done
+echo "qt6-base $version, built in $(($(date +%s) - start)) s on $(nproc) cores" \
+    >"$work/install/BUILD-INFO.txt"
+rm -rf "$kit"
+mv "$work/install" "$kit"
+touch "$kit/.complete"
+echo "build-qt-windows: kit ready in $kit ($(du -sh "$kit" | cut -f1))"
+echo "$kit"

@@ -1,0 +1,61 @@
+// Any bytes through the reader; whatever reads goes through the writer, back through the reader,
+// and through the normalisation in the places a document can hold it.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "catalogue/document.h"
+#include "catalogue/json_io.h"
+
+using namespace brivatag;
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+void normalise_and_check(const Json& document) {
+    Config c = normalise(document);
+    require(c.auto_fecha >= 1000 && c.auto_fecha <= 120000);
+    for (const auto& [code, entry] : c.produtos.in_order()) {
+        require(!code.empty() && trim(code) == code);
+        require(c.produtos.lookup(code) != nullptr);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t size) {
+    std::string_view texto(reinterpret_cast<const char*>(dados), size);
+    std::string error;
+    auto v = read_json(texto, &error);
+    require(v.has_value() || !error.empty());
+    if (!v) return 0;
+
+    std::string written;
+    if (write_json(*v, written)) {
+        // The cache form reads back as the same value and is a fixed point of the writer.
+        auto again = read_json(written);
+        require(again && *again == *v);
+        std::string once_more;
+        require(write_json(*again, once_more) && once_more == written);
+        require(written.find('\n') == std::string::npos);
+    }
+
+    const std::string t = text_of(*v);
+    require(!(v->is_array() || v->is_object()) || !t.empty());
+    (void)truthy(*v);
+    (void)trim(t);
+
+    normalise_and_check(*v);
+    JsonMembers m;
+    m.emplace_back("segundos_popup", *v);
+    m.emplace_back("som", *v);
+    JsonMembers entry;
+    entry.emplace_back("codbarras", *v);
+    m.emplace_back("produtos", Json::array({*v, Json::object(std::move(entry))}));
+    normalise_and_check(Json::object(std::move(m)));
+    return 0;
+}

@@ -1,0 +1,292 @@
+// The keyboard hook with real input: keys injected with SendInput reach the hook, which names
+// them; a burst of them becomes a code in the scan detector. The hook is installed once for the
+// whole run, as in the program.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>  // NOMINMAX and WIN32_LEAN_AND_MEAN come from the build
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/scan_detector.h"
+#include "platform/platform.h"
+#include "platform/win32/win32_internal.h"
+
+namespace brivatag {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Event {
+    std::string kind_of, nome;
+};
+
+// What the hook delivered, and a scan detector that is fed the same events.
+class Listener {
+  public:
+    void receive(const KeyEvent& e) {
+        {
+            std::lock_guard lk(mu_);
+            events_.push_back({std::string(e.kind), std::string(e.name)});
+        }
+        if (ScanDetector* d = detector.load()) d->on_key(e);
+        cv_.notify_all();
+    }
+    void clear() {
+        std::lock_guard lk(mu_);
+        events_.clear();
+    }
+    // Waits until `n` events have come (or 10 s), then a little longer so that extra ones show.
+    std::vector<Event> wait_for_it(std::size_t n) {
+        std::unique_lock lk(mu_);
+        cv_.wait_for(lk, 10s, [&] { return events_.size() >= n; });
+        cv_.wait_for(lk, 100ms, [&] { return events_.size() > n; });
+        return events_;
+    }
+
+    std::atomic<ScanDetector*> detector{nullptr};
+
+  private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::vector<Event> events_;
+};
+
+Listener g_listener;
+
+class HookEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(install_keyboard_hook([](const KeyEvent& e) { g_listener.receive(e); }, &error))
+            << error;
+    }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new HookEnvironment);
+
+INPUT key(WORD vk, DWORD flags = 0, WORD scan = 0) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = scan;
+    in.ki.dwFlags = flags;
+    return in;
+}
+INPUT released(WORD vk, DWORD flags = 0) {
+    return key(vk, flags | KEYEVENTF_KEYUP);
+}
+INPUT character(wchar_t c, bool up = false) {
+    return key(0, KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0), static_cast<WORD>(c));
+}
+
+void send(std::vector<INPUT> events) {
+    ASSERT_EQ(SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT)),
+              events.size());
+}
+
+// "*" in an expectation stands for a key that is neither Enter nor a character key.
+constexpr const char* OUTRA = "*";
+
+bool bate(const std::string& expected, const std::string& nome) {
+    if (expected != OUTRA) return nome == expected;
+    return nome != "enter" && nome != "return" && !nome.empty() && !is_character_key(nome) &&
+           nome.size() > 1;
+}
+
+struct Case {
+    const char* what;
+    std::vector<INPUT> events;
+    std::vector<std::string> presses_down;  // names of the key presses, in order
+};
+
+class Names : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Names, HookNamesInjectedKeys) {
+    const Case& c = GetParam();
+    g_listener.clear();
+    send(c.events);
+    const std::vector<Event> seen_set = g_listener.wait_for_it(c.events.size());
+    ASSERT_EQ(seen_set.size(), c.events.size()) << c.what;
+
+    std::vector<std::string> presses_down;
+    for (std::size_t i = 0; i < seen_set.size(); ++i) {
+        const bool up = (c.events[i].ki.dwFlags & KEYEVENTF_KEYUP) != 0;
+        EXPECT_EQ(seen_set[i].kind_of, up ? "up" : "down") << c.what << ", event " << i;
+        if (!up) presses_down.push_back(seen_set[i].nome);
+    }
+    ASSERT_EQ(presses_down.size(), c.presses_down.size()) << c.what;
+    for (std::size_t i = 0; i < presses_down.size(); ++i) {
+        EXPECT_TRUE(bate(c.presses_down[i], presses_down[i]))
+            << c.what << ": press " << i << " named \"" << presses_down[i] << "\", expected "
+            << c.presses_down[i];
+        // What the hook names as one character, the detector takes as a character key.
+        if (c.presses_down[i] != OUTRA && c.presses_down[i] != "enter") {
+            EXPECT_TRUE(is_character_key(presses_down[i])) << presses_down[i];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Names,
+    ::testing::Values(
+        Case{"a letter alone is lower case", {key('A'), released('A')}, {"a"}},
+        Case{"Shift held makes it upper case",
+             {key(VK_SHIFT), key('A'), released('A'), released(VK_SHIFT)},
+             {OUTRA, "A"}},
+        Case{"after Shift is released it is lower case again",
+             {key(VK_SHIFT), released(VK_SHIFT), key('B'), released('B')},
+             {OUTRA, "b"}},
+        Case{"right Shift too",
+             {key(VK_RSHIFT), key('Q'), released('Q'), released(VK_RSHIFT)},
+             {OUTRA, "Q"}},
+        Case{"digits",
+             {key('0'), released('0'), key('5'), released('5'), key('9'), released('9')},
+             {"0", "5", "9"}},
+        Case{"a shifted digit gives a symbol, not a digit",
+             {key(VK_SHIFT), key('1'), released('1'), released(VK_SHIFT)},
+             {OUTRA, OUTRA}},
+        Case{"keypad digits", {key(VK_NUMPAD7), released(VK_NUMPAD7)}, {"7"}},
+        Case{"Enter and keypad Enter",
+             {key(VK_RETURN), released(VK_RETURN), key(VK_RETURN, KEYEVENTF_EXTENDEDKEY),
+              released(VK_RETURN, KEYEVENTF_EXTENDEDKEY)},
+             {"enter", "enter"}},
+        Case{"minus, space, Tab, Backspace, Escape, F1, Ctrl",
+             {key(VK_OEM_MINUS), released(VK_OEM_MINUS), key(VK_SPACE), released(VK_SPACE),
+              key(VK_TAB), released(VK_TAB), key(VK_BACK), released(VK_BACK), key(VK_ESCAPE),
+              released(VK_ESCAPE), key(VK_F1), released(VK_F1), key(VK_CONTROL),
+              released(VK_CONTROL)},
+             {OUTRA, OUTRA, OUTRA, OUTRA, OUTRA, OUTRA, OUTRA}},
+        Case{"character events carry their character",
+             {character(L'\u00e7'), character(L'\u00e7', true), character(L'X'),
+              character(L'X', true), character(L'4'), character(L'4', true)},
+             {"\u00e7", "X", "4"}},
+        Case{"character events of symbols",
+             {character(L'\u20ac'), character(L'\u20ac', true), character(L'-'),
+              character(L'-', true)},
+             {OUTRA, OUTRA}},
+        Case{"a character beyond the BMP, in two halves",
+             {character(0xD835), character(0xD835, true), character(0xDC00),
+              character(0xDC00, true)},
+             {OUTRA, OUTRA}}));
+
+// Caps Lock is a toggle: each test turns it on and always off again.
+class CapsNames : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_listener.clear();
+        send({key(VK_CAPITAL), released(VK_CAPITAL)});
+        g_listener.wait_for_it(2);  // so that they cannot arrive after a test clears the list
+    }
+    void TearDown() override { send({key(VK_CAPITAL), released(VK_CAPITAL)}); }
+};
+
+TEST_F(CapsNames, UpperCasesLettersAndShiftUndoesIt) {
+    g_listener.clear();
+    send({key('A'), released('A'), key('1'), released('1'), key(VK_SHIFT), key('B'), released('B'),
+          released(VK_SHIFT)});
+    const std::vector<Event> seen_set = g_listener.wait_for_it(8);
+    ASSERT_EQ(seen_set.size(), 8u);
+    EXPECT_EQ(seen_set[0].nome, "A");
+    EXPECT_EQ(seen_set[2].nome, "1") << "Caps Lock does not shift digits";
+    EXPECT_EQ(seen_set[5].nome, "b");
+}
+
+// Long after the Caps Lock press the hook goes by what the system reports.
+TEST_F(CapsNames, StateFromTheSystemLater) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(win32::Modifier::RECENT_MS + 100));
+    g_listener.clear();
+    send({key('C'), released('C')});
+    const std::vector<Event> seen_set = g_listener.wait_for_it(2);
+    ASSERT_EQ(seen_set.size(), 2u);
+    EXPECT_EQ(seen_set[0].nome, "C");
+}
+
+// A burst that the program itself would see: the synthesiser types it, the hook names it, the
+// detector on the real clock makes it a code.
+class Burst : public ::testing::Test {
+  protected:
+    void SetUp() override { g_listener.detector = &detector; }
+    void TearDown() override { g_listener.detector = nullptr; }
+
+    std::vector<std::string> codes() {
+        std::vector<std::string> out;
+        std::string c;
+        while (detector.take_next(c)) out.push_back(c);
+        return out;
+    }
+
+    std::atomic<double> guard{0.0};
+    std::atomic<double> ahead{0.0};  // lets a test step past a silence without waiting it out
+    ScanDetector detector{[this] { return monotonic_seconds() + ahead; }, guard};
+};
+
+TEST_F(Burst, TypedCodeAndEnterBecomeOneCode) {
+    g_listener.clear();
+    ASSERT_TRUE(type_text("7891000100103"));
+    ASSERT_TRUE(press_key("enter"));
+    g_listener.wait_for_it(2 * 14);
+    EXPECT_EQ(codes(), std::vector<std::string>{"7891000100103"});
+}
+
+TEST_F(Burst, KeysOfTheLayoutWithShiftAndSilence) {
+    g_listener.clear();
+    std::vector<INPUT> events;
+    for (WORD vk : {'4', '0', '2', '6'}) {
+        events.push_back(key(vk));
+        events.push_back(released(vk));
+    }
+    // A hyphen in the middle is skipped; Shift makes the letters upper case.
+    events.push_back(key(VK_OEM_MINUS));
+    events.push_back(released(VK_OEM_MINUS));
+    events.push_back(key(VK_SHIFT));
+    for (WORD vk : {'X', 'Y'}) {
+        events.push_back(key(vk));
+        events.push_back(released(vk));
+    }
+    events.push_back(released(VK_SHIFT));
+    send(events);
+    g_listener.wait_for_it(events.size());
+    EXPECT_TRUE(codes().empty()) << "no Enter: nothing before the silence";
+    ahead = BURST_END + 0.05;
+    detector.flush_on_silence();
+    EXPECT_EQ(codes(), std::vector<std::string>{"4026XY"});
+}
+
+TEST_F(Burst, InjectionGuardKeepsTheSynthesisersKeysOut) {
+    guard = monotonic_seconds() + 5.0;
+    g_listener.clear();
+    ASSERT_TRUE(type_text("123456"));
+    ASSERT_TRUE(press_key("enter"));
+    g_listener.wait_for_it(2 * 7);
+    EXPECT_TRUE(codes().empty());
+}
+
+TEST(Watchdog, ReinstalledHookStillHearsEveryKeyOnce) {
+    const int antes = win32::hook_installations();
+    ASSERT_TRUE(win32::request_reinstall());
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (win32::hook_installations() == antes && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_GT(win32::hook_installations(), antes);
+
+    g_listener.clear();
+    send({key('K'), released('K')});
+    const std::vector<Event> seen_set = g_listener.wait_for_it(2);
+    ASSERT_EQ(seen_set.size(), 2u);
+    EXPECT_EQ(seen_set[0].nome, "k");
+}
+
+TEST(Hook, InstalledOnlyOnce) {
+    std::string error;
+    EXPECT_FALSE(install_keyboard_hook([](const KeyEvent&) {}, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace brivatag
