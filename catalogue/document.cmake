@@ -1,7 +1,19 @@
+# The document, its reader and writer, and the normalisation: plain C++, no toolkit.
 target_sources(brivatag_catalogue PRIVATE
+    catalogue.cpp
     json.cpp
+    json_number.cpp
     json_reader.cpp
     json_writer.cpp
+    local_file.cpp
+    normalise.cpp
+    seconds.cpp
+    sources.cpp
     text_form.cpp
-    catalogue.cpp
-    document.cpp)
+    utf8.cpp)
+# The file buffer: our own huge-page mappings on Linux, a heap block elsewhere.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_sources(brivatag_catalogue PRIVATE file_buffer_linux.cpp)
+else()
+    target_sources(brivatag_catalogue PRIVATE file_buffer.cpp)
+endif()

@@ -23,10 +23,6 @@ struct Access {
     }
 };
 
-// Length of the well-formed UTF-8 sequence at `p` (lead byte >= 0x80), with its code point in
-// `cp`; 0 when it is overlong, a surrogate, beyond U+10FFFF or cut short.
-std::size_t decode_utf8_sequence(const unsigned char* p, const unsigned char* end, char32_t& cp);
-
 // `texto` is an optional '-', digits with an optional point and fraction (one side may be empty)
 // and an optional exponent, already checked. Correctly rounded; beyond the range of a double it
 // gives an infinity or a zero of the right sign.

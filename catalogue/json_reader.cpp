@@ -11,124 +11,13 @@
 
 #include "catalogue/json_detail.h"
 #include "catalogue/json_io.h"
+#include "catalogue/utf8.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace brivatag {
-
-namespace detail {
-
-std::size_t decode_utf8_sequence(const unsigned char* p, const unsigned char* end, char32_t& cp) {
-    const unsigned char b0 = p[0];
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        n = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        n = 3;
-        cp = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;  // overlong
-        if (b0 == 0xED) hi = 0x9F;  // surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        n = 4;
-        cp = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;  // overlong
-        if (b0 == 0xF4) hi = 0x8F;  // beyond U+10FFFF
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) < n) return 0;
-    if (p[1] < lo || p[1] > hi) return 0;
-    cp = (cp << 6) | (p[1] & 0x3F);
-    for (std::size_t i = 2; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    return n;
-}
-
-namespace {
-
-// Up to 15 significant digits and a power of ten up to 1e22 are both exact doubles, so a single
-// multiplication or division rounds correctly; other texts take the general path.
-std::optional<double> simple_double(std::string_view t) {
-    static constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    std::uint64_t m = 0;
-    int significant = 0, exponent = 0;
-    std::size_t i = 0;
-    auto digits = [&](bool fraction) {
-        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
-            if (m != 0 || t[i] != '0') ++significant;
-            m = m * 10 + static_cast<unsigned>(t[i] - '0');
-            if (fraction) --exponent;
-            if (significant > 15) return false;
-        }
-        return true;
-    };
-    if (!digits(false)) return std::nullopt;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        if (!digits(true)) return std::nullopt;
-    }
-    if (i < t.size()) {  // the exponent
-        ++i;
-        const bool minus = i < t.size() && t[i] == '-';
-        if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
-        int e = 0;
-        for (; i < t.size(); ++i) {
-            e = e * 10 + (t[i] - '0');
-            if (e > 1000) return std::nullopt;
-        }
-        exponent += minus ? -e : e;
-    }
-    if (m == 0) return 0.0;
-    if (exponent < -22 || exponent > 22) return std::nullopt;
-    const double d = static_cast<double>(m);
-    return exponent < 0 ? d / POWERS_OF_TEN[-exponent] : d * POWERS_OF_TEN[exponent];
-}
-
-}  // namespace
-
-double parse_double(std::string_view t) {
-    const bool negative = !t.empty() && t.front() == '-';
-    if (negative) t.remove_prefix(1);
-    if (auto plain = simple_double(t)) return negative ? -*plain : *plain;
-    double v = 0.0;
-    auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
-        // Overflow or underflow: the decimal exponent of the first significant digit decides.
-        long long exponent = 0;
-        std::size_t e = t.find_first_of("eE");
-        std::string_view mantissa = t.substr(0, e);
-        if (e != std::string_view::npos) {
-            std::string_view ex = t.substr(e + 1);
-            bool minus = !ex.empty() && ex.front() == '-';
-            if (!ex.empty() && (ex.front() == '-' || ex.front() == '+')) ex.remove_prefix(1);
-            for (char c : ex) {
-                if (exponent < 1'000'000'000) exponent = exponent * 10 + (c - '0');
-            }
-            if (minus) exponent = -exponent;
-        }
-        std::size_t point = mantissa.find('.');
-        std::size_t integers = point == std::string_view::npos ? mantissa.size() : point;
-        std::size_t first = mantissa.find_first_of("123456789");
-        long long position = 0;
-        if (first < integers) {
-            position = static_cast<long long>(integers - first) - 1;
-        } else if (first != std::string_view::npos) {
-            position = -static_cast<long long>(first - integers);
-        }
-        v = position + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    }
-    return negative ? -v : v;
-}
-
-}  // namespace detail
 
 namespace {
 
@@ -138,25 +27,6 @@ constexpr int MAX_DEPTH = 1000;
 
 // Objects this small find a repeated key faster by a plain scan than by hashing.
 constexpr std::size_t MEMBERS_WITHOUT_INDEX = 24;
-
-void encode_utf8(char32_t cp, std::string& s) {
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        // Also a lone surrogate, kept in the 3-byte form so that the writer can refuse it.
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 class Reader {
   public:
@@ -371,7 +241,7 @@ class Reader {
                 p_ = volta;  // a lone high surrogate; the next escape stands alone
             }
         }
-        encode_utf8(u, s);
+        append_utf8(u, s);
         return true;
     }
 
@@ -404,7 +274,7 @@ class Reader {
                 return error("control character in string");
             } else {
                 char32_t cp;
-                std::size_t n = detail::decode_utf8_sequence(p_, end_, cp);
+                std::size_t n = decode_utf8_sequence(p_, end_, cp);
                 if (n == 0) return error("invalid UTF-8");
                 p_ += n;
             }

@@ -6,6 +6,7 @@
 
 #include "catalogue/json_detail.h"
 #include "catalogue/json_io.h"
+#include "catalogue/utf8.h"
 
 namespace brivatag {
 
@@ -83,7 +84,7 @@ bool texto(std::string_view s, std::string& out, bool lenient, std::string* erro
         }
         if (c >= 0x80) {
             char32_t cp;
-            std::size_t n = detail::decode_utf8_sequence(p, end, cp);
+            std::size_t n = decode_utf8_sequence(p, end, cp);
             if (n != 0) {
                 p += n;
                 continue;

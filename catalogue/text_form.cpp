@@ -4,6 +4,7 @@
 
 #include "catalogue/document.h"
 #include "catalogue/json_detail.h"
+#include "catalogue/utf8.h"
 
 namespace brivatag {
 
@@ -21,7 +22,7 @@ std::size_t decode(const unsigned char* p, const unsigned char* end, char32_t& c
         cp = *p;
         return 1;
     }
-    std::size_t n = detail::decode_utf8_sequence(p, end, cp);
+    std::size_t n = decode_utf8_sequence(p, end, cp);
     if (n == 0) {
         cp = 0xFFFD;
         return 1;

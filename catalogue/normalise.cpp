@@ -1,0 +1,50 @@
+// The normalisation of a chosen document into a settings snapshot.
+
+#include "catalogue/document.h"
+#include "catalogue/seconds.h"
+
+namespace brivatag {
+
+namespace {
+
+// True when trim() would give `s` back unchanged and it is not empty: both ends are ASCII and
+// not blank.
+bool no_blank_ends(const std::string& s) {
+    auto plain = [](unsigned char c) { return c > 0x20 && c < 0x80; };
+    return !s.empty() && plain(s.front()) && plain(s.back());
+}
+
+}  // namespace
+
+// Documents of the wrong shape never stop the program:
+// - a source (local file or cloud answer) that is neither an object nor null counts as failed,
+//   and the search moves on to the next source;
+// - a `produtos` that is not an array gives an empty catalogue, the switches being read as usual;
+// - an element of `produtos` that is not an object is passed over alone.
+// Running out of memory is not a source failure: it leaves as an exception, so that a sync keeps
+// the snapshot in force instead of publishing an empty one.
+Config normalise(const Json& document) {
+    Config c;
+    if (const Json* produtos = document.get("produtos"); produtos && produtos->is_array()) {
+        c.produtos.reserve(produtos->items().size());
+        for (const Json& entry : produtos->items()) {
+            if (!entry.is_object()) continue;
+            const Json* cod = entry.get("codbarras");
+            if (!cod) continue;
+            if (cod->is_string() && no_blank_ends(cod->text())) {
+                c.produtos.insert(cod->text(), entry);  // the usual case: no copies
+                continue;
+            }
+            std::string code = trim(text_of(*cod));
+            if (!code.empty()) c.produtos.insert(code, entry);
+        }
+    }
+    const Json* diag = document.get("diagnostico");
+    c.diag = diag && truthy(*diag);
+    const Json* som = document.get("som");
+    c.som = !som || truthy(*som);
+    c.auto_fecha = auto_close_of(document.get("segundos_popup"));
+    return c;
+}
+
+}  // namespace brivatag

@@ -1,0 +1,144 @@
+// The display time: the seconds grammar and the bounds it is held to.
+
+#include "catalogue/seconds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <string_view>
+
+#include "catalogue/document.h"
+#include "catalogue/json_detail.h"
+#include "catalogue/utf8.h"
+
+namespace brivatag {
+
+namespace {
+
+constexpr double DEFAULT_SECONDS = 6.0;
+constexpr double MIN_SECONDS = 1.0;
+constexpr double MAX_SECONDS = 120.0;
+
+// First code point of each run of ten decimal digits (Unicode general category Nd), whose
+// values are 0 to 9 in order.
+constexpr char32_t ND_STARTS[] = {
+    0x30,    0x660,   0x6F0,   0x7C0,   0x966,   0x9E6,   0xA66,   0xAE6,   0xB66,   0xBE6,
+    0xC66,   0xCE6,   0xD66,   0xDE6,   0xE50,   0xED0,   0xF20,   0x1040,  0x1090,  0x17E0,
+    0x1810,  0x1946,  0x19D0,  0x1A80,  0x1A90,  0x1B50,  0x1BB0,  0x1C40,  0x1C50,  0xA620,
+    0xA8D0,  0xA900,  0xA9D0,  0xA9F0,  0xAA50,  0xABF0,  0xFF10,  0x104A0, 0x10D30, 0x11066,
+    0x110F0, 0x11136, 0x111D0, 0x112F0, 0x11450, 0x114D0, 0x11650, 0x116C0, 0x11730, 0x118E0,
+    0x11950, 0x11C50, 0x11D50, 0x11DA0, 0x11F50, 0x16A60, 0x16AC0, 0x16B50, 0x1D7CE, 0x1D7D8,
+    0x1D7E2, 0x1D7EC, 0x1D7F6, 0x1E140, 0x1E2F0, 0x1E4F0, 0x1E950, 0x1FBF0,
+};
+
+// The value of a decimal digit of any script, or -1.
+int digit_value(char32_t c) {
+    const char32_t* it = std::upper_bound(std::begin(ND_STARTS), std::end(ND_STARTS), c);
+    if (it == std::begin(ND_STARTS)) return -1;
+    char32_t start = *(it - 1);
+    return c - start < 10 ? static_cast<int>(c - start) : -1;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x >= 'A' && x <= 'Z' ? x + 32 : x) == y;
+           });
+}
+
+// A text of seconds: blanks around it, an optional sign, then a decimal number (digits of any
+// script, single underscores between digits, optional exponent) or inf, infinity or nan.
+}  // namespace
+
+std::optional<double> seconds_of_text(const std::string& raw) {
+    const std::string t = trim(raw);
+    std::string ascii;
+    const auto* p = reinterpret_cast<const unsigned char*>(t.data());
+    const auto* end = p + t.size();
+    while (p != end) {
+        if (*p < 0x80) {
+            ascii += static_cast<char>(*p++);
+            continue;
+        }
+        char32_t cp;
+        std::size_t n = decode_utf8_sequence(p, end, cp);
+        int v = n ? digit_value(cp) : -1;
+        if (v < 0) return std::nullopt;
+        ascii += static_cast<char>('0' + v);
+        p += n;
+    }
+
+    std::string_view s = ascii;
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    const double sign = negative ? -1.0 : 1.0;
+    if (equal_ignoring_case(s, "inf") || equal_ignoring_case(s, "infinity")) {
+        return sign * std::numeric_limits<double>::infinity();
+    }
+    if (equal_ignoring_case(s, "nan")) return std::numeric_limits<double>::quiet_NaN();
+
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string clean = negative ? "-" : "";
+    std::size_t i = 0;
+    // Digits with single underscores between them; returns how many digits.
+    auto digits = [&] {
+        std::size_t n = 0;
+        while (i < s.size()) {
+            if (digit(s[i])) {
+                clean += s[i++];
+                ++n;
+            } else if (s[i] == '_' && n > 0 && i + 1 < s.size() && digit(s[i + 1])) {
+                ++i;
+            } else {
+                break;
+            }
+        }
+        return n;
+    };
+    std::size_t n = digits();
+    if (i < s.size() && s[i] == '.') {
+        clean += s[i++];
+        n += digits();
+    }
+    if (n == 0) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        clean += s[i++];
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) clean += s[i++];
+        if (digits() == 0) return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    return detail::parse_double(clean);
+}
+
+std::optional<double> seconds_of(const Json* v) {
+    if (v == nullptr) return DEFAULT_SECONDS;
+    switch (v->type()) {
+        case Json::Type::Integer: {
+            double d = v->as_double();
+            if (std::isinf(d)) return std::nullopt;  // too large for a double
+            return d;
+        }
+        case Json::Type::Double:
+            return v->as_double();
+        case Json::Type::Bool:
+            return v->as_bool() ? 1.0 : 0.0;
+        case Json::Type::String:
+            return seconds_of_text(v->text());
+        default:
+            return std::nullopt;
+    }
+}
+
+int auto_close_of(const Json* v) {
+    double s = seconds_of(v).value_or(DEFAULT_SECONDS);
+    // Written out rather than std::min/std::max so that NaN ends at the lower bound: each bound
+    // replaces the value only when a comparison with it holds.
+    if (MAX_SECONDS < s) s = MAX_SECONDS;
+    if (!(s > MIN_SECONDS)) s = MIN_SECONDS;
+    return static_cast<int>(s * 1000.0);
+}
+
+}  // namespace brivatag

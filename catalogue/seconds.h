@@ -1,0 +1,23 @@
+#pragma once
+// The display time: how a `segundos_popup` value of any form becomes whole milliseconds.
+
+#include <optional>
+#include <string>
+
+#include "catalogue/json.h"
+
+namespace brivatag {
+
+// Seconds read from a text: blanks around it, an optional sign, then a decimal number (digits of
+// any script, single underscores between digits, optional exponent) or inf, infinity or nan.
+// Nothing when the text is none of these.
+std::optional<double> seconds_of_text(const std::string& raw);
+
+// Seconds from a value: 6 when absent; a number, a text as above, or a boolean (true 1, false
+// 0); nothing for any other value.
+std::optional<double> seconds_of(const Json* v);
+
+// The display time in whole milliseconds, 1000 to 120000; 6000 when absent or unreadable.
+int auto_close_of(const Json* v);
+
+}  // namespace brivatag
