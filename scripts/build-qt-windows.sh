@@ -2,7 +2,8 @@
 # Builds the Qt kit for the Windows program (Core, Gui, Widgets, Network as DLLs, for
 # x86_64-w64-mingw32) from Debian's own source of the installed qt6-base, once, into a cache folder
 # outside the checkout. The folder's name carries the source version and a hash of everything that
-# shapes the build (this script), so a changed recipe builds a new kit and a kept one is reused.
+# shapes the build (configure flags, toolchain, patch): a changed recipe builds a new kit, and an
+# unchanged one is reused.
 # Prints the kit's folder on the last line of its output. Takes about 40 minutes on two cores.
 #   BRIVATAG_CACHE  where kits are kept (default ~/.cache/brivatag)
 set -euo pipefail
@@ -16,7 +17,30 @@ if [ -z "$version" ]; then
     echo "build-qt-windows: qt6-base-dev is not installed" >&2
     exit 1
 fi
-recipe=$(sha256sum "$0" | cut -c1-12)
+# The recipe: everything that shapes the kit. Its hash names the kit's folder.
+toolchain=$(cat <<'TC'
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+TC
+)
+no_features=(sql xml concurrent testlib printsupport tabletevent direct2d tuiotouch sessionmanager
+    networklistmanager androiddeployqt)
+flags=(-xplatform win32-g++ -release -nomake examples -nomake tests
+    -no-opengl -no-vulkan -no-dbus -no-openssl -schannel -no-icu -no-zstd -qt-zlib -qt-pcre
+    -qt-libpng -qt-libjpeg -qt-harfbuzz -no-freetype -no-fontconfig -qt-host-path /usr)
+for f in "${no_features[@]}"; do flags+=("-no-feature-$f"); done
+# Qt 6.4 links the DirectWrite font database into the platform plugin whenever directwrite3 is on,
+# but QtGui only builds it together with direct2d, which this kit leaves out.
+patch='s/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/'
+recipe=$(printf '%s\n' "$toolchain" "${flags[@]}" "$patch" | sha256sum | cut -c1-12)
 kit=$cache/qt6-mingw64-${version//[^A-Za-z0-9.+-]/_}-$recipe
 if [ -f "$kit/.complete" ]; then
     echo "build-qt-windows: reusing $kit"
@@ -28,8 +52,6 @@ fi
 if ! apt-get source --print-uris "qt6-base=$version" >/dev/null 2>&1; then
     echo "build-qt-windows: adding deb-src entries for Debian's archive"
     src_list=/etc/apt/sources.list.d/brivatag-src.sources
-    grep -h '^URIs:\|^Suites:\|^Components:\|^Signed-By:' /etc/apt/sources.list.d/debian.sources \
-        >/dev/null 2>&1 || true
     $sudo tee "$src_list" >/dev/null <<'SRC'
 Types: deb-src
 URIs: http://deb.debian.org/debian
@@ -54,34 +76,14 @@ echo "build-qt-windows: fetching the source of qt6-base $version"
 (cd "$work" && apt-get source -qq --download-only "qt6-base=$version" >/dev/null 2>&1 &&
     dpkg-source -x --no-check ./*.dsc src >/dev/null)
 
-# Qt 6.4 links the DirectWrite font database into the platform plugin whenever directwrite3 is on,
-# but QtGui only builds it together with direct2d, which this kit leaves out.
-sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
-    "$work/src/src/plugins/platforms/windows/qwindowsintegration.cpp"
+sed -i "$patch" "$work/src/src/plugins/platforms/windows/qwindowsintegration.cpp"
 
-cat >"$work/toolchain.cmake" <<'TC'
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-TC
+printf '%s' "$toolchain" >"$work/toolchain.cmake"
 
-no_features=(sql xml concurrent testlib printsupport tabletevent direct2d tuiotouch sessionmanager
-    networklistmanager androiddeployqt)
-flags=(-prefix "$work/install" -xplatform win32-g++ -release -nomake examples -nomake tests
-    -no-opengl -no-vulkan -no-dbus -no-openssl -schannel -no-icu -no-zstd -qt-zlib -qt-pcre
-    -qt-libpng -qt-libjpeg -qt-harfbuzz -no-freetype -no-fontconfig -qt-host-path /usr)
-for f in "${no_features[@]}"; do flags+=("-no-feature-$f"); done
 
 echo "build-qt-windows: configuring (log: $work/configure.log)"
 mkdir -p "$work/build"
-if ! (cd "$work/build" && ../src/configure "${flags[@]}" -- -G Ninja \
+if ! (cd "$work/build" && ../src/configure -prefix "$work/install" "${flags[@]}" -- -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake) >"$work/configure.log" 2>&1; then
     tail -40 "$work/configure.log"
