@@ -16,6 +16,11 @@ for extra in run-fuzz.sh run-tsan.sh run-windows-tests.sh; do
 done
 
 echo "=== ctest"
+# The package test installs and removes the package on this machine: as a user with sudo, asked
+# for here, once, so that the test can use it; as root nothing is asked.
+if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then
+    sudo -v || echo "no sudo: the package test will not run"
+fi
 log="$root/build/ctest-output.txt"
 (cd "$root/build" && ctest --output-on-failure -j2 --timeout 600) 2>&1 | tee "$log"
 total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)

@@ -32,7 +32,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/x
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { echo "run-windows-tests: FAILED (Xvfb did not start)"; exit 1; }
-export DISPLAY=:$(head -n1 "$tmp/display")
+DISPLAY=:$(head -n1 "$tmp/display")
+export DISPLAY
 
 echo "--- wine prefix in $WINEPREFIX on $DISPLAY"
 timeout 300 wineboot -i >"$tmp/wineboot.log" 2>&1 ||

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/files.h"
 #include "tests/support/x_session.h"
 
 namespace brivatag {
@@ -22,23 +23,6 @@ using namespace std::chrono_literals;
 const std::string kProgram = BRIVATAG_BINARY_DIR "/app/brivatag";
 const std::string kCode = "7891234567895";  // catalogued, with a companion
 const std::string kCompanion = "789100";
-
-std::string read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void write_file(const fs::path& p, const std::string& s) {
-    std::ofstream f(p, std::ios::binary);
-    f << s;
-}
-
-std::string trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
 
 struct Geometry {
     int x = -1, y = -1, w = -1, h = -1;
