@@ -13,7 +13,7 @@ done
 
 echo "--- cross build in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DBRIVATAG_GUI=OFF -DBRIVATAG_PLATFORM=win32 -DBRIVATAG_TESTS=ON >/dev/null ||
+    -DBRIVATAG_GUI=OFF -DBRIVATAG_PLATFORM=win32 -DBRIVATAG_TESTS=ON -DBRIVATAG_WERROR=ON >/dev/null ||
     { echo "run-windows-tests: FAILED (configure)"; exit 1; }
 cmake --build "$build" -j"$(nproc)" || { echo "run-windows-tests: FAILED (build)"; exit 1; }
 
@@ -32,7 +32,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/x
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { echo "run-windows-tests: FAILED (Xvfb did not start)"; exit 1; }
-export DISPLAY=:$(head -n1 "$tmp/display")
+display=$(head -n1 "$tmp/display")
+export DISPLAY=":$display"
 
 echo "--- wine prefix in $WINEPREFIX on $DISPLAY"
 timeout 300 wineboot -i >"$tmp/wineboot.log" 2>&1 ||
