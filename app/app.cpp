@@ -1,3 +1,5 @@
+// The App: construction in order, the run, the tick, the add-to-sale action and the sync thread.
+
 #include "app/app.h"
 
 #include <QApplication>
@@ -16,17 +18,17 @@ namespace brivatag {
 namespace {
 
 Sources sources_of(const ModuleValues& m) {
-    Sources f;
-    f.cloud = [url = m.CONFIG_URL, cache = m.CACHE_FILE] { return _buscar_nuvem(url, cache); };
-    f.cache_file = m.CACHE_FILE;
-    f.lista_file = m.LISTA_FILE;
-    return f;
+    Sources s;
+    s.cloud = [url = m.CONFIG_URL, cache = m.CACHE_FILE] { return _buscar_nuvem(url, cache); };
+    s.cache_file = m.CACHE_FILE;
+    s.lista_file = m.LISTA_FILE;
+    return s;
 }
 
 }  // namespace
 
-App::App(ModuleValues modulo, std::vector<std::string> args)
-    : module_(std::move(modulo)), args_(std::move(args)) {
+App::App(ModuleValues values, std::vector<std::string> args)
+    : module_(std::move(values)), args_(std::move(args)) {
     // 1. Brand fonts first, so the families resolve when the panel's fonts are made.
     _carregar_fontes(module_.FONT_DIR);
     // 2. The settings, cloud first; nothing is shown or watched until this is done.
@@ -53,6 +55,9 @@ App::App(ModuleValues modulo, std::vector<std::string> args)
 }
 
 bool App::run(std::string* error) {
+    // The sync thread, the hook's thread and the injection workers are detached and use this App
+    // for as long as they run. That is safe because the App is never destroyed: main() never
+    // deletes it and ends the process with _Exit, without running destructors.
     std::thread([this] { _sync_loop(); }).detach();
     if (!install_keyboard_hook([this](const KeyEvent& e) { on_key(e); }, error)) return false;
     if (std::find(args_.begin(), args_.end(), "--demo") != args_.end())
@@ -78,7 +83,7 @@ void App::_adicionar(const std::string& cod) {
 
 void App::_sync_loop() {
     sync_loop(
-        snapshot, [f = sources_of(module_)] { return carregar_config(f, true); },
+        snapshot, [s = sources_of(module_)] { return carregar_config(s, true); },
         [] { std::this_thread::sleep_for(std::chrono::seconds(SYNC_SEG)); });
 }
 

@@ -22,7 +22,7 @@ inline constexpr int TICK_MS = 60;
 
 class App {
   public:
-    App(ModuleValues modulo, std::vector<std::string> args);
+    App(ModuleValues values, std::vector<std::string> args);
     // Starts the sync thread and the keyboard hook, runs the GUI loop until the panel window
     // is destroyed. False (with a reason) when the keyboard hook cannot be had.
     bool run(std::string* error);

@@ -14,8 +14,8 @@ namespace {
 
 // The program writes nothing to a console: toolkit chatter is dropped. A fatal toolkit error
 // can only mean the graphical session is missing, which a person has to fix.
-void toolkit_messages(QtMsgType kind_of, const QMessageLogContext&, const QString&) {
-    if (kind_of == QtFatalMsg) {
+void toolkit_messages(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type == QtFatalMsg) {
         std::fputs("brivatag: no graphical session: cannot open the display (is DISPLAY set?)\n",
                    stderr);
         std::_Exit(1);

@@ -1,18 +1,12 @@
+// What start-up resolves once: the folders, the file paths, the tone and the service's address.
+
 #include "app/module_values.h"
 
-#include <filesystem>
-
 #include "catalogue/cloud.h"
+#include "catalogue/utf8.h"
 #include "platform/platform.h"
 
 namespace brivatag {
-
-std::string join_path(const std::string& pasta, const std::string& nome) {
-    // Plain text joining keeps UTF-8 paths intact on every system.
-    const char sep = static_cast<char>(std::filesystem::path::preferred_separator);
-    if (pasta.empty() || pasta.back() == sep || pasta.back() == '/') return pasta + nome;
-    return pasta + sep + nome;
-}
 
 ModuleValues resolve_module_values(const std::string& exe_dir, const char* ba_home) {
     ModuleValues m;
@@ -24,7 +18,7 @@ ModuleValues resolve_module_values(const std::string& exe_dir, const char* ba_ho
     m.LISTA_FILE = join_path(m.BASE_DIR, "lista.json");
     m.CACHE_FILE = join_path(m.BASE_DIR, "config_cache.json");
     m.CONFIG_BASE = resolve_config_base(m.BASE_DIR);
-    m.CONFIG_URL = m.CONFIG_BASE + "/api/config";
+    m.CONFIG_URL = config_url_for(m.CONFIG_BASE);
     return m;
 }
 

@@ -8,7 +8,9 @@ namespace brivatag {
 inline constexpr int SYNC_SEG = 180;  // s between two cloud refreshes
 
 struct ModuleValues {
-    std::string FONT_BASE;  // resource folder: what ships with the program
+    // The resource folder, what ships with the program: the executable's folder, which holds the
+    // brand fonts in fonts/.
+    std::string FONT_BASE;
     std::string FONT_DIR;
     bool HAS_SOUND = false;
     std::string BASE_DIR;  // data folder: the store's files
@@ -20,8 +22,5 @@ struct ModuleValues {
 
 // `exe_dir`: the folder that holds the executable. `ba_home`: the BA_HOME variable or null.
 ModuleValues resolve_module_values(const std::string& exe_dir, const char* ba_home);
-
-// Joins with the platform's folder separator.
-std::string join_path(const std::string& pasta, const std::string& nome);
 
 }  // namespace brivatag

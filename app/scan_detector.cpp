@@ -1,8 +1,11 @@
+// The scan detector: character keys, the code queue, bursts told apart by their timing.
+
 #include "app/scan_detector.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <utility>
+
+#include "catalogue/utf8.h"
 
 namespace brivatag {
 
@@ -15,42 +18,28 @@ constexpr Band ALNUM[] = {
 #include "app/unicode_alnum_table.inc"
 };
 
-bool e_alnum(char32_t c) {
+bool is_alnum(char32_t c) {
     auto it = std::upper_bound(std::begin(ALNUM), std::end(ALNUM), c,
-                               [](char32_t v, const Band& f) { return v < f.lo; });
+                               [](char32_t v, const Band& b) { return v < b.lo; });
     return it != std::begin(ALNUM) && c <= (it - 1)->hi;
 }
 
-// Decodes `s` when it is exactly one well-formed UTF-8 code point.
+// The code point of `s` when `s` is exactly one well-formed UTF-8 sequence.
 bool one_code_point(std::string_view s, char32_t& cp) {
     if (s.empty()) return false;
-    auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-    std::size_t len;
-    char32_t min;
-    if (b(0) < 0x80) {
-        len = 1, cp = b(0), min = 0;
-    } else if ((b(0) & 0xE0) == 0xC0) {
-        len = 2, cp = b(0) & 0x1F, min = 0x80;
-    } else if ((b(0) & 0xF0) == 0xE0) {
-        len = 3, cp = b(0) & 0x0F, min = 0x800;
-    } else if ((b(0) & 0xF8) == 0xF0) {
-        len = 4, cp = b(0) & 0x07, min = 0x10000;
-    } else {
-        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    if (*p < 0x80) {
+        cp = *p;
+        return s.size() == 1;
     }
-    if (s.size() != len) return false;
-    for (std::size_t i = 1; i < len; ++i) {
-        if ((b(i) & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (b(i) & 0x3F);
-    }
-    return cp >= min && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    return decode_utf8_sequence(p, p + s.size(), cp) == s.size();
 }
 
 }  // namespace
 
-bool is_character_key(std::string_view nome) {
+bool is_character_key(std::string_view name) {
     char32_t cp;
-    return one_code_point(nome, cp) && e_alnum(cp);
+    return one_code_point(name, cp) && is_alnum(cp);
 }
 
 void CodeQueue::push(std::string code) {
@@ -75,13 +64,13 @@ ScanDetector::ScanDetector(std::function<double()> now_seconds,
 
 void ScanDetector::end_burst(std::unique_lock<std::mutex>& lk) {
     if (buf.empty()) return;
-    const bool longo = n_chars >= MIN_DIGITOS;
+    const bool long_enough = n_chars >= MIN_DIGITOS;
     std::string code;
-    if (longo) code.assign(buf);  // copy, so buf keeps its capacity
+    if (long_enough) code.assign(buf);  // copy, so buf keeps its capacity
     buf.clear();
     n_chars = 0;
     lk.unlock();
-    if (longo) fila.push(std::move(code));
+    if (long_enough) fila.push(std::move(code));
 }
 
 void ScanDetector::on_key(const KeyEvent& e) {

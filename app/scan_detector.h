@@ -19,8 +19,8 @@ inline constexpr double GAP_MAX = 0.12;    // s: largest gap between two keys of
 inline constexpr double BURST_END = 0.18;  // s: silence after which the tick ends a burst
 inline constexpr std::size_t MIN_DIGITOS = 6;
 
-// Whether `nome` is exactly one code point of Unicode category L or N.
-bool is_character_key(std::string_view nome);
+// Whether `name` is exactly one code point of Unicode category L or N.
+bool is_character_key(std::string_view name);
 
 // The code queue: unbounded, thread-safe, never blocks a producer for long.
 class CodeQueue {
@@ -44,7 +44,7 @@ class ScanDetector {
     // GUI thread, tick step 1: queues a burst that has been silent for more than BURST_END.
     void flush_on_silence();
     // GUI thread, tick step 2: the next queued code; false when none is left.
-    bool take_next(std::string& code) { return fila.pop(code); }
+    bool next_code(std::string& code) { return fila.pop(code); }
 
     CodeQueue fila;
 

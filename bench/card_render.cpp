@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     PanelContext ctx;
     ctx.snapshot = [] { return std::make_shared<const Config>(); };
     ctx.add = [](const std::string&) {};
-    ctx.base_dir = (dir).string();
+    ctx.base_dir = dir.string();
     ctx.timers = &timers;
     ctx.beep = [] {};
     ctx.screen_w = 1920;
@@ -146,18 +146,18 @@ int main(int argc, char** argv) {
     panel.mostrar(with_photo);
     QCoreApplication::processEvents();
     settle();
-    if (panel._img.isNull()) {
+    if (panel.image().isNull()) {
         std::fprintf(stderr, "the card shows no photo\n");
         return 1;
     }
 
-    const QSize shown = panel._img.size();
+    const QSize shown = panel.image().size();
     Row show{"Panel::mostrar, 2000x1500 PNG photo", {}};
     Row show_paint{"Panel::mostrar + layout and paint", {}};
     Row show_plain{"Panel::mostrar, no photo", {}};
-    Row load{"carregar_foto (read, decode, subsample)", {}};
+    Row load{"load_photo (read, decode, subsample)", {}};
     Row decode{"  read + decode the PNG file", {}};
-    Row sub{"  subamostrar to fit", {}};
+    Row sub{"  subsample to fit", {}};
     for (int i = 0; i < reps; ++i) {
         auto t0 = clk::now();
         panel.mostrar(with_photo);
@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
         settle();
 
         t0 = clk::now();
-        const QImage img = load_photo(with_photo, dir.string(), panel.W, panel.H);
+        const QImage img =
+            load_photo(with_photo, dir.string(), panel.geometry().W, panel.geometry().H);
         load.ms.push_back(ms_since(t0));
 
         t0 = clk::now();
@@ -185,8 +186,9 @@ int main(int argc, char** argv) {
         const QImage full = QImage::fromData(f.readAll());
         decode.ms.push_back(ms_since(t0));
 
-        const int f_w = (full.width() + panel.W - 46 - 1) / (panel.W - 46);
-        const int f_h = (full.height() + int(panel.H * 0.34) - 1) / int(panel.H * 0.34);
+        const int f_w = (full.width() + panel.geometry().W - 46 - 1) / (panel.geometry().W - 46);
+        const int f_h =
+            (full.height() + int(panel.geometry().H * 0.34) - 1) / int(panel.geometry().H * 0.34);
         t0 = clk::now();
         const QImage small = subsample(full, std::max(f_w, f_h));
         sub.ms.push_back(ms_since(t0));

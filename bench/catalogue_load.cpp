@@ -97,14 +97,14 @@ std::string run_command(const std::string& command) {
 
 // ---- timing --------------------------------------------------------------------------------
 
-struct Tempo {
+struct Timing {
     double best = 0, median = 0;  // seconds
 };
 
-Tempo measure(int repeats_seen, const std::function<void()>& f) {
+Timing measure(int repeats, const std::function<void()>& f) {
     f();  // warm the page cache and the allocator
     std::vector<double> t;
-    for (int i = 0; i < repeats_seen; ++i) {
+    for (int i = 0; i < repeats; ++i) {
         auto a = std::chrono::steady_clock::now();
         f();
         t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
@@ -126,10 +126,10 @@ t.sort()
 print(t[0], t[len(t) // 2])
 )";
 
-Tempo python(const fs::path& script, const fs::path& doc, int repeats_seen) {
-    Tempo t;
+Timing python(const fs::path& script, const fs::path& doc, int repeats) {
+    Timing t;
     std::istringstream(run_command("/usr/bin/python3 " + script.string() + " " + doc.string() +
-                                   " " + std::to_string(repeats_seen))) >>
+                                   " " + std::to_string(repeats))) >>
         t.best >> t.median;
     return t;
 }
@@ -146,14 +146,14 @@ long status_kb(const char* field) {
 }
 
 // In a fresh process: reset the high-water mark, load once, report peak and kept memory.
-int memory_mode(const char* caminho) {
-    Sources fontes{nullptr, "", caminho};
+int memory_mode(const char* path) {
+    Sources sources{nullptr, "", path};
     std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current RSS
-    const long antes = status_kb("VmRSS:");
-    Config c = carregar_config(fontes, false);
+    const long before = status_kb("VmRSS:");
+    Config c = carregar_config(sources, false);
     const long peak = status_kb("VmHWM:");
     const long after = status_kb("VmRSS:");
-    std::printf("%ld %ld %zu\n", peak - antes, after - antes, c.produtos.size());
+    std::printf("%ld %ld %zu\n", peak - before, after - before, c.produtos.size());
     return 0;
 }
 
@@ -162,17 +162,17 @@ int memory_mode(const char* caminho) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--mem") return memory_mode(argv[2]);
 
-    char model[] = "/tmp/brivatag-bench-XXXXXX";
-    if (!mkdtemp(model)) return 1;
-    const fs::path pasta = model;
-    const fs::path script = pasta / "loads.py";
+    char name_template[] = "/tmp/brivatag-bench-XXXXXX";
+    if (!mkdtemp(name_template)) return 1;
+    const fs::path folder = name_template;
+    const fs::path script = folder / "loads.py";
     std::ofstream(script) << PYTHON_LOADS;
-    const std::string eu = fs::read_symlink("/proc/self/exe").string();
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
 
     struct Case {
-        const char* nome;
-        std::size_t produtos, foto;
-        int repeats_seen;
+        const char* name;
+        std::size_t products, photo_bytes;
+        int repeats;
     };
     const Case cases[] = {{"10k products", 10000, 0, 40}, {"300 photos", 300, 133000, 15}};
 
@@ -180,34 +180,34 @@ int main(int argc, char** argv) {
                 "python", "rapidjson", "rj strict", "vs py", "vs rj", "peak/size", "kept/size");
     for (const Case& c : cases) {
         const fs::path file =
-            pasta / (std::string("lista-") + std::to_string(c.produtos) + ".json");
-        std::ofstream(file, std::ios::binary) << document(c.produtos, c.foto);
+            folder / (std::string("lista-") + std::to_string(c.products) + ".json");
+        std::ofstream(file, std::ios::binary) << document(c.products, c.photo_bytes);
         const std::string bytes = read_file(file);
         const double mb = static_cast<double>(bytes.size()) / 1e6;
 
-        Sources fontes{nullptr, "", file.string()};
+        Sources sources{nullptr, "", file.string()};
         std::size_t n = 0;
-        Tempo ours =
-            measure(c.repeats_seen, [&] { n += carregar_config(fontes, false).produtos.size(); });
-        Tempo rj = measure(c.repeats_seen, [&] {
+        Timing ours =
+            measure(c.repeats, [&] { n += carregar_config(sources, false).produtos.size(); });
+        Timing rj = measure(c.repeats, [&] {
             rapidjson::Document d;
             d.Parse(bytes.data(), bytes.size());
             n += d.HasParseError() ? 0 : 1;
         });
-        Tempo rj_strict = measure(c.repeats_seen, [&] {
+        Timing rj_strict = measure(c.repeats, [&] {
             rapidjson::Document d;
             d.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag |
                     rapidjson::kParseNanAndInfFlag>(bytes.data(), bytes.size());
             n += d.HasParseError() ? 0 : 1;
         });
-        Tempo py = python(script, file, c.repeats_seen);
+        Timing py = python(script, file, c.repeats);
 
         long peak_kb = 0, kept_kb = 0;
-        std::istringstream(run_command(eu + " --mem " + file.string())) >> peak_kb >> kept_kb;
+        std::istringstream(run_command(self + " --mem " + file.string())) >> peak_kb >> kept_kb;
         const double kb = static_cast<double>(bytes.size()) / 1024.0;
 
-        auto mbs = [&](const Tempo& t) { return t.median > 0 ? mb / t.median : 0.0; };
-        std::printf("%-13s %8.2f | %9.0f %9.0f %9.0f %9.0f | %7.2f %7.2f | %9.2f %9.2f\n", c.nome,
+        auto mbs = [&](const Timing& t) { return t.median > 0 ? mb / t.median : 0.0; };
+        std::printf("%-13s %8.2f | %9.0f %9.0f %9.0f %9.0f | %7.2f %7.2f | %9.2f %9.2f\n", c.name,
                     mb, mbs(ours), mbs(py), mbs(rj), mbs(rj_strict), mbs(ours) / mbs(py),
                     mbs(ours) / mbs(rj), peak_kb / kb, kept_kb / kb);
         if (n == 0) std::printf("(nothing loaded)\n");
@@ -219,9 +219,9 @@ int main(int argc, char** argv) {
         "numbers). peak/size = high-water RSS\nof one load in a fresh process over the "
         "document's size; kept/size = what the snapshot keeps.\n");
     if (std::getenv("BENCH_KEEP")) {
-        std::printf("documents kept in %s\n", pasta.c_str());
+        std::printf("documents kept in %s\n", folder.c_str());
     } else {
-        fs::remove_all(pasta);
+        fs::remove_all(folder);
     }
     return 0;
 }

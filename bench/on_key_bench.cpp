@@ -69,7 +69,7 @@ int main() {
         }
         det.on_key({"down", "enter"});
         now += 1.0;
-        while (det.take_next(code)) {
+        while (det.next_code(code)) {
         }
     }
     auto t1 = clk::now();

@@ -1,3 +1,5 @@
+// The atomic file write on POSIX systems: a temporary file, fsync, rename.
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,9 +18,9 @@ bool fail(std::string* error, const char* step) {
     return false;
 }
 
-bool write_all(int fd, const std::string& texto) {
-    const char* p = texto.data();
-    std::size_t left = texto.size();
+bool write_all(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
@@ -30,11 +32,10 @@ bool write_all(int fd, const std::string& texto) {
 }
 
 // Makes the rename itself survive a power cut. Best effort: the new file is already in place.
-void sync_folder(const std::string& caminho) {
-    const auto bar_widget = caminho.find_last_of('/');
-    const std::string pasta =
-        bar_widget == std::string::npos ? "." : caminho.substr(0, bar_widget + 1);
-    const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void sync_folder(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);

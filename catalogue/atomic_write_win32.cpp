@@ -1,3 +1,5 @@
+// The atomic file write on Windows: a temporary file, flushed, moved over the target.
+
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -5,20 +7,19 @@
 #include <string>
 
 #include "catalogue/cloud.h"
+#include "catalogue/utf8.h"
 
 namespace brivatag {
 
 namespace {
 
-std::wstring largo(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                      static_cast<int>(utf8.size()), nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                        out.data(), n);
-    return out;
+// The UTF-16 form that the system's wide calls take; empty when `utf8` is not a valid path.
+std::wstring wide_path(const std::string& utf8) {
+    try {
+        return path_from_utf8(utf8).wstring();
+    } catch (...) {  // not valid UTF-8
+        return {};
+    }
 }
 
 bool fail(std::string* error, const char* step) {
@@ -26,9 +27,9 @@ bool fail(std::string* error, const char* step) {
     return false;
 }
 
-bool write_all(HANDLE h, const std::string& texto) {
-    const char* p = texto.data();
-    std::size_t left = texto.size();
+bool write_all(HANDLE h, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
     while (left > 0) {
         const DWORD piece = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
         DWORD written_bytes = 0;
@@ -42,7 +43,7 @@ bool write_all(HANDLE h, const std::string& texto) {
 }  // namespace
 
 bool _gravar_atomico(const std::string& caminho, const std::string& texto, std::string* error) {
-    const std::wstring target = largo(caminho);
+    const std::wstring target = wide_path(caminho);
     if (target.empty()) {
         if (error) *error = "invalid path";
         return false;

@@ -1,3 +1,5 @@
+// The cloud fetch: one GET of the configuration service, its checks and the cache write.
+
 #include <QByteArray>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -26,7 +28,7 @@ bool fail(std::string* error, const char* reason) {
     return false;
 }
 
-std::string url_com_tempo(const std::string& config_url) {
+std::string url_with_time(const std::string& config_url) {
     // Whole seconds, the fraction dropped.
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
@@ -85,7 +87,7 @@ std::optional<QByteArray> download(const QUrl& url, std::string* error) {
     const QVariant status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.isValid() ? status.toInt() : 0;
     if (code < 200 || code > 299) {
-        fail(error, "status http");
+        fail(error, "http status");
         return std::nullopt;
     }
     return answer->readAll();
@@ -93,15 +95,15 @@ std::optional<QByteArray> download(const QUrl& url, std::string* error) {
 
 bool lookup(const std::string& config_url, const std::string& cache_file, std::string* error,
             Json& document) {
-    const auto body = download(QUrl(QString::fromStdString(url_com_tempo(config_url))), error);
+    const auto body = download(QUrl(QString::fromStdString(url_with_time(config_url))), error);
     if (!body) return false;
     // The reader rejects invalid UTF-8 and a byte-order mark.
     auto parsed = read_json(std::string_view(body->constData(), body->size()), error);
     if (!parsed) return false;
     if (!parsed->is_object() || !parsed->get("produtos")) return fail(error, "invalid answer");
-    std::string texto;
-    if (!write_json(*parsed, texto, error)) return false;
-    if (!_gravar_atomico(cache_file, texto, error)) return false;
+    std::string text;
+    if (!write_json(*parsed, text, error)) return false;
+    if (!_gravar_atomico(cache_file, text, error)) return false;
     document = std::move(*parsed);
     return true;
 }
@@ -114,7 +116,7 @@ std::optional<Json> _buscar_nuvem(const std::string& config_url, const std::stri
         Json document;
         if (lookup(config_url, cache_file, error, document)) return document;
     } catch (...) {
-        if (error) *error = "excecao";
+        if (error) *error = "exception";
     }
     return std::nullopt;
 }

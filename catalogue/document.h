@@ -13,7 +13,7 @@ namespace brivatag {
 
 // Text form of a value (a code, a price, an add code), trimming and truthiness.
 std::string text_of(const Json& value);
-std::string trim(std::string_view texto);
+std::string trim(std::string_view text);
 bool truthy(const Json& value);
 
 // Reads and parses one local file; nothing on any failure (missing, unreadable, bad UTF-8, BOM,
@@ -33,6 +33,6 @@ Config normalise(const Json& document);
 
 // Cloud first when `tentar_nuvem`, then the cache file, then lista.json, then the empty document.
 // No failure of a source leaves it; only running out of memory does (as std::bad_alloc).
-Config carregar_config(const Sources& fontes, bool tentar_nuvem = true);
+Config carregar_config(const Sources& sources, bool tentar_nuvem = true);
 
 }  // namespace brivatag

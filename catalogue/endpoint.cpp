@@ -1,3 +1,5 @@
+// Where the configuration service is: the built-in base, config_url.txt, the endpoint.
+
 #include <QUtf8StringView>
 #include <filesystem>
 #include <fstream>
@@ -6,6 +8,7 @@
 
 #include "catalogue/cloud.h"
 #include "catalogue/document.h"
+#include "catalogue/utf8.h"
 
 namespace brivatag {
 
@@ -15,10 +18,10 @@ const char* const DEFAULT_CONFIG_BASE = BRIVATAG_CONFIG_BASE;
 namespace {
 
 // The whole file when it is a regular file that reads; nothing otherwise.
-std::optional<std::string> read_file(const std::filesystem::path& caminho) {
+std::optional<std::string> read_file(const std::filesystem::path& path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(caminho, ec)) return std::nullopt;
-    std::ifstream in(caminho, std::ios::binary);
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return std::nullopt;
@@ -28,9 +31,7 @@ std::optional<std::string> read_file(const std::filesystem::path& caminho) {
 }  // namespace
 
 std::string resolve_config_base(const std::string& base_dir) try {
-    // Paths are UTF-8 (a plain narrow path would be read in the ANSI code page on Windows).
-    const std::filesystem::path pasta(std::u8string(base_dir.begin(), base_dir.end()));
-    const auto bytes = read_file(pasta / "config_url.txt");
+    const auto bytes = read_file(path_from_utf8(base_dir) / "config_url.txt");
     if (!bytes || !QUtf8StringView(*bytes).isValidUtf8()) return DEFAULT_CONFIG_BASE;
     std::string base = trim(*bytes);
     if (base.empty()) return DEFAULT_CONFIG_BASE;

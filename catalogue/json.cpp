@@ -1,3 +1,5 @@
+// The JSON value: construction, access and equality.
+
 #include "catalogue/json.h"
 
 #include <charconv>
@@ -15,13 +17,13 @@ const std::string& empty_text() {
 }
 
 const JsonArray& empty_list() {
-    static const JsonArray empty_one;
-    return empty_one;
+    static const JsonArray empty;
+    return empty;
 }
 
 const JsonMembers& empty_members() {
-    static const JsonMembers empties;
-    return empties;
+    static const JsonMembers empty;
+    return empty;
 }
 
 // "-0", "00" and "-000" are all zero; equality of integers is by value.

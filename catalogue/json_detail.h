@@ -15,18 +15,18 @@ namespace brivatag::detail {
 // Lets the reader build values in place instead of moving them into their slot.
 struct Access {
     // `j` becomes an empty string (or integer digits) whose text the caller then fills.
-    static std::string& texto(Json& j, bool integer_part) {
+    static std::string& text_slot(Json& j, bool integer) {
         j.destroy();
         new (&j.s_) std::string();
-        j.type_ = integer_part ? Json::Type::Integer : Json::Type::String;
+        j.type_ = integer ? Json::Type::Integer : Json::Type::String;
         return j.s_;
     }
 };
 
-// `texto` is an optional '-', digits with an optional point and fraction (one side may be empty)
+// `text` is an optional '-', digits with an optional point and fraction (one side may be empty)
 // and an optional exponent, already checked. Correctly rounded; beyond the range of a double it
 // gives an infinity or a zero of the right sign.
-double parse_double(std::string_view texto);
+double parse_double(std::string_view text);
 
 // Appends a finite double as its shortest round-trip digits, laid out plain for decimal
 // exponents -4 to 15 (a whole value gets ".0") and as d.ddde+XX otherwise.
@@ -36,8 +36,7 @@ void format_double(double d, std::string& out);
 using ReleaseFn = std::function<void(std::size_t)>;
 
 // read_json, letting the caller give back the memory of the text already read.
-std::optional<Json> read_json(std::string_view texto, std::string* error,
-                              const ReleaseFn* release_fn);
+std::optional<Json> read_json(std::string_view text, std::string* error, const ReleaseFn* release);
 
 // The cache form; `lenient` writes a lone surrogate as a \u escape instead of failing.
 bool write_value(const Json& value, std::string& out, bool lenient, std::string* error);

@@ -30,11 +30,11 @@ constexpr std::size_t MEMBERS_WITHOUT_INDEX = 24;
 
 class Reader {
   public:
-    Reader(std::string_view texto, std::string* error, const detail::ReleaseFn* release_fn)
-        : p_(reinterpret_cast<const unsigned char*>(texto.data())),
-          end_(p_ + texto.size()),
+    Reader(std::string_view text, std::string* error, const detail::ReleaseFn* release)
+        : p_(reinterpret_cast<const unsigned char*>(text.data())),
+          end_(p_ + text.size()),
           error_(error),
-          release_(release_fn && *release_fn ? release_fn : nullptr) {}
+          release_(release && *release ? release : nullptr) {}
 
     std::optional<Json> read() {
         if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) {
@@ -90,9 +90,9 @@ class Reader {
             case '{':
                 return object(out, depth + 1);
             case '[':
-                return lista(out, depth + 1);
+                return array(out, depth + 1);
             case '"':
-                return texto(detail::Access::texto(out, false));
+                return string(detail::Access::text_slot(out, false));
             case 't':
                 if (!literal("true", 4)) return false;
                 out = Json::boolean(true);
@@ -132,23 +132,23 @@ class Reader {
         } else {
             while (p_ != end_ && digit(*p_)) ++p_;
         }
-        bool integer_part = true;
+        bool is_integer = true;
         if (p_ != end_ && *p_ == '.') {
-            integer_part = false;
+            is_integer = false;
             ++p_;
             if (p_ == end_ || !digit(*p_)) return error("digit expected after the point");
             while (p_ != end_ && digit(*p_)) ++p_;
         }
         if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-            integer_part = false;
+            is_integer = false;
             ++p_;
             if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
             if (p_ == end_ || !digit(*p_)) return error("digit expected in the exponent");
             while (p_ != end_ && digit(*p_)) ++p_;
         }
         std::string_view t(reinterpret_cast<const char*>(start), p_ - start);
-        if (integer_part) {
-            detail::Access::texto(out, true).assign(t);
+        if (is_integer) {
+            detail::Access::text_slot(out, true).assign(t);
         } else {
             out = Json::number(detail::parse_double(t));
         }
@@ -162,14 +162,14 @@ class Reader {
     void skip_plain() {
 #if defined(__SSE2__)
         const __m128i quotes = _mm_set1_epi8('"');
-        const __m128i bar_widget = _mm_set1_epi8('\\');
-        const __m128i room = _mm_set1_epi8(0x20);
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i space = _mm_set1_epi8(0x20);
         while (end_ - p_ >= 16) {
             __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
             // Signed comparison: bytes >= 0x80 are negative, so "< 0x20" catches them too.
             __m128i m =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quotes), _mm_cmpeq_epi8(b, bar_widget)),
-                             _mm_cmplt_epi8(b, room));
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quotes), _mm_cmpeq_epi8(b, backslash)),
+                             _mm_cmplt_epi8(b, space));
             int bits = _mm_movemask_epi8(m);
             if (bits != 0) {
                 p_ += __builtin_ctz(static_cast<unsigned>(bits));
@@ -231,14 +231,14 @@ class Reader {
         char32_t u;
         if (!hex4(u)) return false;
         if (u >= 0xD800 && u <= 0xDBFF && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
-            const unsigned char* volta = p_;
+            const unsigned char* back = p_;
             p_ += 2;
-            char32_t down;
-            if (!hex4(down)) return false;
-            if (down >= 0xDC00 && down <= 0xDFFF) {
-                u = 0x10000 + ((u - 0xD800) << 10) + (down - 0xDC00);
+            char32_t low;
+            if (!hex4(low)) return false;
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
             } else {
-                p_ = volta;  // a lone high surrogate; the next escape stands alone
+                p_ = back;  // a lone high surrogate; the next escape stands alone
             }
         }
         append_utf8(u, s);
@@ -246,7 +246,7 @@ class Reader {
     }
 
     // Appends the string's text to `s`.
-    bool texto(std::string& s) {
+    bool string(std::string& s) {
         ++p_;  // the opening quote
         const unsigned char* chunk = p_;
         for (;;) {
@@ -300,14 +300,14 @@ class Reader {
     void make_room(V& v, const unsigned char* start) const {
         const std::size_t n = v.size();
         if (n < v.capacity()) return;
-        std::size_t nova = n < 8 ? 8 : 2 * n;
+        std::size_t capacity = n < 8 ? 8 : 2 * n;
         if (n >= 64) {
-            const double por_elemento = static_cast<double>(p_ - start) / static_cast<double>(n);
-            const double expected_value = static_cast<double>(end_ - start) / por_elemento;
-            const auto margin_px = static_cast<std::size_t>(expected_value * 1.02) + 16;
-            nova = std::clamp(margin_px, n + 1, 2 * n);
+            const double bytes_each = static_cast<double>(p_ - start) / static_cast<double>(n);
+            const double expected = static_cast<double>(end_ - start) / bytes_each;
+            const auto with_margin = static_cast<std::size_t>(expected * 1.02) + 16;
+            capacity = std::clamp(with_margin, n + 1, 2 * n);
         }
-        v.reserve(nova);
+        v.reserve(capacity);
     }
 
     // Room left unused when the guess was too high is given back unless it is small.
@@ -316,24 +316,24 @@ class Reader {
         if (v.capacity() - v.size() > v.size() / 16) v.shrink_to_fit();
     }
 
-    bool lista(Json& out, int depth) {
+    bool array(Json& out, int depth) {
         if (depth > MAX_DEPTH) return error("nested too deep");
         const unsigned char* start = p_;
         ++p_;
-        JsonArray items_;
+        JsonArray items;
         skip_whitespace();
         if (p_ != end_ && *p_ == ']') {
             ++p_;
-            out = Json::array(std::move(items_));
+            out = Json::array(std::move(items));
             return true;
         }
-        items_.reserve(guess(guess_arrays_, depth));
+        items.reserve(guess(guess_arrays_, depth));
         for (;;) {
             skip_whitespace();
             if (p_ == end_) return error("unterminated array");
-            make_room(items_, start);
+            make_room(items, start);
             // Read in place: inner containers build vectors of their own.
-            if (!value(items_.emplace_back(), depth)) return false;
+            if (!value(items.emplace_back(), depth)) return false;
             skip_whitespace();
             if (p_ == end_) return error("unterminated array");
             if (*p_ == ',') {
@@ -346,9 +346,9 @@ class Reader {
                 return error("',' or ']' expected");
             }
         }
-        remember(guess_arrays_, depth, items_.size());
-        fit(items_);
-        out = Json::array(std::move(items_));
+        remember(guess_arrays_, depth, items.size());
+        fit(items);
+        out = Json::array(std::move(items));
         return true;
     }
 
@@ -356,22 +356,22 @@ class Reader {
         if (depth > MAX_DEPTH) return error("nested too deep");
         const unsigned char* start = p_;
         ++p_;
-        JsonMembers members_;
+        JsonMembers members;
         skip_whitespace();
         if (p_ != end_ && *p_ == '}') {
             ++p_;
-            out = Json::object(std::move(members_));
+            out = Json::object(std::move(members));
             return true;
         }
-        members_.reserve(guess(guess_objects_, depth));
+        members.reserve(guess(guess_objects_, depth));
         // For large objects only: key -> position, to fold repeated keys.
         std::optional<std::unordered_map<std::string, std::size_t>> index;
         for (;;) {
             skip_whitespace();
             if (p_ == end_ || *p_ != '"') return error("key expected");
-            make_room(members_, start);
-            std::string& key_text = members_.emplace_back().first;
-            if (!texto(key_text)) return false;
+            make_room(members, start);
+            std::string& key = members.emplace_back().first;
+            if (!string(key)) return false;
             skip_whitespace();
             if (p_ == end_ || *p_ != ':') return error("':' expected");
             ++p_;
@@ -379,11 +379,11 @@ class Reader {
             if (p_ == end_) return error("value expected");
 
             // A repeated key keeps its first place and takes the last value.
-            const std::size_t n = members_.size() - 1;
+            const std::size_t n = members.size() - 1;
             std::size_t found = n;
             if (n < MEMBERS_WITHOUT_INDEX) {
                 for (std::size_t i = 0; i < n; ++i) {
-                    if (members_[i].first == key_text) {
+                    if (members[i].first == key) {
                         found = i;
                         break;
                     }
@@ -391,16 +391,16 @@ class Reader {
             } else {
                 if (!index) {
                     index.emplace();
-                    for (std::size_t i = 0; i < n; ++i) index->emplace(members_[i].first, i);
+                    for (std::size_t i = 0; i < n; ++i) index->emplace(members[i].first, i);
                 }
-                auto [it, fresh] = index->emplace(key_text, n);
+                auto [it, fresh] = index->emplace(key, n);
                 if (!fresh) found = it->second;
             }
             if (found < n) {
-                members_.pop_back();
-                members_[found].second = Json();
+                members.pop_back();
+                members[found].second = Json();
             }
-            if (!value(members_[found].second, depth)) return false;
+            if (!value(members[found].second, depth)) return false;
 
             skip_whitespace();
             if (p_ == end_) return error("unterminated object");
@@ -414,9 +414,9 @@ class Reader {
                 return error("',' or '}' expected");
             }
         }
-        remember(guess_objects_, depth, members_.size());
-        fit(members_);
-        out = Json::object(std::move(members_));
+        remember(guess_objects_, depth, members.size());
+        fit(members);
+        out = Json::object(std::move(members));
         return true;
     }
 
@@ -435,10 +435,9 @@ class Reader {
 
 namespace detail {
 
-std::optional<Json> read_json(std::string_view texto, std::string* error,
-                              const ReleaseFn* release_fn) {
+std::optional<Json> read_json(std::string_view text, std::string* error, const ReleaseFn* release) {
     try {
-        return Reader(texto, error, release_fn).read();
+        return Reader(text, error, release).read();
     } catch (...) {  // out of memory: a failed read like any other
         if (error) *error = "out of memory";
         return std::nullopt;
@@ -447,8 +446,8 @@ std::optional<Json> read_json(std::string_view texto, std::string* error,
 
 }  // namespace detail
 
-std::optional<Json> read_json(std::string_view texto, std::string* error) {
-    return detail::read_json(texto, error, nullptr);
+std::optional<Json> read_json(std::string_view text, std::string* error) {
+    return detail::read_json(text, error, nullptr);
 }
 
 }  // namespace brivatag

@@ -70,7 +70,7 @@ void escape_u(unsigned v, std::string& out) {
     out += HEX[v & 0xF];
 }
 
-bool texto(std::string_view s, std::string& out, bool lenient, std::string* error) {
+bool write_string(std::string_view s, std::string& out, bool lenient, std::string* error) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
     out += '"';
@@ -141,7 +141,7 @@ bool texto(std::string_view s, std::string& out, bool lenient, std::string* erro
     return true;
 }
 
-bool integer_part(const std::string& digits, std::string& out, std::string* error) {
+bool write_integer(const std::string& digits, std::string& out, std::string* error) {
     std::string_view d = digits;
     std::string_view body = !d.empty() && d.front() == '-' ? d.substr(1) : d;
     if (body.empty() || body.find_first_not_of("0123456789") != std::string_view::npos) {
@@ -167,7 +167,7 @@ bool write_value(const Json& v, std::string& out, bool lenient, std::string* err
             out += v.as_bool() ? "true" : "false";
             return true;
         case Json::Type::Integer:
-            return integer_part(v.text(), out, error);
+            return write_integer(v.text(), out, error);
         case Json::Type::Double: {
             double d = v.as_double();
             if (std::isnan(d)) {
@@ -180,7 +180,7 @@ bool write_value(const Json& v, std::string& out, bool lenient, std::string* err
             return true;
         }
         case Json::Type::String:
-            return texto(v.text(), out, lenient, error);
+            return write_string(v.text(), out, lenient, error);
         case Json::Type::Array: {
             out += '[';
             bool first = true;
@@ -195,10 +195,10 @@ bool write_value(const Json& v, std::string& out, bool lenient, std::string* err
         case Json::Type::Object: {
             out += '{';
             bool first = true;
-            for (const auto& [key_text, value] : v.members()) {
+            for (const auto& [key, value] : v.members()) {
                 if (!first) out += ", ";
                 first = false;
-                if (!texto(key_text, out, lenient, error)) return false;
+                if (!write_string(key, out, lenient, error)) return false;
                 out += ": ";
                 if (!write_value(value, out, lenient, error)) return false;
             }

@@ -26,17 +26,17 @@ std::optional<Json> _ler_local(const std::string& caminho, std::string* error) {
         }
         // One read of the expected size, then whatever the file grew by meanwhile.
         FileBuffer data(ec ? 0 : static_cast<std::size_t>(size) + 1);
-        std::size_t parsed = 0;
+        std::size_t filled = 0;
         for (;;) {
-            auto n = f.rdbuf()->sgetn(data.data() + parsed,
-                                      static_cast<std::streamsize>(data.size() - parsed));
-            parsed += static_cast<std::size_t>(std::max<std::streamsize>(n, 0));
-            if (parsed < data.size()) break;
+            auto n = f.rdbuf()->sgetn(data.data() + filled,
+                                      static_cast<std::streamsize>(data.size() - filled));
+            filled += static_cast<std::size_t>(std::max<std::streamsize>(n, 0));
+            if (filled < data.size()) break;
             data.grow(data.size() + 65536);
         }
         f.close();
-        const detail::ReleaseFn release_fn = [&data](std::size_t n) { data.release_prefix(n); };
-        return detail::read_json(std::string_view(data.data(), parsed), error, &release_fn);
+        const detail::ReleaseFn release = [&data](std::size_t n) { data.release_prefix(n); };
+        return detail::read_json(std::string_view(data.data(), filled), error, &release);
     } catch (...) {
         if (error) *error = "cannot read";
         return std::nullopt;

@@ -29,13 +29,13 @@ Config normalise(const Json& document) {
         c.produtos.reserve(produtos->items().size());
         for (const Json& entry : produtos->items()) {
             if (!entry.is_object()) continue;
-            const Json* cod = entry.get("codbarras");
-            if (!cod) continue;
-            if (cod->is_string() && no_blank_ends(cod->text())) {
-                c.produtos.insert(cod->text(), entry);  // the usual case: no copies
+            const Json* barcode = entry.get("codbarras");
+            if (!barcode) continue;
+            if (barcode->is_string() && no_blank_ends(barcode->text())) {
+                c.produtos.insert(barcode->text(), entry);  // the usual case: no copies
                 continue;
             }
-            std::string code = trim(text_of(*cod));
+            std::string code = trim(text_of(*barcode));
             if (!code.empty()) c.produtos.insert(code, entry);
         }
     }

@@ -1,3 +1,5 @@
+// The sync thread's body: sleep, rebuild, publish, for ever.
+
 #include "catalogue/sync_loop.h"
 
 #include <memory>

@@ -71,9 +71,9 @@ std::string text_of(const Json& value) {
     return {};
 }
 
-std::string trim(std::string_view texto) {
-    const auto* start = reinterpret_cast<const unsigned char*>(texto.data());
-    const auto* end = start + texto.size();
+std::string trim(std::string_view text) {
+    const auto* start = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = start + text.size();
     char32_t cp;
     while (start != end) {
         std::size_t n = decode(start, end, cp);

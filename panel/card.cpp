@@ -1,3 +1,5 @@
+// The product card: the rows built into the body frame from one entry, and the add button's press.
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,42 +14,42 @@ namespace brivatag {
 namespace {
 
 // Absent reads as the empty text; null too, for the keys shown as text.
-std::string key_as_text(const Produto& prod, const char* key_text) {
-    const Json* v = prod.get(key_text);
+std::string key_as_text(const Produto& prod, const char* key) {
+    const Json* v = prod.get(key);
     return v && !v->is_null() ? text_of(*v) : std::string();
 }
 
-bool truthy_key(const Produto& prod, const char* key_text) {
-    const Json* v = prod.get(key_text);
+bool truthy_key(const Produto& prod, const char* key) {
+    const Json* v = prod.get(key);
     return v && truthy(*v);
 }
 
-QLabel* label(const std::string& texto, QWidget* parent, const QFont& font, const char* colour,
-              const char* background_of) {
+QLabel* label(const std::string& text, QWidget* parent, const QFont& font, const char* colour,
+              const char* background) {
     auto* l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);  // product texts are never markup
-    l->setText(QString::fromStdString(texto));
+    l->setText(QString::fromStdString(text));
     l->setFont(font);
-    paint_colours(l, background_of, colour);
+    paint_colours(l, background, colour);
     return l;
 }
 
-// PAPER text on INK wrapped at spaces into lines of at most `width_px` pixels, aligned left.
-QLabel* wrapped_text(const std::string& texto, QWidget* parent, const QFont& font, const char* nome,
-                     int width_px) {
-    auto* l = label(texto, parent, font, PAPER, INK);
-    l->setObjectName(nome);
+// PAPER text on INK wrapped at spaces into lines of at most `width` pixels, aligned left.
+QLabel* wrapped_text(const std::string& text, QWidget* parent, const QFont& font, const char* name,
+                     int width) {
+    auto* l = label(text, parent, font, PAPER, INK);
+    l->setObjectName(name);
     l->setWordWrap(true);
-    l->setMaximumWidth(width_px);
+    l->setMaximumWidth(width);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
 }
 
 // A named frame of one colour.
-QWidget* frame_rect(QWidget* parent, const char* nome, const char* background_of) {
+QWidget* frame_rect(QWidget* parent, const char* name, const char* background) {
     auto* q = new QWidget(parent);
-    q->setObjectName(nome);
-    paint_colours(q, background_of);
+    q->setObjectName(name);
+    paint_colours(q, background);
     return q;
 }
 
@@ -62,6 +64,7 @@ QHBoxLayout* side_by_side(QWidget* w, QMargins insets, int gap) {
 }  // namespace
 
 void Panel::_limpar() {
+    QWidget* corpo = frames_.corpo;
     if (!corpo) return;
     const QObjectList children = corpo->children();  // a copy: deleting changes the list
     for (QObject* child : children)
@@ -75,18 +78,20 @@ QWidget* Panel::_logo(QWidget* parent) {
     auto* h = side_by_side(header, {}, 0);
     h->addWidget(new LogoMark(header), 0, Qt::AlignVCenter);
     h->addSpacing(10);
-    h->addWidget(label("Briva", header, f_word, PAPER, INK), 0, Qt::AlignVCenter);
-    h->addWidget(label("Tag", header, f_word, RED_LIGHT, INK), 0, Qt::AlignVCenter);
+    h->addWidget(label("Briva", header, fonts_.f_word, PAPER, INK), 0, Qt::AlignVCenter);
+    h->addWidget(label("Tag", header, fonts_.f_word, RED_LIGHT, INK), 0, Qt::AlignVCenter);
     return header;
 }
 
 void Panel::_render(const Produto& prod, bool diag) {
+    QWidget* corpo = frames_.corpo;
     if (!corpo) return;
     _limpar();
+    const int W = geometry_.W;
 
     auto* margins = new QVBoxLayout(corpo);
     margins->setContentsMargins(16, 16, 16, 16);
-    QWidget* column = frame_rect(corpo, "coluna", INK);
+    QWidget* column = frame_rect(corpo, "column", INK);
     margins->addWidget(column);
     column_ = column;
     auto* rows = new Column(column);
@@ -95,7 +100,7 @@ void Panel::_render(const Produto& prod, bool diag) {
 
     QWidget* band = frame_rect(column, "tag", RED);
     auto* fh = side_by_side(band, {10, 4, 10, 4}, 0);
-    auto* tag = label(diag ? "BIPE CAPTURADO" : "LEVE JUNTO", band, f_lbl, WHITE, RED);
+    auto* tag = label(diag ? "BIPE CAPTURADO" : "LEVE JUNTO", band, fonts_.f_lbl, WHITE, RED);
     tag->setObjectName("tag_text");
     fh->addWidget(tag);
     fh->addStretch(1);
@@ -104,57 +109,58 @@ void Panel::_render(const Produto& prod, bool diag) {
     // The new photo replaces the old one only now that the row that showed it is gone.
     _img = _carregar_foto(prod);
     if (!_img.isNull()) {
-        QWidget* frame = frame_rect(column, "foto", INK_LINE);
+        QWidget* frame = frame_rect(column, "photo", INK_LINE);
         auto* fv = new QVBoxLayout(frame);
         fv->setContentsMargins(0, 8, 0, 8);
-        auto* foto = new QLabel(frame);
-        foto->setObjectName("photo_image");
-        foto->setPixmap(QPixmap::fromImage(_img));
-        foto->setAlignment(Qt::AlignCenter);
-        paint_colours(foto, INK_LINE);
-        fv->addWidget(foto, 0, Qt::AlignHCenter);
+        auto* image = new QLabel(frame);
+        image->setObjectName("photo_image");
+        image->setPixmap(QPixmap::fromImage(_img));
+        image->setAlignment(Qt::AlignCenter);
+        paint_colours(image, INK_LINE);
+        fv->addWidget(image, 0, Qt::AlignHCenter);
         rows->add(frame, 14);
     }
 
-    rows->add(wrapped_text(key_as_text(prod, "nome"), column, f_nome, "nome", W - 48), 16);
+    rows->add(wrapped_text(key_as_text(prod, "nome"), column, fonts_.f_nome, "name", W - 48), 16);
 
-    const std::string preco = trim(key_as_text(prod, "preco"));
-    if (!preco.empty()) {
-        auto* l = label(preco, column, f_price, RED_LIGHT, INK);
-        l->setObjectName("preco");
+    const std::string price = trim(key_as_text(prod, "preco"));
+    if (!price.empty()) {
+        auto* l = label(price, column, fonts_.f_price, RED_LIGHT, INK);
+        l->setObjectName("price");
         rows->add(l, 6);
     }
 
     if (truthy_key(prod, "mensagem")) {
-        QWidget* row = frame_rect(column, "mensagem", INK);
+        QWidget* row = frame_rect(column, "message", INK);
         auto* mh = side_by_side(row, {0, 0, 10, 0}, 10);
-        QWidget* accent = frame_rect(row, "acento", RED);
+        QWidget* accent = frame_rect(row, "accent", RED);
         accent->setFixedWidth(4);
         mh->addWidget(accent);
         mh->addWidget(
-            wrapped_text(key_as_text(prod, "mensagem"), row, f_msg, "message_text", W - 66), 1);
+            wrapped_text(key_as_text(prod, "mensagem"), row, fonts_.f_msg, "message_text", W - 66),
+            1);
         rows->add(row, 14);
     }
 
     const std::string cod = trim(key_as_text(prod, "codadd"));
     if (!cod.empty() && !diag) {
-        std::string texto = "+  ADICIONAR A VENDA";
-        if (!preco.empty()) texto += "   " + preco;
+        std::string text = "+  ADICIONAR A VENDA";
+        if (!price.empty()) text += "   " + price;
         // The code is captured now: the press adds what this card showed.
         auto* button =
-            new AddButton(QString::fromStdString(texto), column, [this, cod] { _click(cod); });
+            new AddButton(QString::fromStdString(text), column, [this, cod] { _click(cod); });
         button->setObjectName("add_button");
-        button->setFont(f_lbl);
+        button->setFont(fonts_.f_lbl);
         button->setAlignment(Qt::AlignCenter);
         button->setContentsMargins(0, 12, 0, 12);
         paint_colours(button, RED, WHITE);
         rows->add(button, 16);
     }
 
-    rows->add(frame_rect(column, "espaco", INK), 0, false, true);
+    rows->add(frame_rect(column, "spacer", INK), 0, false, true);
 
     if (truthy_key(prod, "codbarras")) {
-        auto* l = label("Cod. " + key_as_text(prod, "codbarras"), column, f_cod, MUTED, INK);
+        auto* l = label("Cod. " + key_as_text(prod, "codbarras"), column, fonts_.f_cod, MUTED, INK);
         l->setObjectName("code");
         rows->add(l, 0);
     }

@@ -1,3 +1,5 @@
+// The card's own widgets: the logo mark and the add button.
+
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,10 +29,10 @@ void LogoMark::paintEvent(QPaintEvent*) {
     ring({21, 2}, {41, 22}, RED);  // over the first where they meet
 }
 
-AddButton::AddButton(const QString& texto, QWidget* parent, std::function<void()> on_press)
+AddButton::AddButton(const QString& text, QWidget* parent, std::function<void()> on_press)
     : QLabel(parent), on_press_(std::move(on_press)) {
     setTextFormat(Qt::PlainText);
-    setText(texto);
+    setText(text);
     setCursor(Qt::PointingHandCursor);
 }
 

@@ -1,3 +1,5 @@
+// The card's column layout: rows stacked from the top, one of them growing.
+
 #include <QWidget>
 #include <algorithm>
 
@@ -6,7 +8,7 @@
 namespace brivatag {
 
 Column::~Column() {
-    for (auto& l : rows_) delete l.item;
+    for (auto& row : rows_) delete row.item;
 }
 
 void Column::add(QWidget* w, int gap, bool left_aligned, bool grows) {
@@ -30,21 +32,22 @@ QLayoutItem* Column::takeAt(int i) {
     return item;
 }
 
-int Column::row_height(const Row& l, int width_px) {
-    return l.item->hasHeightForWidth() ? l.item->heightForWidth(width_px)
-                                       : l.item->sizeHint().height();
+int Column::row_height(const Row& row, int width) {
+    return row.item->hasHeightForWidth() ? row.item->heightForWidth(width)
+                                         : row.item->sizeHint().height();
 }
 
-int Column::width_px(const Row& l, int available) const {
-    const int natural = l.left_aligned ? l.item->sizeHint().width() : l.item->maximumSize().width();
+int Column::row_width(const Row& row, int available) {
+    const int natural =
+        row.left_aligned ? row.item->sizeHint().width() : row.item->maximumSize().width();
     return std::min(available, natural);
 }
 
 QSize Column::sizeHint() const {
     int w = 0, h = 0;
-    for (const auto& l : rows_) {
-        w = std::max(w, l.item->sizeHint().width());
-        h += l.gap + (l.grows ? 0 : l.item->sizeHint().height());
+    for (const auto& row : rows_) {
+        w = std::max(w, row.item->sizeHint().width());
+        h += row.gap + (row.grows ? 0 : row.item->sizeHint().height());
     }
     return {w, h};
 }
@@ -53,18 +56,18 @@ void Column::setGeometry(const QRect& r) {
     QLayout::setGeometry(r);
     std::vector<int> heights;
     int fixed = 0;
-    for (const auto& l : rows_) {
-        const int h = l.grows ? 0 : row_height(l, width_px(l, r.width()));
+    for (const auto& row : rows_) {
+        const int h = row.grows ? 0 : row_height(row, row_width(row, r.width()));
         heights.push_back(h);
-        fixed += l.gap + h;
+        fixed += row.gap + h;
     }
     int y = r.top();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const Row& l = rows_[i];
-        const int h = l.grows ? std::max(0, r.height() - fixed) : heights[i];
-        y += l.gap;
+        const Row& row = rows_[i];
+        const int h = row.grows ? std::max(0, r.height() - fixed) : heights[i];
+        y += row.gap;
         // Rows past the bottom keep their place and are clipped by the column.
-        l.item->setGeometry(QRect(r.left(), y, width_px(l, r.width()), h));
+        row.item->setGeometry(QRect(r.left(), y, row_width(row, r.width()), h));
         y += h;
     }
 }

@@ -1,3 +1,5 @@
+// The demo display: one card, then the end of the program.
+
 #include "panel/panel.h"
 
 namespace brivatag {
@@ -19,7 +21,7 @@ void Panel::_demo() {
     const ConfigPtr cfg = config();
     const Produto prod = cfg->produtos.empty() ? sample() : cfg->produtos.in_order().front().second;
     mostrar(prod, false);
-    // Not a registry timer: neither a hide nor another show postpones the end.
+    // Not one of the three timers of a show: neither a hide nor another show postpones the end.
     demo_end_id_ = timers().schedule(config()->auto_fecha + 1500, [this] {
         demo_end_id_ = 0;
         _cancelar_timers();

@@ -1,3 +1,5 @@
+// The brand fonts: registering the files and making a font with its fallback.
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -8,9 +10,9 @@
 namespace brivatag {
 
 void _carregar_fontes(const std::string& font_dir) {
-    for (const char* nome : {"BrivaTagBlack.ttf", "BrivaTagSemi.ttf", "BrivaTagText.ttf"}) {
+    for (const char* name : {"BrivaTagBlack.ttf", "BrivaTagSemi.ttf", "BrivaTagText.ttf"}) {
         // Paths are UTF-8 text: QFileInfo reads them so on every system.
-        const QString p = QDir(QString::fromStdString(font_dir)).filePath(nome);
+        const QString p = QDir(QString::fromStdString(font_dir)).filePath(name);
         if (!QFileInfo(p).isFile()) continue;
         // A refused file only means its fonts fall back.
         register_private_font(QDir::toNativeSeparators(p).toStdString());

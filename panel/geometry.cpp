@@ -1,3 +1,5 @@
+// The panel's geometry from the screen's size.
+
 #include <algorithm>
 
 #include "panel/panel.h"

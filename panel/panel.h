@@ -48,17 +48,37 @@ void _carregar_fontes(const std::string& font_dir);
 // A font of `family` at `pt` points, or of `fallback` when the toolkit resolves another family.
 QFont ft(const QString& family, int pt, const QString& fallback);
 
+// Where the panel lies on a screen of `sw` x `sh`: its size `W` x `H`, its resting left edge
+// `x_final` a `margin` away from the right edge, and its top `y`. Whole pixels.
 struct Geometry {
-    int sw, sh, W, H, margin, x_final, y;
+    int sw = 0, sh = 0, W = 0, H = 0, margin = 0, x_final = 0, y = 0;
 };
 Geometry compute_geometry(int sw, int sh);
+
+// The card's six fonts.
+struct CardFonts {
+    QFont f_word, f_nome, f_price, f_msg, f_lbl, f_cod;
+};
+
+// The fixed frames: the left strip, the countdown bar's holder with the bar inside, and the body
+// `corpo` that holds the card.
+struct Frames {
+    QPointer<QWidget> strip, barholder, bar, corpo;
+};
+
+// The three timers of a show, each cancelled through its handle; 0 when it is not pending.
+struct ShowTimers {
+    TimerSource::Handle _fechar_id = 0;  // the auto-close
+    TimerSource::Handle _bar_id = 0;     // the countdown bar's next step
+    TimerSource::Handle _anim_id = 0;    // the slide's next move
+};
 
 // The photo of `prod` scaled to fit a panel of `W` x `H`, or a null image.
 QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H);
 // Keeps the pixels of columns and rows 0, f, 2f, ...; the image itself when f <= 1.
 QImage subsample(const QImage& img, int f);
-// Whether `foto` names a place inside fotos/ (relative, no drive, no "..").
-bool photo_name_is_safe(const std::string& foto);
+// Whether `name` names a place inside fotos/ (relative, no drive, no "..").
+bool photo_name_is_safe(const std::string& name);
 
 class QtTimerSource;
 
@@ -88,27 +108,32 @@ class Panel {
     static void _beep_run();
     void _cancelar_timers();
 
+    // What the operations above leave behind, for reading.
+    const Geometry& geometry() const { return geometry_; }
+    const CardFonts& fonts() const { return fonts_; }
+    const Frames& frames() const { return frames_; }
+    const ShowTimers& timer_ids() const { return timer_ids_; }
+    const QImage& image() const { return _img; }  // the current card's photo; null when none
+    double bar_fraction() const { return bar_fraction_; }
     // The rows of the current card, top to bottom (empty before the first render).
     std::vector<QWidget*> rows() const;
-    double bar_fraction() const { return bar_fraction_; }
-
-    // Written during construction (geometry, fonts, frames) or by the operations above; read
-    // by tests.
-    int sw = 0, sh = 0, W = 0, H = 0, margin = 0, x_final = 0, y = 0;
-    QFont f_word, f_nome, f_price, f_msg, f_lbl, f_cod;
-    QPointer<QWidget> strip, barholder, bar, corpo;
-    QImage _img;  // the current card's photo; null when it has none
-    TimerSource::Handle _fechar_id = 0, _bar_id = 0, _anim_id = 0;
-    TimerSource::Handle demo_end_id_ = 0;  // the demo's end, outside the registry
 
   private:
     ConfigPtr config() const;
-    TimerSource& timers() const { return *timers_; }
+    TimerSource& timers() const { return *timer_source_; }
 
     PanelContext ctx_;
     std::unique_ptr<QtTimerSource> own_timers_;
-    TimerSource* timers_ = nullptr;
+    TimerSource* timer_source_ = nullptr;
     QPointer<QWidget> root_;
+    // Written once during construction.
+    Geometry geometry_;
+    CardFonts fonts_;
+    Frames frames_;
+    // Written by the operations above.
+    QImage _img;  // the current card's photo; null when it has none
+    ShowTimers timer_ids_;
+    TimerSource::Handle demo_end_id_ = 0;  // the demo's end, outside the three above
     QPointer<QWidget> column_;
     double bar_fraction_ = 1.0;
 };

@@ -1,3 +1,5 @@
+// The panel window: its construction, the fixed frames and what the panel reads back.
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -11,7 +13,7 @@ namespace brivatag {
 
 Panel::Panel(PanelContext ctx) : ctx_(std::move(ctx)) {
     if (!ctx_.timers) own_timers_ = std::make_unique<QtTimerSource>();
-    timers_ = ctx_.timers ? ctx_.timers : own_timers_.get();
+    timer_source_ = ctx_.timers ? ctx_.timers : own_timers_.get();
 
     // The window, hidden before anything else is done with it.
     auto* window = new PanelWindow();
@@ -27,30 +29,23 @@ Panel::Panel(PanelContext ctx) : ctx_(std::move(ctx)) {
     window->setFocusPolicy(Qt::NoFocus);
     refuse_focus(static_cast<WindowHandle>(window->winId()));
 
-    _fechar_id = _bar_id = _anim_id = 0;
+    timer_ids_ = {};
 
-    int width_px = ctx_.screen_w, row_height = ctx_.screen_h;
-    if (width_px <= 0 || row_height <= 0) {
+    int screen_w = ctx_.screen_w, screen_h = ctx_.screen_h;
+    if (screen_w <= 0 || screen_h <= 0) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QSize s = screen ? screen->geometry().size() : QSize(800, 600);
-        width_px = s.width();
-        row_height = s.height();
+        screen_w = s.width();
+        screen_h = s.height();
     }
-    const Geometry g = compute_geometry(width_px, row_height);
-    sw = g.sw;
-    sh = g.sh;
-    W = g.W;
-    H = g.H;
-    margin = g.margin;
-    x_final = g.x_final;
-    y = g.y;
+    geometry_ = compute_geometry(screen_w, screen_h);
 
-    f_word = ft("BrivaTag Black", 15, "Segoe UI Black");
-    f_nome = ft("BrivaTag Black", 23, "Segoe UI Black");
-    f_price = ft("BrivaTag Black", 17, "Segoe UI Black");
-    f_msg = ft("BrivaTag Semi", 14, "Segoe UI Semibold");
-    f_lbl = ft("BrivaTag Semi", 9, "Segoe UI Semibold");
-    f_cod = ft("BrivaTag Text", 10, "Consolas");
+    fonts_.f_word = ft("BrivaTag Black", 15, "Segoe UI Black");
+    fonts_.f_nome = ft("BrivaTag Black", 23, "Segoe UI Black");
+    fonts_.f_price = ft("BrivaTag Black", 17, "Segoe UI Black");
+    fonts_.f_msg = ft("BrivaTag Semi", 14, "Segoe UI Semibold");
+    fonts_.f_lbl = ft("BrivaTag Semi", 9, "Segoe UI Semibold");
+    fonts_.f_cod = ft("BrivaTag Text", 10, "Consolas");
 
     _montar();
 
@@ -66,21 +61,21 @@ Panel::~Panel() {
 
 void Panel::_montar() {
     auto* window = static_cast<PanelWindow*>(root_.data());
-    window->resize(W, H);
-    window->move(sw, y);  // just beyond the right edge, still hidden
+    window->resize(geometry_.W, geometry_.H);
+    window->move(geometry_.sw, geometry_.y);  // just beyond the right edge, still hidden
 
-    strip = window->strip = new QWidget(window);
-    paint_colours(strip, RED);
+    frames_.strip = window->strip = new QWidget(window);
+    paint_colours(frames_.strip, RED);
 
     auto* holder = new BarHolder(window);
-    barholder = window->barholder = holder;
-    paint_colours(barholder, INK_LINE);
-    bar = holder->bar = new QWidget(holder);
-    paint_colours(bar, RED);
+    frames_.barholder = window->barholder = holder;
+    paint_colours(holder, INK_LINE);
+    frames_.bar = holder->bar = new QWidget(holder);
+    paint_colours(frames_.bar, RED);
     bar_fraction_ = 1.0;
 
-    corpo = window->corpo = new QWidget(window);
-    paint_colours(corpo, INK);
+    frames_.corpo = window->corpo = new QWidget(window);
+    paint_colours(frames_.corpo, INK);
 
     window->arrange();
     holder->set_fraction(bar_fraction_);

@@ -1,9 +1,12 @@
+// The card's photo: embedded or from fotos/, decoded and subsampled to fit the panel.
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <system_error>
 
 #include "catalogue/document.h"
+#include "catalogue/utf8.h"
 #include "panel/panel.h"
 
 namespace brivatag {
@@ -18,25 +21,18 @@ QImage embedded(const Produto& prod) {
     const auto comma = s.find(',');
     if (comma == std::string::npos) return {};
     // Strict: data that is not base64 gives no photo, even when part of it would decode.
-    const auto dados = QByteArray::fromBase64Encoding(
+    const auto decoded = QByteArray::fromBase64Encoding(
         QByteArray::fromRawData(s.data() + comma + 1, static_cast<qsizetype>(s.size() - comma - 1)),
         QByteArray::AbortOnBase64DecodingErrors);
-    if (!dados) return {};
-    return QImage::fromData(*dados);
-}
-
-std::string join_path(const std::string& pasta, const std::string& nome) {
-    if (pasta.empty()) return nome;
-    const char end = pasta.back();
-    return end == '/' || end == '\\' ? pasta + nome : pasta + "/" + nome;
+    if (!decoded) return {};
+    return QImage::fromData(*decoded);
 }
 
 QImage from_file(const Produto& prod, const std::string& base_dir) {
     const Json* v = prod.get("foto");
     if (!v || !v->is_string() || !photo_name_is_safe(v->text())) return {};
-    const std::string caminho = join_path(join_path(base_dir, "fotos"), v->text());
     // Paths are UTF-8 text: QFileInfo reads them so on every system.
-    const QString file = QString::fromStdString(caminho);
+    const QString file = QString::fromStdString(join_path(join_path(base_dir, "fotos"), v->text()));
     if (!QFileInfo(file).isFile()) return {};
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -45,13 +41,13 @@ QImage from_file(const Produto& prod, const std::string& base_dir) {
 
 }  // namespace
 
-bool photo_name_is_safe(const std::string& foto) {
-    if (foto.empty() || foto.front() == '/' || foto.front() == '\\') return false;
-    if (foto.find(':') != std::string::npos) return false;
+bool photo_name_is_safe(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+    if (name.find(':') != std::string::npos) return false;
     std::size_t start = 0;
-    while (start <= foto.size()) {
-        const auto end = foto.find_first_of("/\\", start);
-        const auto part = foto.substr(start, end == std::string::npos ? end : end - start);
+    while (start <= name.size()) {
+        const auto end = name.find_first_of("/\\", start);
+        const auto part = name.substr(start, end == std::string::npos ? end : end - start);
         if (part == "..") return false;
         if (end == std::string::npos) break;
         start = end + 1;
@@ -84,7 +80,7 @@ QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H
 }
 
 QImage Panel::_carregar_foto(const Produto& prod) const {
-    return load_photo(prod, ctx_.base_dir, W, H);
+    return load_photo(prod, ctx_.base_dir, geometry_.W, geometry_.H);
 }
 
 }  // namespace brivatag

@@ -1,3 +1,5 @@
+// Single-shot GUI timers with cancellable handles, over QTimer.
+
 #include "panel/qt_timers.h"
 
 #include <QTimer>

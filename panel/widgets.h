@@ -9,8 +9,8 @@
 
 namespace brivatag {
 
-// Background (and text) colour through the palette; `texto` empty keeps the text colour.
-void paint_colours(QWidget* w, const char* background_of, const char* texto = nullptr);
+// Background (and text) colour through the palette; a null `text` keeps the text colour.
+void paint_colours(QWidget* w, const char* background, const char* text = nullptr);
 
 // The panel window. A key press of Escape and a left-button press reach it from every child
 // that lets them pass (all but the add button), and call `on_close`.
@@ -70,8 +70,8 @@ class Column : public QLayout {
         bool left_aligned;
         bool grows;
     };
-    static int row_height(const Row& l, int width_px);
-    int width_px(const Row& l, int available) const;
+    static int row_height(const Row& row, int width);
+    static int row_width(const Row& row, int available);
     std::vector<Row> rows_;
 };
 
@@ -88,7 +88,7 @@ class LogoMark : public QWidget {
 // press from the panel's click-to-hide.
 class AddButton : public QLabel {
   public:
-    AddButton(const QString& texto, QWidget* parent, std::function<void()> on_press);
+    AddButton(const QString& text, QWidget* parent, std::function<void()> on_press);
 
   protected:
     void enterEvent(QEnterEvent* e) override;

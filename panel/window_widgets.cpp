@@ -1,3 +1,6 @@
+// The panel window's own widgets: the three fixed columns, Escape and click to hide, the bar's
+// holder.
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -11,10 +14,10 @@ constexpr int STRIP_W = 8;
 constexpr int BARHOLDER_W = 6;
 }  // namespace
 
-void paint_colours(QWidget* w, const char* background_of, const char* texto) {
+void paint_colours(QWidget* w, const char* background, const char* text) {
     QPalette p = w->palette();
-    p.setColor(QPalette::Window, QColor(background_of));
-    if (texto) p.setColor(QPalette::WindowText, QColor(texto));
+    p.setColor(QPalette::Window, QColor(background));
+    if (text) p.setColor(QPalette::WindowText, QColor(text));
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }

@@ -1,3 +1,5 @@
+// The monotonic clock of the scan detector and the injection guard.
+
 #include <chrono>
 
 #include "platform/platform.h"

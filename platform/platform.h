@@ -25,8 +25,10 @@ struct KeyEvent {
 using KeyCallback = std::function<void(const KeyEvent&)>;
 
 // Watches the whole keyboard on a thread of its own, never blocking or altering a key, and calls
-// `callback` on that thread for each event. Returns false with a one-line reason in `error` when
-// no hook can be had. Installed once for the life of the process.
+// `callback` on that thread for each event. An exception thrown by `callback` is caught and
+// dropped there, on every system: the key still reaches its window and the hook goes on. Returns
+// false with a one-line reason in `error` when no hook can be had. Installed once for the life of
+// the process.
 bool install_keyboard_hook(KeyCallback callback, std::string* error);
 
 // The window that has the foreground now, or 0.
@@ -40,15 +42,15 @@ void _focar_janela(WindowHandle window);
 // process (the panel): clicking it or pointing at it must leave the focus with the POS.
 void refuse_focus(WindowHandle window);
 
-// Types `texto` (UTF-8) into the window that has the keyboard focus, key after key with no pause.
+// Types `text` (UTF-8) into the window that has the keyboard focus, key after key with no pause.
 // False when the synthesiser failed (nothing more should be typed then).
-bool type_text(std::string_view texto);
+bool type_text(std::string_view text);
 
 // Presses and releases a named key ("enter").
-bool press_key(std::string_view nome);
+bool press_key(std::string_view name);
 
 // Registers a font file for this process only. False when it was refused.
-bool register_private_font(const std::string& caminho);
+bool register_private_font(const std::string& path);
 
 // Whether a tone can be played at all here.
 bool has_tone();

@@ -1,3 +1,5 @@
+// The add-to-sale worker and the thread it runs on.
+
 #include "sale/add_to_sale.h"
 
 #include <chrono>

@@ -33,6 +33,7 @@ void worker(WindowHandle hwnd, const std::string& cod, std::atomic<double>& inje
             const InjectionOps& ops);
 
 // Starts `worker` on a short-lived background thread that never holds the process open.
+// `inject_until` must outlive the thread: the program's belongs to the App, never destroyed.
 void start_worker(WindowHandle hwnd, std::string cod, std::atomic<double>& inject_until,
                   InjectionOps ops);
 

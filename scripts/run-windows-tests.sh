@@ -13,7 +13,7 @@ done
 
 echo "--- cross build in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DBRIVATAG_GUI=OFF -DBRIVATAG_PLATFORM=win32 -DBRIVATAG_TESTS=ON >/dev/null ||
+    -DBRIVATAG_GUI=OFF -DBRIVATAG_PLATFORM=win32 -DBRIVATAG_TESTS=ON -DBRIVATAG_WERROR=ON >/dev/null ||
     { echo "run-windows-tests: FAILED (configure)"; exit 1; }
 cmake --build "$build" -j"$(nproc)" || { echo "run-windows-tests: FAILED (build)"; exit 1; }
 

@@ -20,16 +20,16 @@ WindowHandle handle(HWND window) {
 FocusCalls real_focus_calls() {
     return {
         [] { return handle(::GetForegroundWindow()); },
-        [](WindowHandle j) -> std::uint32_t {
-            return ::GetWindowThreadProcessId(hwnd(j), nullptr);
+        [](WindowHandle w) -> std::uint32_t {
+            return ::GetWindowThreadProcessId(hwnd(w), nullptr);
         },
         []() -> std::uint32_t { return ::GetCurrentThreadId(); },
-        [](std::uint32_t de, std::uint32_t to, int attach) -> int {
-            return ::AttachThreadInput(de, to, attach);
+        [](std::uint32_t from, std::uint32_t to, int attach) -> int {
+            return ::AttachThreadInput(from, to, attach);
         },
-        [](WindowHandle j, int command) -> int { return ::ShowWindow(hwnd(j), command); },
-        [](WindowHandle j) -> int { return ::SetForegroundWindow(hwnd(j)); },
-        [](WindowHandle j) { return handle(::SetFocus(hwnd(j))); },
+        [](WindowHandle w, int command) -> int { return ::ShowWindow(hwnd(w), command); },
+        [](WindowHandle w) -> int { return ::SetForegroundWindow(hwnd(w)); },
+        [](WindowHandle w) { return handle(::SetFocus(hwnd(w))); },
     };
 }
 
@@ -53,15 +53,15 @@ void _focar_janela(WindowHandle window) {
     const WindowHandle front = w.GetForegroundWindow();
     const std::uint32_t front_thread = w.GetWindowThreadProcessId(front);
     const std::uint32_t window_thread = w.GetWindowThreadProcessId(window);
-    const std::uint32_t eu = w.GetCurrentThreadId();
-    w.AttachThreadInput(eu, front_thread, TRUE);
-    w.AttachThreadInput(eu, window_thread, TRUE);
+    const std::uint32_t self = w.GetCurrentThreadId();
+    w.AttachThreadInput(self, front_thread, TRUE);
+    w.AttachThreadInput(self, window_thread, TRUE);
     w.ShowWindow(window, SW_RESTORE);
     w.SetForegroundWindow(window);
     w.SetFocus(window);
     // Detached in the order attached.
-    w.AttachThreadInput(eu, front_thread, FALSE);
-    w.AttachThreadInput(eu, window_thread, FALSE);
+    w.AttachThreadInput(self, front_thread, FALSE);
+    w.AttachThreadInput(self, window_thread, FALSE);
 }
 
 }  // namespace brivatag

@@ -26,9 +26,9 @@ bool send(std::vector<INPUT>& events) {
 
 }  // namespace
 
-bool type_text(std::string_view texto) {
+bool type_text(std::string_view text) {
     std::wstring utf16;
-    if (!win32::to_utf16(texto, utf16)) return false;
+    if (!win32::to_utf16(text, utf16)) return false;
     // Character events carry the character itself, whatever the layout and the keys held down;
     // one SendInput call keeps the user's own keys from falling between ours.
     std::vector<INPUT> events;
@@ -41,8 +41,8 @@ bool type_text(std::string_view texto) {
     return send(events);
 }
 
-bool press_key(std::string_view nome) {
-    if (nome != "enter" && nome != "return") return false;
+bool press_key(std::string_view name) {
+    if (name != "enter" && name != "return") return false;
     const WORD scan = static_cast<WORD>(MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC));
     std::vector<INPUT> events{key(VK_RETURN, scan, 0), key(VK_RETURN, scan, KEYEVENTF_KEYUP)};
     return send(events);

@@ -18,7 +18,7 @@ struct FocusCalls {
     WindowHandle (*GetForegroundWindow)();
     std::uint32_t (*GetWindowThreadProcessId)(WindowHandle window);  // process id not asked for
     std::uint32_t (*GetCurrentThreadId)();
-    int (*AttachThreadInput)(std::uint32_t de, std::uint32_t to, int attach);
+    int (*AttachThreadInput)(std::uint32_t from, std::uint32_t to, int attach);
     int (*ShowWindow)(WindowHandle window, int command);
     int (*SetForegroundWindow)(WindowHandle window);
     WindowHandle (*SetFocus)(WindowHandle window);

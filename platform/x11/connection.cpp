@@ -1,3 +1,5 @@
+// Our own X connections and the error handlers that keep their errors to themselves.
+
 #include "platform/x11/connection.h"
 
 #include <X11/Xatom.h>
@@ -20,8 +22,8 @@ constexpr int kSlots = 64;
 std::atomic<Display*> g_ours[kSlots];
 std::atomic<int> g_errors[kSlots];
 std::atomic<bool> g_lost[kSlots];
-std::atomic<XErrorHandler> g_anterior{nullptr};
-std::atomic<XIOErrorHandler> g_io_anterior{nullptr};
+std::atomic<XErrorHandler> g_previous{nullptr};
+std::atomic<XIOErrorHandler> g_io_previous{nullptr};
 
 int slot_of(Display* dpy) {
     for (int i = 0; i < kSlots; ++i)
@@ -35,8 +37,8 @@ int handle_error(Display* dpy, XErrorEvent* error) {
         g_errors[i].fetch_add(1);
         return 0;
     }
-    XErrorHandler antes = g_anterior.load();
-    return antes ? antes(dpy, error) : 0;
+    XErrorHandler previous = g_previous.load();
+    return previous ? previous(dpy, error) : 0;
 }
 
 // A broken connection must not end the process from inside Xlib (its default handler exits):
@@ -47,8 +49,8 @@ int handle_io_error(Display* dpy) {
         g_lost[i].store(true);
         return 0;
     }
-    XIOErrorHandler antes = g_io_anterior.load();
-    if (antes) return antes(dpy);
+    XIOErrorHandler previous = g_io_previous.load();
+    if (previous) return previous(dpy);
     std::exit(1);  // as Xlib's default would
 }
 
@@ -59,10 +61,10 @@ void connection_lost(Display* dpy, void*) {
 
 // Someone else (the toolkit) may have replaced ours since; put ours back in front of theirs.
 void install_handlers() {
-    XErrorHandler antes = XSetErrorHandler(handle_error);
-    if (antes != handle_error) g_anterior.store(antes);
-    XIOErrorHandler io_antes = XSetIOErrorHandler(handle_io_error);
-    if (io_antes != handle_io_error) g_io_anterior.store(io_antes);
+    XErrorHandler previous = XSetErrorHandler(handle_error);
+    if (previous != handle_error) g_previous.store(previous);
+    XIOErrorHandler io_previous = XSetIOErrorHandler(handle_io_error);
+    if (io_previous != handle_io_error) g_io_previous.store(io_previous);
 }
 
 }  // namespace
@@ -106,31 +108,31 @@ bool Connection::is_lost(Display* dpy) {
 }
 
 Window read_window_property(Display* dpy, Window window, Atom property) {
-    Atom kind_of = None;
+    Atom type = None;
     int format = 0;
     unsigned long n = 0, rest = 0;
-    unsigned char* dados = nullptr;
-    if (XGetWindowProperty(dpy, window, property, 0, 1, False, XA_WINDOW, &kind_of, &format, &n,
-                           &rest, &dados) != Success)
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, window, property, 0, 1, False, XA_WINDOW, &type, &format, &n, &rest,
+                           &data) != Success)
         return 0;
     Window w = 0;
     // Format-32 data comes as an array of long, whatever the size of long.
-    if (dados && kind_of == XA_WINDOW && format == 32 && n == 1)
-        w = static_cast<Window>(*reinterpret_cast<unsigned long*>(dados));
-    if (dados) XFree(dados);
+    if (data && type == XA_WINDOW && format == 32 && n == 1)
+        w = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
     return w;
 }
 
 bool has_property(Display* dpy, Window window, Atom property) {
-    Atom kind_of = None;
+    Atom type = None;
     int format = 0;
     unsigned long n = 0, rest = 0;
-    unsigned char* dados = nullptr;
-    if (XGetWindowProperty(dpy, window, property, 0, 0, False, AnyPropertyType, &kind_of, &format,
-                           &n, &rest, &dados) != Success)
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, window, property, 0, 0, False, AnyPropertyType, &type, &format, &n,
+                           &rest, &data) != Success)
         return false;
-    if (dados) XFree(dados);
-    return kind_of != None;
+    if (data) XFree(data);
+    return type != None;
 }
 
 }  // namespace brivatag::x11

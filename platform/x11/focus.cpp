@@ -16,8 +16,8 @@ using x11::Connection;
 
 namespace {
 
-Atom atom(Display* dpy, const char* nome) {
-    return XInternAtom(dpy, nome, False);
+Atom atom(Display* dpy, const char* name) {
+    return XInternAtom(dpy, name, False);
 }
 
 // A manager announces itself with a check window that names itself; a stale announcement left
@@ -54,24 +54,24 @@ Window client_of(Display* dpy, Window window, Window root_window) {
     for (Window w = window; w != 0 && w != root_window; w = parent_of(dpy, w))
         if (x11::has_property(dpy, w, wm_state)) return w;
     // Frames are shallow; three levels cover the managers in use.
-    std::vector<Window> current{top_of(dpy, window, root_window)}, take_next;
+    std::vector<Window> current{top_of(dpy, window, root_window)}, next_level;
     for (int depth = 0; depth < 3 && !current.empty(); ++depth) {
-        take_next.clear();
+        next_level.clear();
         for (Window w : current) {
             Window r = 0, p = 0, *children = nullptr;
             unsigned n = 0;
             if (!XQueryTree(dpy, w, &r, &p, &children, &n)) continue;
             for (unsigned i = 0; i < n; ++i) {
                 if (x11::has_property(dpy, children[i], wm_state)) {
-                    Window found_item = children[i];
+                    Window client = children[i];
                     XFree(children);
-                    return found_item;
+                    return client;
                 }
-                take_next.push_back(children[i]);
+                next_level.push_back(children[i]);
             }
             if (children) XFree(children);
         }
-        current.swap(take_next);
+        current.swap(next_level);
     }
     return window;
 }

@@ -9,10 +9,10 @@
 
 namespace brivatag {
 
-bool register_private_font(const std::string& caminho) {
+bool register_private_font(const std::string& path) {
     // The font database exists only once the GUI application does.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
-    return QFontDatabase::addApplicationFont(QString::fromStdString(caminho)) != -1;
+    return QFontDatabase::addApplicationFont(QString::fromStdString(path)) != -1;
 }
 
 }  // namespace brivatag

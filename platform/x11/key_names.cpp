@@ -1,3 +1,5 @@
+// The hook's names for keys, from keysyms, and the layer's own UTF-8 helpers.
+
 #include "platform/x11/key_names.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -86,13 +88,13 @@ std::string_view key_name(std::uint32_t keysym, unsigned keycode, NameBuffer& bu
     }
     // A keysym name is never a lone letter or "enter" unless the keysym was one, handled above;
     // still, keep the promise even for a name that xkbcommon might spell differently some day.
-    std::string_view nome(buf, static_cast<std::size_t>(n));
-    if (nome.size() == 1 || nome == "enter" || nome == "return") {
-        std::memmove(buf + 4, buf, nome.size() + 1);
+    std::string_view name(buf, static_cast<std::size_t>(n));
+    if (name.size() == 1 || name == "enter" || name == "return") {
+        std::memmove(buf + 4, buf, name.size() + 1);
         std::memcpy(buf, "key_", 4);
-        return {buf, nome.size() + 4};
+        return {buf, name.size() + 4};
     }
-    return nome;
+    return name;
 }
 
 }  // namespace brivatag::x11

@@ -1,3 +1,5 @@
+// The auto-repeat of a held key, done the way the X server does it.
+
 #include "platform/x11/key_repeat.h"
 
 #include <algorithm>

@@ -23,8 +23,8 @@ namespace {
 // The keysym a character is looked for as, and an equivalent one (a character outside Latin-1
 // has a legacy keysym and a Unicode keysym; keymaps use either).
 struct Target {
-    KeySym principal = NoSymbol;
-    KeySym fallback_name = NoSymbol;
+    KeySym primary = NoSymbol;
+    KeySym alternative = NoSymbol;
 };
 
 struct Key {
@@ -47,10 +47,10 @@ constexpr auto kBeforeReturning = std::chrono::milliseconds(200);
 // One typing job on a connection of its own.
 class Keyboard {
   public:
-    bool open_file() {
+    bool open() {
         if (!connection_) return false;
-        int event, error, larger, smaller;
-        if (!XTestQueryExtension(dpy(), &event, &error, &larger, &smaller)) return false;
+        int event, error, major, minor;
+        if (!XTestQueryExtension(dpy(), &event, &error, &major, &minor)) return false;
         XkbStateRec state{};
         if (XkbGetState(dpy(), XkbUseCoreKbd, &state) != Success) return false;
         // Caps Lock and NumLock stay in force while we type; Shift is ours to add.
@@ -63,13 +63,13 @@ class Keyboard {
     }
 
     // The key (and Shift) that produces `target` now; false when the keymap has none.
-    bool find_item(const Target& target, Key* key) {
+    bool find(const Target& target, Key* key) {
         for (const auto& [ks, kc] : borrowed_)
-            if (ks == target.principal) {
+            if (ks == target.primary) {
                 *key = {kc, false};
                 return true;
             }
-        bool found_it = false;
+        bool found = false;
         for (int kc = min_; kc <= max_; ++kc) {
             for (bool shift : {false, true}) {
                 if (shift && !shift_) continue;
@@ -78,17 +78,16 @@ class Keyboard {
                 unsigned consumed = 0;
                 XkbLookupKeySym(dpy(), static_cast<KeyCode>(kc), XkbBuildCoreState(mods, group_),
                                 &consumed, &ks);
-                if (ks == NoSymbol || (ks != target.principal && ks != target.fallback_name))
-                    continue;
+                if (ks == NoSymbol || (ks != target.primary && ks != target.alternative)) continue;
                 if (!shift) {
                     *key = {static_cast<KeyCode>(kc), false};
                     return true;
                 }
-                if (!found_it) *key = {static_cast<KeyCode>(kc), true};
-                found_it = true;
+                if (!found) *key = {static_cast<KeyCode>(kc), true};
+                found = true;
             }
         }
-        return found_it;
+        return found;
     }
 
     // Maps `keysym` on a keycode that has no symbols; false when none is left.
@@ -144,13 +143,12 @@ class Keyboard {
         XModifierKeymap* modifiers = XGetModifierMapping(dpy());
         if (map && modifiers) {
             for (int kc = min_; kc <= max_; ++kc) {
-                bool empty_one = true;
-                for (int i = 0; i < per_key && empty_one; ++i)
-                    empty_one = map[(kc - min_) * per_key + i] == NoSymbol;
+                bool unused = true;
+                for (int i = 0; i < per_key && unused; ++i)
+                    unused = map[(kc - min_) * per_key + i] == NoSymbol;
                 int n = 8 * modifiers->max_keypermod;
-                for (int i = 0; i < n && empty_one; ++i)
-                    empty_one = modifiers->modifiermap[i] != kc;
-                if (empty_one) free_.push_back(static_cast<KeyCode>(kc));
+                for (int i = 0; i < n && unused; ++i) unused = modifiers->modifiermap[i] != kc;
+                if (unused) free_.push_back(static_cast<KeyCode>(kc));
             }
         }
         if (map) XFree(map);
@@ -169,14 +167,13 @@ class Keyboard {
 
 bool type_targets(const std::vector<Target>& targets) {
     Keyboard keyboard;
-    if (!keyboard.open_file()) return false;
+    if (!keyboard.open()) return false;
     std::vector<Key> keys(targets.size());
     // Every key is found before the first is typed, so a character that cannot be typed leaves
     // nothing half done.
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (targets[i].principal == NoSymbol) return false;
-        if (!keyboard.find_item(targets[i], &keys[i]) &&
-            !keyboard.borrow(targets[i].principal, &keys[i]))
+        if (targets[i].primary == NoSymbol) return false;
+        if (!keyboard.find(targets[i], &keys[i]) && !keyboard.borrow(targets[i].primary, &keys[i]))
             return false;
     }
     keyboard.type(keys);
@@ -185,18 +182,18 @@ bool type_targets(const std::vector<Target>& targets) {
 
 }  // namespace
 
-bool type_text(std::string_view texto) {
+bool type_text(std::string_view text) {
     std::vector<char32_t> characters;
-    if (!x11::decode_utf8(texto, characters)) return false;
+    if (!x11::decode_utf8(text, characters)) return false;
     std::vector<Target> targets;
     targets.reserve(characters.size());
     for (char32_t c : characters) targets.push_back(target_of(c));
     return type_targets(targets);
 }
 
-bool press_key(std::string_view nome) {
-    KeySym ks = nome == "enter" || nome == "return" ? XK_Return
-                                                    : XStringToKeysym(std::string(nome).c_str());
+bool press_key(std::string_view name) {
+    KeySym ks = name == "enter" || name == "return" ? XK_Return
+                                                    : XStringToKeysym(std::string(name).c_str());
     if (ks == NoSymbol) return false;
     return type_targets({Target{ks, ks}});
 }

@@ -14,7 +14,7 @@ Produto entry(const std::string& code, const std::string& name) {
 }
 
 struct Shown {
-    std::string nome;
+    std::string name;
     bool diag;
     WindowHandle hwnd_at_show;
 };
@@ -56,9 +56,9 @@ TEST_F(DispatchTest, CataloguedCodesShowInQueueOrderEachCapturingThePosWindow) {
     scan("222222");
     dispatch_codes(det, trier_hwnd, d);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].nome, "Cafe");
+    EXPECT_EQ(shown[0].name, "Cafe");
     EXPECT_EQ(shown[0].hwnd_at_show, 101u);
-    EXPECT_EQ(shown[1].nome, "Leite");
+    EXPECT_EQ(shown[1].name, "Leite");
     EXPECT_EQ(shown[1].hwnd_at_show, 102u);
     EXPECT_FALSE(shown[0].diag);
 }
@@ -110,7 +110,7 @@ TEST_F(DispatchTest, EachCodeReadsTheSnapshotCurrentAtThatMoment) {
     };
     dispatch_codes(det, trier_hwnd, d);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].nome, "Pao");
+    EXPECT_EQ(shown[1].name, "Pao");
 }
 
 TEST_F(DispatchTest, AFailingShowDoesNotStopTheRemainingCodes) {
@@ -122,7 +122,7 @@ TEST_F(DispatchTest, AFailingShowDoesNotStopTheRemainingCodes) {
     };
     dispatch_codes(det, trier_hwnd, d);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].nome, "Leite");
+    EXPECT_EQ(shown[0].name, "Leite");
 }
 
 }  // namespace

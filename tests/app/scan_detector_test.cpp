@@ -76,7 +76,7 @@ TEST_P(ScanDetectorTable, QueuesExactlyTheseCodes) {
     }
     std::vector<std::string> got;
     std::string c;
-    while (det.take_next(c)) got.push_back(c);
+    while (det.next_code(c)) got.push_back(c);
     EXPECT_EQ(got, s.codes) << s.what;
 }
 

@@ -1,4 +1,5 @@
-// Text form, trimming, truthiness, the display time, the catalogue and the order of sources.
+// Text form, trimming, truthiness, the display time, path joins, the catalogue and the order of
+// sources.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,13 +10,14 @@
 
 #include "catalogue/document.h"
 #include "catalogue/json_io.h"
+#include "catalogue/utf8.h"
 
 namespace brivatag {
 namespace {
 
-Json J(std::string_view texto) {
-    auto v = read_json(texto);
-    EXPECT_TRUE(v) << texto;
+Json J(std::string_view text) {
+    auto v = read_json(text);
+    EXPECT_TRUE(v) << text;
     return v ? *v : Json();
 }
 
@@ -83,7 +85,7 @@ TEST(Truthy, Table) {
     EXPECT_FALSE(truthy(Json::integer("000")));
 }
 
-TEST(SegundosPopup, Table) {
+TEST(DisplaySeconds, Table) {
     const std::pair<std::string, int> cases[] = {
         {"", 6000},  // absent
         {"null", 6000},
@@ -138,6 +140,18 @@ TEST(SegundosPopup, Table) {
         std::string doc = value.empty() ? "{}" : "{\"segundos_popup\": " + value + "}";
         EXPECT_EQ(normalise(J(doc)).auto_fecha, expected) << doc;
     }
+}
+
+TEST(Paths, JoinedWithOneSeparatorAndTheUtf8Intact) {
+    const std::pair<std::pair<std::string, std::string>, std::string> cases[] = {
+        {{"data", "lista.json"}, "data/lista.json"},
+        {{"data/", "lista.json"}, "data/lista.json"},
+        {{"/", "fonts"}, "/fonts"},
+        {{"", "fotos"}, "fotos"},
+        {{"/home/pos/a\xC3\xA7\xC3\xA3o", "fotos"}, "/home/pos/a\xC3\xA7\xC3\xA3o/fotos"},
+    };
+    for (const auto& [parts, expected] : cases)
+        EXPECT_EQ(join_path(parts.first, parts.second), expected) << parts.first;
 }
 
 TEST(Catalogue, OrderOfFirstInsertionAndLastEntry) {
@@ -211,119 +225,119 @@ TEST(Normalise, WrongShapes) {
 class SourcesOrder : public ::testing::Test {
   protected:
     void SetUp() override {
-        char model[] = "/tmp/brivatag-doc-XXXXXX";
-        ASSERT_NE(mkdtemp(model), nullptr);
-        pasta = model;
-        fontes.cache_file = pasta / "config_cache.json";
-        fontes.lista_file = pasta / "lista.json";
+        char name_template[] = "/tmp/brivatag-doc-XXXXXX";
+        ASSERT_NE(mkdtemp(name_template), nullptr);
+        folder = name_template;
+        sources.cache_file = folder / "config_cache.json";
+        sources.lista_file = folder / "lista.json";
     }
-    void TearDown() override { std::filesystem::remove_all(pasta); }
-    void write_value(const std::string& caminho, const std::string& texto) {
-        std::ofstream(caminho, std::ios::binary) << texto;
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    void write_file(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
     }
     // The code of the first catalogue entry, naming which source was used.
     static std::string first(const Config& c) {
         return c.produtos.empty() ? "" : c.produtos.in_order()[0].first;
     }
 
-    std::filesystem::path pasta;
-    Sources fontes;
+    std::filesystem::path folder;
+    Sources sources;
 };
 
-const char* const LIST_DOC = R"({"produtos": [{"codbarras": "LISTA1"}], "segundos_popup": 9})";
+const char* const LIST_DOC = R"({"produtos": [{"codbarras": "LIST1"}], "segundos_popup": 9})";
 const char* const CACHE = R"({"produtos": [{"codbarras": "CACHE1"}]})";
 
 TEST_F(SourcesOrder, NoSourceGivesTheEmptyDocument) {
-    Config c = carregar_config(fontes, false);
+    Config c = carregar_config(sources, false);
     EXPECT_TRUE(c.produtos.empty());
     EXPECT_FALSE(c.diag);
     EXPECT_EQ(c.auto_fecha, 6000);
     EXPECT_TRUE(c.som);
     std::string error;
-    EXPECT_FALSE(_ler_local(fontes.lista_file, &error));
+    EXPECT_FALSE(_ler_local(sources.lista_file, &error));
     EXPECT_FALSE(error.empty());
 }
 
-TEST_F(SourcesOrder, CacheBeforeLista) {
-    write_value(fontes.cache_file, CACHE);
-    write_value(fontes.lista_file, LIST_DOC);
-    EXPECT_EQ(first(carregar_config(fontes, false)), "CACHE1");
+TEST_F(SourcesOrder, CacheBeforeList) {
+    write_file(sources.cache_file, CACHE);
+    write_file(sources.lista_file, LIST_DOC);
+    EXPECT_EQ(first(carregar_config(sources, false)), "CACHE1");
 }
 
-TEST_F(SourcesOrder, BadCacheFallsToLista) {
-    write_value(fontes.lista_file, LIST_DOC);
+TEST_F(SourcesOrder, BadCacheFallsToList) {
+    write_file(sources.lista_file, LIST_DOC);
     for (const char* bad : {"{\"produtos\": [", "", "\xEF\xBB\xBF{}", "{\"a\": \"\xC3\"}"}) {
-        write_value(fontes.cache_file, bad);
-        Config c = carregar_config(fontes, false);
-        EXPECT_EQ(first(c), "LISTA1") << bad;
+        write_file(sources.cache_file, bad);
+        Config c = carregar_config(sources, false);
+        EXPECT_EQ(first(c), "LIST1") << bad;
         EXPECT_EQ(c.auto_fecha, 9000);
     }
 }
 
 TEST_F(SourcesOrder, CacheHoldingNullEndsTheSearch) {
-    write_value(fontes.cache_file, " null ");
-    write_value(fontes.lista_file, LIST_DOC);
-    Config c = carregar_config(fontes, false);
+    write_file(sources.cache_file, " null ");
+    write_file(sources.lista_file, LIST_DOC);
+    Config c = carregar_config(sources, false);
     EXPECT_TRUE(c.produtos.empty());
     EXPECT_EQ(c.auto_fecha, 6000);
 }
 
-TEST_F(SourcesOrder, ListaWithByteOrderMarkIsUnreadable) {
-    write_value(fontes.lista_file, std::string("\xEF\xBB\xBF") + LIST_DOC);
-    EXPECT_FALSE(_ler_local(fontes.lista_file));
-    EXPECT_TRUE(carregar_config(fontes, false).produtos.empty());
+TEST_F(SourcesOrder, ListWithByteOrderMarkIsUnreadable) {
+    write_file(sources.lista_file, std::string("\xEF\xBB\xBF") + LIST_DOC);
+    EXPECT_FALSE(_ler_local(sources.lista_file));
+    EXPECT_TRUE(carregar_config(sources, false).produtos.empty());
 }
 
 TEST_F(SourcesOrder, WrongShapeFileCountsAsFailed) {
-    write_value(fontes.lista_file, LIST_DOC);
+    write_file(sources.lista_file, LIST_DOC);
     for (const char* shape : {"[{\"codbarras\": \"X\"}]", "\"text\"", "12", "true"}) {
-        write_value(fontes.cache_file, shape);
-        EXPECT_TRUE(_ler_local(fontes.cache_file)) << shape;  // it reads...
-        EXPECT_EQ(first(carregar_config(fontes, false)), "LISTA1")
+        write_file(sources.cache_file, shape);
+        EXPECT_TRUE(_ler_local(sources.cache_file)) << shape;  // it reads...
+        EXPECT_EQ(first(carregar_config(sources, false)), "LIST1")
             << shape;  // ...but is passed over
     }
 }
 
 TEST_F(SourcesOrder, CloudFirst) {
-    write_value(fontes.cache_file, CACHE);
-    write_value(fontes.lista_file, LIST_DOC);
+    write_file(sources.cache_file, CACHE);
+    write_file(sources.lista_file, LIST_DOC);
     int calls = 0;
-    fontes.cloud = [&]() -> std::optional<Json> {
+    sources.cloud = [&]() -> std::optional<Json> {
         ++calls;
-        return J(R"({"produtos": [{"codbarras": "NUVEM1"}], "diagnostico": true})");
+        return J(R"({"produtos": [{"codbarras": "CLOUD1"}], "diagnostico": true})");
     };
-    Config c = carregar_config(fontes);
-    EXPECT_EQ(first(c), "NUVEM1");
+    Config c = carregar_config(sources);
+    EXPECT_EQ(first(c), "CLOUD1");
     EXPECT_TRUE(c.diag);
-    EXPECT_EQ(first(carregar_config(fontes, false)), "CACHE1");
+    EXPECT_EQ(first(carregar_config(sources, false)), "CACHE1");
     EXPECT_EQ(calls, 1);
 }
 
 TEST_F(SourcesOrder, CloudFailureIsIgnored) {
-    write_value(fontes.lista_file, LIST_DOC);
-    fontes.cloud = []() -> std::optional<Json> { return std::nullopt; };
-    EXPECT_EQ(first(carregar_config(fontes)), "LISTA1");
-    fontes.cloud = []() -> std::optional<Json> { throw std::runtime_error("no network"); };
-    EXPECT_EQ(first(carregar_config(fontes)), "LISTA1");
-    fontes.cloud = []() -> std::optional<Json> { return J("[1]"); };
-    EXPECT_EQ(first(carregar_config(fontes)), "LISTA1");
+    write_file(sources.lista_file, LIST_DOC);
+    sources.cloud = []() -> std::optional<Json> { return std::nullopt; };
+    EXPECT_EQ(first(carregar_config(sources)), "LIST1");
+    sources.cloud = []() -> std::optional<Json> { throw std::runtime_error("no network"); };
+    EXPECT_EQ(first(carregar_config(sources)), "LIST1");
+    sources.cloud = []() -> std::optional<Json> { return J("[1]"); };
+    EXPECT_EQ(first(carregar_config(sources)), "LIST1");
 }
 
 TEST_F(SourcesOrder, LargeFile) {
     // Large files take another road into memory; the bytes must arrive whole.
-    const std::string foto = "data:image/png;base64," + std::string(6 << 20, 'Q');
-    write_value(fontes.lista_file, R"({"produtos": [{"codbarras": "FOTO01", "foto_data": ")" +
-                                       foto + R"("}], "som": false})");
-    Config c = carregar_config(fontes, false);
+    const std::string photo = "data:image/png;base64," + std::string(6 << 20, 'Q');
+    write_file(sources.lista_file, R"({"produtos": [{"codbarras": "FOTO01", "foto_data": ")" +
+                                       photo + R"("}], "som": false})");
+    Config c = carregar_config(sources, false);
     ASSERT_NE(c.produtos.lookup("FOTO01"), nullptr);
-    EXPECT_EQ(c.produtos.lookup("FOTO01")->get("foto_data")->text(), foto);
+    EXPECT_EQ(c.produtos.lookup("FOTO01")->get("foto_data")->text(), photo);
     EXPECT_FALSE(c.som);
 }
 
 TEST_F(SourcesOrder, FolderInPlaceOfAFile) {
-    std::filesystem::create_directory(fontes.cache_file);
-    write_value(fontes.lista_file, LIST_DOC);
-    EXPECT_EQ(first(carregar_config(fontes, false)), "LISTA1");
+    std::filesystem::create_directory(sources.cache_file);
+    write_file(sources.lista_file, LIST_DOC);
+    EXPECT_EQ(first(carregar_config(sources, false)), "LIST1");
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ class Generator {
         std::string s = document();
         static const char bytes[] =
             "{}[],:\"\\ 0123456789.eE+-tfnNaIu\x01\x7f\x80\xbf\xc3\xe2\xed\xf0\xff";
-        const std::size_t pos = band(0, s.size());
-        const char b = bytes[band(0, sizeof bytes - 2)];
-        switch (band(0, 2)) {
+        const std::size_t pos = between(0, s.size());
+        const char b = bytes[between(0, sizeof bytes - 2)];
+        switch (between(0, 2)) {
             case 0:
                 if (pos < s.size()) s[pos] = b;
                 break;
@@ -50,24 +50,24 @@ class Generator {
     }
 
   private:
-    std::size_t band(std::size_t a, std::size_t b) {
+    std::size_t between(std::size_t a, std::size_t b) {
         return std::uniform_int_distribution<std::size_t>(a, b)(rng_);
     }
-    bool chance(int pct) { return band(0, 99) < static_cast<std::size_t>(pct); }
+    bool chance(int pct) { return between(0, 99) < static_cast<std::size_t>(pct); }
 
     void blank(std::string& s) {
         static const char blanks[] = " \t\n\r";
-        while (chance(15)) s += blanks[band(0, 3)];
+        while (chance(15)) s += blanks[between(0, 3)];
     }
 
     void digits(std::string& s, std::size_t n, bool no_leading_zero) {
         for (std::size_t i = 0; i < n; ++i) {
-            s += static_cast<char>('0' + band(i == 0 && no_leading_zero ? 1 : 0, 9));
+            s += static_cast<char>('0' + between(i == 0 && no_leading_zero ? 1 : 0, 9));
         }
     }
 
     void number(std::string& s) {
-        switch (band(0, 9)) {
+        switch (between(0, 9)) {
             case 0: {
                 static const char* specials[] = {"NaN",
                                                  "Infinity",
@@ -80,7 +80,7 @@ class Generator {
                                                  "-1e-400",
                                                  "5e-324",
                                                  "1.7976931348623157e308"};
-                s += specials[band(0, std::size(specials) - 1)];
+                s += specials[between(0, std::size(specials) - 1)];
                 return;
             }
             case 1: {  // any double, written with all its digits
@@ -102,16 +102,16 @@ class Generator {
         if (chance(20)) {
             s += '0';
         } else {
-            digits(s, chance(5) ? band(20, 500) : band(1, 19), true);
+            digits(s, chance(5) ? between(20, 500) : between(1, 19), true);
         }
         if (chance(40)) {
             s += '.';
-            digits(s, band(1, chance(5) ? 400 : 20), false);
+            digits(s, between(1, chance(5) ? 400 : 20), false);
         }
         if (chance(30)) {
             s += chance(50) ? 'e' : 'E';
             if (chance(60)) s += chance(50) ? '-' : '+';
-            digits(s, band(1, 3), false);
+            digits(s, between(1, 3), false);
         }
     }
 
@@ -140,22 +140,22 @@ class Generator {
         s += buf;
     }
 
-    void texto(std::string& s) {
+    void string_value(std::string& s) {
         s += '"';
-        std::size_t n = chance(5) ? band(16, 300) : band(0, 12);
+        std::size_t n = chance(5) ? between(16, 300) : between(0, 12);
         for (std::size_t i = 0; i < n; ++i) {
-            switch (band(0, 11)) {
+            switch (between(0, 11)) {
                 case 0: {
                     static const char* escapes[] = {"\\\"", "\\\\", "\\/", "\\b",
                                                     "\\f",  "\\n",  "\\r", "\\t"};
-                    s += escapes[band(0, 7)];
+                    s += escapes[between(0, 7)];
                     break;
                 }
                 case 1:
-                    escape_u(static_cast<char32_t>(band(0, 0xFFFF)), s);  // lone surrogates too
+                    escape_u(static_cast<char32_t>(between(0, 0xFFFF)), s);  // lone surrogates too
                     break;
                 case 2: {
-                    char32_t c = static_cast<char32_t>(band(0x10000, 0x10FFFF));
+                    char32_t c = static_cast<char32_t>(between(0x10000, 0x10FFFF));
                     escape_u(0xD800 + ((c - 0x10000) >> 10), s);
                     escape_u(0xDC00 + ((c - 0x10000) & 0x3FF), s);
                     break;
@@ -163,17 +163,17 @@ class Generator {
                 case 3: {
                     static const char32_t rare[] = {0x7F,   0xE9,   0x85,    0x2028,   0x20AC,
                                                     0xFEFF, 0xFFFF, 0x1F600, 0x10FFFF, 0x3000};
-                    utf8(rare[band(0, std::size(rare) - 1)], s);
+                    utf8(rare[between(0, std::size(rare) - 1)], s);
                     break;
                 }
                 case 4: {
-                    char32_t c = static_cast<char32_t>(band(0x80, 0x10FFFF));
+                    char32_t c = static_cast<char32_t>(between(0x80, 0x10FFFF));
                     if (c >= 0xD800 && c <= 0xDFFF) c = 0x41;
                     utf8(c, s);
                     break;
                 }
                 default: {
-                    char c = static_cast<char>(band(0x20, 0x7E));
+                    char c = static_cast<char>(between(0x20, 0x7E));
                     s += c == '"' || c == '\\' ? 'x' : c;
                 }
             }
@@ -183,8 +183,8 @@ class Generator {
 
     void value(std::string& s, int depth) {
         blank(s);
-        std::size_t kind_of = band(0, depth > 4 ? 5 : 7);
-        switch (kind_of) {
+        std::size_t kind = between(0, depth > 4 ? 5 : 7);
+        switch (kind) {
             case 0:
                 s += chance(50) ? "true" : (chance(50) ? "false" : "null");
                 break;
@@ -195,11 +195,11 @@ class Generator {
             case 3:
             case 4:
             case 5:
-                texto(s);
+                string_value(s);
                 break;
             case 6: {
                 s += '[';
-                std::size_t n = band(0, 6);
+                std::size_t n = between(0, 6);
                 for (std::size_t i = 0; i < n; ++i) {
                     if (i) s += ',';
                     value(s, depth + 1);
@@ -210,15 +210,15 @@ class Generator {
             }
             default: {
                 s += '{';
-                std::size_t n = band(0, chance(5) ? 40 : 6);
+                std::size_t n = between(0, chance(5) ? 40 : 6);
                 for (std::size_t i = 0; i < n; ++i) {
                     if (i) s += ',';
                     blank(s);
                     // A small pool of keys makes repeats common.
                     if (chance(70)) {
-                        s += "\"k" + std::to_string(band(0, 5)) + "\"";
+                        s += "\"k" + std::to_string(between(0, 5)) + "\"";
                     } else {
-                        texto(s);
+                        string_value(s);
                     }
                     blank(s);
                     s += ':';
@@ -345,23 +345,23 @@ TEST(Differential, AgreesWithPythonJson) {
     for (int i = 0; i < 6000; ++i) docs.push_back(g.document());
     for (int i = 0; i < 6000; ++i) docs.push_back(g.mutant());
 
-    const auto pasta =
+    const auto folder =
         std::filesystem::temp_directory_path() / ("brivatag-diff-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(pasta);
-    const auto entry = pasta / "in.bin";
-    const auto out = pasta / "out.bin";
+    std::filesystem::create_directories(folder);
+    const auto input = folder / "in.bin";
+    const auto out = folder / "out.bin";
     {
-        std::ofstream f(entry, std::ios::binary);
+        std::ofstream f(input, std::ios::binary);
         for (const auto& d : docs) f << d.size() << '\n' << d;
     }
     run_capture({"/usr/bin/python3",
                  std::string(BRIVATAG_SOURCE_DIR) + "/tests/catalogue/json_oracle.py",
-                 entry.string(), out.string()});
+                 input.string(), out.string()});
     std::ifstream f(out, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     const std::string answers = ss.str();
-    std::filesystem::remove_all(pasta);
+    std::filesystem::remove_all(folder);
     ASSERT_FALSE(answers.empty()) << "python3 gave no answers";
 
     std::size_t pos = 0, accepted = 0, refused = 0, no_write = 0;

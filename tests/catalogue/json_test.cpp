@@ -25,7 +25,7 @@ std::string cache_form(std::string_view doc) {
 }
 
 struct Case {
-    const char* nome;
+    const char* what;
     std::string doc;
     std::string expected;
 };
@@ -34,7 +34,7 @@ class Reading : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Reading, GivesTheCacheForm) {
     const Case& c = GetParam();
-    EXPECT_EQ(cache_form(c.doc), c.expected) << c.nome;
+    EXPECT_EQ(cache_form(c.doc), c.expected) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"single quotes", "'a'", "REJECT"}, Case{"bad escape", R"("\x41")", "REJECT"},
         Case{"short unicode escape", R"("\u12")", "REJECT"},
         Case{"unterminated", R"({"a": "b)", "REJECT"}, Case{"non-string key", "{1: 2}", "REJECT"}),
-    [](const auto& info) { return "caso" + std::to_string(info.index); });
+    [](const auto& test) { return "case" + std::to_string(test.index); });
 
 TEST(Reading, LoneSurrogateIsKeptInItsThreeByteForm) {
     auto v = read_json(R"(["\ud800", "\udc00\ud83d", "\ud800x"])");

@@ -26,22 +26,22 @@ std::string document(char mark) {
         s += "{\"codbarras\": \"" + std::to_string(100000 + i) + "\", \"nome\": \"" +
              std::string(40, mark) + "\"}";
     }
-    return s + "], \"versao\": \"" + mark + "\"}";
+    return s + "], \"version\": \"" + mark + "\"}";
 }
 
 // Child mode: writes the two documents in turn, for ever.
-[[noreturn]] void write_endless(const std::string& caminho) {
+[[noreturn]] void write_endless(const std::string& path) {
     const std::string a = document('A'), b = document('B');
-    for (bool turn = false;; turn = !turn) _gravar_atomico(caminho, turn ? b : a);
+    for (bool turn = false;; turn = !turn) _gravar_atomico(path, turn ? b : a);
 }
 
 TEST(AtomicWrite, WritesExactBytesAndReplacesTheTarget) {
     TempDir d;
     const std::string target = d / "config_cache.json";
-    write_file(target, "antigo");
-    const std::string texto = std::string("{\"a\": \"\xc3\xa7\\n\"}") + '\0' + "x";
-    ASSERT_TRUE(_gravar_atomico(target, texto));
-    EXPECT_EQ(read_file(target), texto);
+    write_file(target, "old");
+    const std::string text = std::string("{\"a\": \"\xc3\xa7\\n\"}") + '\0' + "x";
+    ASSERT_TRUE(_gravar_atomico(target, text));
+    EXPECT_EQ(read_file(target), text);
     EXPECT_FALSE(fs::exists(target + ".tmp"));
     ASSERT_TRUE(_gravar_atomico(target, ""));
     EXPECT_EQ(read_file(target), "");
@@ -49,12 +49,12 @@ TEST(AtomicWrite, WritesExactBytesAndReplacesTheTarget) {
 
 TEST(AtomicWrite, FailuresGoToTheCallerAndLeaveTheTarget) {
     struct Case {
-        const char* nome;
+        const char* what;
         std::function<std::string(const TempDir&)> prepare;  // gives the target path
-        bool tmp_fica;                                       // the temporary file stays behind
+        bool tmp_stays;                                      // the temporary file stays behind
     };
     const std::vector<Case> cases = {
-        {"folder missing", [](const TempDir& d) { return d / "falta/config_cache.json"; }, false},
+        {"folder missing", [](const TempDir& d) { return d / "missing/config_cache.json"; }, false},
         {"a folder where the temporary file goes",
          [](const TempDir& d) {
              fs::create_directory(d / "config_cache.json.tmp");
@@ -63,13 +63,13 @@ TEST(AtomicWrite, FailuresGoToTheCallerAndLeaveTheTarget) {
          false},
         {"a non-empty folder as the target",
          [](const TempDir& d) {
-             fs::create_directories(d / "config_cache.json/dentro");
+             fs::create_directories(d / "config_cache.json/inside");
              return d / "config_cache.json";
          },
          true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.nome);
+        SCOPED_TRACE(c.what);
         TempDir d;
         const std::string target = c.prepare(d);
         std::string error;
@@ -77,7 +77,7 @@ TEST(AtomicWrite, FailuresGoToTheCallerAndLeaveTheTarget) {
         EXPECT_FALSE(error.empty());
         EXPECT_FALSE(fs::is_regular_file(target));
         // Nothing is cleaned up: the next write overwrites it.
-        EXPECT_EQ(fs::is_regular_file(target + ".tmp"), c.tmp_fica);
+        EXPECT_EQ(fs::is_regular_file(target + ".tmp"), c.tmp_stays);
     }
 }
 
@@ -86,7 +86,7 @@ TEST(AtomicWrite, AWriterKilledAtAnyMomentLeavesAWholeDocument) {
     const std::string target = d / "config_cache.json";
     const std::string a = document('A'), b = document('B');
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::mt19937 luck(std::random_device{}());
+    std::mt19937 rng(std::random_device{}());
     std::uniform_int_distribution<int> wait_us(0, 30000);
     for (int i = 0; i < 60; ++i) {
         SCOPED_TRACE("kill " + std::to_string(i));
@@ -96,13 +96,14 @@ TEST(AtomicWrite, AWriterKilledAtAnyMomentLeavesAWholeDocument) {
         if (i == 0) {
             ASSERT_TRUE(wait_until([&] { return fs::exists(target); }, std::chrono::seconds(30)));
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(wait_us(luck)));
+        std::this_thread::sleep_for(std::chrono::microseconds(wait_us(rng)));
         ::kill(child.pid(), SIGKILL);
         child.wait_exit(std::chrono::seconds(10));
-        const auto parsed = read_file(target);
-        ASSERT_TRUE(parsed);
-        ASSERT_TRUE(*parsed == a || *parsed == b) << "torn cache of " << parsed->size() << " bytes";
-        ASSERT_TRUE(read_json(*parsed));
+        const auto contents = read_file(target);
+        ASSERT_TRUE(contents);
+        ASSERT_TRUE(*contents == a || *contents == b)
+            << "torn cache of " << contents->size() << " bytes";
+        ASSERT_TRUE(read_json(*contents));
     }
 }
 

@@ -1,3 +1,5 @@
+// Helpers for the cloud tests: temporary folders, files, the local server and certificates.
+
 #include "tests/cloud/cloud_support.h"
 
 #include <netinet/in.h>
@@ -19,8 +21,8 @@ namespace brivatag {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-    std::string model = (fs::temp_directory_path() / "brivatag-cloud-XXXXXX").string();
-    if (mkdtemp(model.data())) path_ = model;
+    std::string name_template = (fs::temp_directory_path() / "brivatag-cloud-XXXXXX").string();
+    if (mkdtemp(name_template.data())) path_ = name_template;
 }
 
 TempDir::~TempDir() {
@@ -28,19 +30,19 @@ TempDir::~TempDir() {
     if (!path_.empty()) fs::remove_all(path_, ec);
 }
 
-std::optional<std::string> read_file(const std::string& caminho) {
+std::optional<std::string> read_file(const std::string& path) {
     std::error_code ec;
-    if (!fs::is_regular_file(caminho, ec)) return std::nullopt;
-    std::ifstream in(caminho, std::ios::binary);
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void write_file(const std::string& caminho, const std::string& bytes) {
-    std::ofstream(caminho, std::ios::binary | std::ios::trunc) << bytes;
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::optional<std::string> Request::header(const std::string& nome) const {
+std::optional<std::string> Request::header(const std::string& name) const {
     auto equal = [](const std::string& a, const std::string& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
             return std::tolower(static_cast<unsigned char>(x)) ==
@@ -48,7 +50,7 @@ std::optional<std::string> Request::header(const std::string& nome) const {
         });
     };
     for (const auto& [k, v] : headers)
-        if (equal(k, nome)) return v;
+        if (equal(k, name)) return v;
     return std::nullopt;
 }
 
@@ -64,7 +66,7 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
-Json texto(const std::string& s) {
+Json str(const std::string& s) {
     return Json::string(s);
 }
 
@@ -92,21 +94,21 @@ ConfigServer::ConfigServer(const std::string& cert, const std::string& key)
     mute_port_ = std::atoi(ports->get("mute_port")->text().c_str());
 }
 
-void ConfigServer::set_routes(const std::map<std::string, Route>& set_routes) {
-    JsonMembers all_of;
-    for (const auto& [nome, r] : set_routes) {
-        JsonMembers cab;
-        for (const auto& [k, v] : r.headers) cab.emplace_back(k, texto(v));
+void ConfigServer::set_routes(const std::map<std::string, Route>& routes) {
+    JsonMembers all;
+    for (const auto& [name, r] : routes) {
+        JsonMembers headers;
+        for (const auto& [k, v] : r.headers) headers.emplace_back(k, str(v));
         JsonMembers m = {{"status", Json::integer(std::to_string(r.status))},
-                         {"body_hex", texto(hex(r.body))},
-                         {"headers", Json::object(std::move(cab))},
+                         {"body_hex", str(hex(r.body))},
+                         {"headers", Json::object(std::move(headers))},
                          {"silent", Json::number(r.silence)},
                          {"dribble", Json::array({Json::integer(std::to_string(r.pieces)),
                                                   Json::number(r.piece_pause)})}};
-        all_of.emplace_back(nome, Json::object(std::move(m)));
+        all.emplace_back(name, Json::object(std::move(m)));
     }
     std::string out;
-    write_json(Json::object(std::move(all_of)), out);
+    write_json(Json::object(std::move(all)), out);
     // Replaced in one step, so a request never reads half a file.
     write_file(dir_ / "routes.json.new", out);
     fs::rename(dir_ / "routes.json.new", dir_ / "routes.json");
@@ -119,16 +121,16 @@ std::string ConfigServer::base(const std::string& route) const {
 
 std::vector<Request> ConfigServer::requests() const {
     std::vector<Request> out;
-    std::istringstream rows(read_file(dir_ / "log.jsonl").value_or(""));
-    for (std::string row; std::getline(rows, row);) {
-        auto v = read_json(row);
+    std::istringstream lines(read_file(dir_ / "log.jsonl").value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        auto v = read_json(line);
         if (!v) continue;
-        Request p;
-        p.path = v->get("path")->text();
-        p.query = v->get("query")->text();
-        for (const Json& par : v->get("headers")->items())
-            p.headers.emplace_back(par.items()[0].text(), par.items()[1].text());
-        out.push_back(std::move(p));
+        Request r;
+        r.path = v->get("path")->text();
+        r.query = v->get("query")->text();
+        for (const Json& pair : v->get("headers")->items())
+            r.headers.emplace_back(pair.items()[0].text(), pair.items()[1].text());
+        out.push_back(std::move(r));
     }
     return out;
 }
@@ -149,8 +151,8 @@ int closed_port() {
 
 namespace {
 
-bool openssl(const std::vector<std::string>& args, const std::string& pasta) {
-    std::string cmd = "cd '" + pasta + "' && openssl";
+bool openssl(const std::vector<std::string>& args, const std::string& folder) {
+    std::string cmd = "cd '" + folder + "' && openssl";
     for (const auto& a : args) cmd += " '" + a + "'";
     return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -163,48 +165,48 @@ std::vector<std::string> more(std::vector<std::string> a, const std::vector<std:
     return a;
 }
 
-// A certificate for `san`, signed by the CA in `pasta`.
-bool signed_by(const std::string& pasta, const std::string& nome, const std::string& san) {
-    write_file(pasta + "/" + nome + ".ext", "subjectAltName=" + san +
-                                                "\nbasicConstraints=CA:FALSE"
-                                                "\nextendedKeyUsage=serverAuth\n");
-    return openssl(more({"req"}, more(EC_KEY, {"-keyout", nome + ".key", "-out", nome + ".csr",
-                                               "-subj", "/CN=" + nome})),
-                   pasta) &&
+// A certificate for `san`, signed by the CA in `folder`.
+bool signed_by(const std::string& folder, const std::string& name, const std::string& san) {
+    write_file(folder + "/" + name + ".ext", "subjectAltName=" + san +
+                                                 "\nbasicConstraints=CA:FALSE"
+                                                 "\nextendedKeyUsage=serverAuth\n");
+    return openssl(more({"req"}, more(EC_KEY, {"-keyout", name + ".key", "-out", name + ".csr",
+                                               "-subj", "/CN=" + name})),
+                   folder) &&
            openssl(
-               {"x509", "-req", "-in", nome + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                "-CAcreateserial", "-days", "2", "-out", nome + ".pem", "-extfile", nome + ".ext"},
-               pasta);
+               {"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                "-CAcreateserial", "-days", "2", "-out", name + ".pem", "-extfile", name + ".ext"},
+               folder);
 }
 
 }  // namespace
 
-Certificates::Certificates(const std::string& pasta) {
-    ca_dir = pasta + "/ca";
+Certificates::Certificates(const std::string& folder) {
+    ca_dir = folder + "/ca";
     fs::create_directories(ca_dir);
     ok = openssl(
              more({"req", "-x509"}, more(EC_KEY, {"-keyout", "ca.key", "-out", "ca.pem", "-days",
                                                   "2", "-subj", "/CN=Brivatag Test CA", "-addext",
                                                   "basicConstraints=critical,CA:TRUE", "-addext",
                                                   "keyUsage=critical,keyCertSign,cRLSign"})),
-             pasta) &&
-         signed_by(pasta, "servidor", "IP:127.0.0.1,DNS:localhost") &&
-         signed_by(pasta, "outro", "DNS:elsewhere.invalid") &&
-         openssl(
-             more({"req", "-x509"}, more(EC_KEY, {"-keyout", "auto.key", "-out", "auto.pem",
-                                                  "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                                                  "subjectAltName=IP:127.0.0.1,DNS:localhost"})),
-             pasta);
+             folder) &&
+         signed_by(folder, "server", "IP:127.0.0.1,DNS:localhost") &&
+         signed_by(folder, "other", "DNS:elsewhere.invalid") &&
+         openssl(more({"req", "-x509"},
+                      more(EC_KEY, {"-keyout", "self_signed.key", "-out", "self_signed.pem",
+                                    "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                                    "subjectAltName=IP:127.0.0.1,DNS:localhost"})),
+                 folder);
     if (ok) {
-        fs::copy_file(pasta + "/ca.pem", ca_dir + "/ca.pem");
-        ok = openssl({"rehash", ca_dir}, pasta);
+        fs::copy_file(folder + "/ca.pem", ca_dir + "/ca.pem");
+        ok = openssl({"rehash", ca_dir}, folder);
     }
-    cert = pasta + "/servidor.pem";
-    key = pasta + "/servidor.key";
-    other_cert = pasta + "/outro.pem";
-    other_key = pasta + "/outro.key";
-    self_signed_cert = pasta + "/auto.pem";
-    self_signed_key = pasta + "/auto.key";
+    cert = folder + "/server.pem";
+    key = folder + "/server.key";
+    other_cert = folder + "/other.pem";
+    other_key = folder + "/other.key";
+    self_signed_cert = folder + "/self_signed.pem";
+    self_signed_key = folder + "/self_signed.key";
 }
 
 }  // namespace brivatag

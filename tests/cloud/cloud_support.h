@@ -20,14 +20,14 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
-    std::string operator/(const std::string& nome) const { return path_ + "/" + nome; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
   private:
     std::string path_;
 };
 
-std::optional<std::string> read_file(const std::string& caminho);
-void write_file(const std::string& caminho, const std::string& bytes);
+std::optional<std::string> read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
 
 // What the server answers on one route (the first path segment).
 struct Route {
@@ -45,7 +45,7 @@ struct Request {
     std::string query;
     std::vector<std::pair<std::string, std::string>> headers;
     // The value of a header (case-insensitive name), if the request had it.
-    std::optional<std::string> header(const std::string& nome) const;
+    std::optional<std::string> header(const std::string& name) const;
 };
 
 class ConfigServer {
@@ -54,8 +54,8 @@ class ConfigServer {
     explicit ConfigServer(const std::string& cert = "", const std::string& key = "");
     bool ok() const { return port_ > 0; }
     // Replaces the routes; the server reads them on every request.
-    void set_routes(const std::map<std::string, Route>& set_routes);
-    // "<scheme>://127.0.0.1:<port>/<rota>" (or without a route), to which "/api/config" is added.
+    void set_routes(const std::map<std::string, Route>& routes);
+    // "<scheme>://127.0.0.1:<port>/<route>" (or without a route), to which "/api/config" is added.
     std::string base(const std::string& route = "") const;
     // A port that accepts connections and never sends a byte.
     int mute_port() const { return mute_port_; }
@@ -76,7 +76,7 @@ int closed_port();
 // for another name only, and a self-signed one for 127.0.0.1. `ca_dir` holds the CA alone, hashed
 // for OpenSSL's lookup, ready to stand in for the system's certificate folder.
 struct Certificates {
-    explicit Certificates(const std::string& pasta);
+    explicit Certificates(const std::string& folder);
     bool ok = false;
     std::string ca_dir;
     std::string cert, key;                          // 127.0.0.1 and localhost, by the CA

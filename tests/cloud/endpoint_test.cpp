@@ -11,51 +11,51 @@ namespace brivatag {
 namespace {
 
 TEST(Endpoint, BuiltInBaseIsHttpsWithoutTrailingSlash) {
-    const std::string default_value = DEFAULT_CONFIG_BASE;
-    EXPECT_EQ(default_value.rfind("https://", 0), 0u);
-    EXPECT_NE(default_value.back(), '/');
-    EXPECT_EQ(config_url_for(default_value), default_value + "/api/config");
+    const std::string built_in = DEFAULT_CONFIG_BASE;
+    EXPECT_EQ(built_in.rfind("https://", 0), 0u);
+    EXPECT_NE(built_in.back(), '/');
+    EXPECT_EQ(config_url_for(built_in), built_in + "/api/config");
 }
 
 TEST(Endpoint, ConfigUrlFile) {
     struct Case {
-        const char* nome;
+        const char* what;
         std::optional<std::string> contents;  // nothing: no file
         std::string base;                     // "" stands for itself; "*" for the built-in base
     };
-    const std::string default_value = "*";
+    const std::string built_in = "*";
     const std::vector<Case> cases = {
-        {"absent", std::nullopt, default_value},
-        {"two trailing slashes and a line break", "https://loja.example//\n",
-         "https://loja.example"},
+        {"absent", std::nullopt, built_in},
+        {"two trailing slashes and a line break", "https://shop.example//\n",
+         "https://shop.example"},
         {"only a slash", "/", ""},
         {"only slashes and blanks", " ///\r\n", ""},
-        {"empty", "", default_value},
-        {"only white space", " \t\r\n\xc2\xa0\xe3\x80\x80", default_value},
+        {"empty", "", built_in},
+        {"only white space", " \t\r\n\xc2\xa0\xe3\x80\x80", built_in},
         {"Unicode blanks trimmed, inside kept", "\xc2\xa0 http://h:8080/a b/ \xe2\x80\xa8",
          "http://h:8080/a b"},
-        {"not UTF-8", "https://loja.example/\xff", default_value},
+        {"not UTF-8", "https://shop.example/\xff", built_in},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.nome);
-        TempDir dados;
-        if (c.contents) write_file(dados / "config_url.txt", *c.contents);
-        EXPECT_EQ(resolve_config_base(dados.path()), c.base == "*" ? DEFAULT_CONFIG_BASE : c.base);
+        SCOPED_TRACE(c.what);
+        TempDir data;
+        if (c.contents) write_file(data / "config_url.txt", *c.contents);
+        EXPECT_EQ(resolve_config_base(data.path()), c.base == "*" ? DEFAULT_CONFIG_BASE : c.base);
     }
     EXPECT_EQ(config_url_for(""), "/api/config");
 }
 
 TEST(Endpoint, AFolderNamedConfigUrlCountsAsAbsent) {
-    TempDir dados;
-    std::filesystem::create_directory(dados / "config_url.txt");
-    EXPECT_EQ(resolve_config_base(dados.path()), DEFAULT_CONFIG_BASE);
+    TempDir data;
+    std::filesystem::create_directory(data / "config_url.txt");
+    EXPECT_EQ(resolve_config_base(data.path()), DEFAULT_CONFIG_BASE);
 }
 
 TEST(Endpoint, AFileThatFailsToReadLeavesTheBuiltInBase) {
-    TempDir dados;
+    TempDir data;
     // A regular file to every test, whose reading fails with an I/O error.
-    std::filesystem::create_symlink("/proc/self/mem", dados / "config_url.txt");
-    EXPECT_EQ(resolve_config_base(dados.path()), DEFAULT_CONFIG_BASE);
+    std::filesystem::create_symlink("/proc/self/mem", data / "config_url.txt");
+    EXPECT_EQ(resolve_config_base(data.path()), DEFAULT_CONFIG_BASE);
 }
 
 }  // namespace

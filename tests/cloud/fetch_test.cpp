@@ -52,17 +52,17 @@ long long now_s() {
 }
 
 // A data folder with (optionally) a previous cache file and a lista.json.
-struct Dados {
+struct DataFolder {
     TempDir dir;
     std::string cache = dir / "config_cache.json";
     std::string lista = dir / "lista.json";
-    Dados(bool com_cache) {
-        if (com_cache) write_file(cache, OLD_CACHE);
+    DataFolder(bool with_cache) {
+        if (with_cache) write_file(cache, OLD_CACHE);
         write_file(lista, LIST_DOC);
     }
     Config load(const std::string& url) const {
-        Sources f{[&] { return _buscar_nuvem(url, cache); }, cache, lista};
-        return carregar_config(f, true);
+        Sources s{[&] { return _buscar_nuvem(url, cache); }, cache, lista};
+        return carregar_config(s, true);
     }
 };
 
@@ -75,7 +75,7 @@ class CloudFetch : public ::testing::Test {
     static void SetUpTestSuite() {
         server = new ConfigServer();
         Route cookie = body(DOC_OK);
-        cookie.headers = {{"Set-Cookie", "sessao=1; Path=/"},
+        cookie.headers = {{"Set-Cookie", "session=1; Path=/"},
                           {"ETag", "\"v1\""},
                           {"Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT"}};
         Route trickle = body(DOC_OK);
@@ -96,18 +96,18 @@ class CloudFetch : public ::testing::Test {
             {"utf8", body("{\"produtos\": [], \"nome\": \"P\xe3o\"}")},
             {"bom", body("\xef\xbb\xbf" + DOC_OK)},
             {"arr", body("[]")},
-            {"vazio", body("{}")},
+            {"empty_object", body("{}")},
             {"str", body("\"produtos\"")},
-            {"alto", body("{\"produtos\": [], \"nome\": \"a\\ud800\"}")},
-            {"baixo", body("{\"produtos\": [], \"nome\": \"\\udc00b\"}")},
-            {"lista_vazia", body("{\"produtos\": []}")},
-            {"nulo", body("{\"produtos\": null}")},
-            {"acentos",
+            {"high", body("{\"produtos\": [], \"nome\": \"a\\ud800\"}")},
+            {"low", body("{\"produtos\": [], \"nome\": \"\\udc00b\"}")},
+            {"empty_list", body("{\"produtos\": []}")},
+            {"null_list", body("{\"produtos\": null}")},
+            {"accents",
              body("{\n  \"produtos\": [ {\"codbarras\": \"444444\", \"nome\": "
                   "\"P\xc3\xa3o de A\xc3\xa7\xc3\xba\x63\x61r \xe2\x80\x93 \xc2\xbd kg\","
                   " \"preco\": 1.50} ],\n  \"nota\": \"linha\\nnova \xc3\xa7\"\n}\n")},
-            {"gotejo", trickle},
-            {"silencio", silence},
+            {"trickle", trickle},
+            {"silence", silence},
         });
         ASSERT_TRUE(server->ok());
     }
@@ -122,21 +122,21 @@ class CloudFetch : public ::testing::Test {
 ConfigServer* CloudFetch::server = nullptr;
 
 TEST_F(CloudFetch, RequestCarriesPathTimeAndTheTwoHeadersOnly) {
-    Dados d(false);
-    const long long antes = now_s();
+    DataFolder d(false);
+    const long long before = now_s();
     ASSERT_TRUE(_buscar_nuvem(url(""), d.cache));
     const long long after = now_s();
 
-    std::vector<Request> seen_set;
+    std::vector<Request> seen;
     for (auto& p : server->requests())
-        if (p.path == "/api/config") seen_set.push_back(p);
-    ASSERT_EQ(seen_set.size(), 1u);
-    const Request& p = seen_set[0];
+        if (p.path == "/api/config") seen.push_back(p);
+    ASSERT_EQ(seen.size(), 1u);
+    const Request& p = seen[0];
     ASSERT_EQ(p.query.rfind("t=", 0), 0u) << p.query;
     const std::string t = p.query.substr(2);
     ASSERT_FALSE(t.empty());
     ASSERT_EQ(t.find_first_not_of("0123456789"), std::string::npos) << t;
-    EXPECT_GE(std::stoll(t), antes);
+    EXPECT_GE(std::stoll(t), before);
     EXPECT_LE(std::stoll(t), after);
     EXPECT_EQ(p.header("User-Agent"), UA);
     EXPECT_EQ(p.header("Cache-Control"), "no-cache");
@@ -146,21 +146,21 @@ TEST_F(CloudFetch, RequestCarriesPathTimeAndTheTwoHeadersOnly) {
 }
 
 TEST_F(CloudFetch, NothingCarriesOverFromOneFetchToTheNext) {
-    Dados d(false);
+    DataFolder d(false);
     ASSERT_TRUE(_buscar_nuvem(url("cookie"), d.cache));
     ASSERT_TRUE(_buscar_nuvem(url("cookie"), d.cache));
-    std::vector<Request> seen_set;
+    std::vector<Request> seen;
     for (auto& p : server->requests())
-        if (p.path == "/cookie/api/config") seen_set.push_back(p);
-    ASSERT_EQ(seen_set.size(), 2u);
+        if (p.path == "/cookie/api/config") seen.push_back(p);
+    ASSERT_EQ(seen.size(), 2u);
     for (const char* h : {"Cookie", "If-None-Match", "If-Modified-Since"})
-        EXPECT_FALSE(seen_set[1].header(h)) << h;
+        EXPECT_FALSE(seen[1].header(h)) << h;
 }
 
 // The system's proxy settings (on Linux the proxy variables): the local server, set as the
 // proxy, answers for a host name that does not resolve.
 TEST_F(CloudFetch, GoesThroughTheSystemProxy) {
-    Dados d(true);
+    DataFolder d(true);
     ChildProcess child({fs::read_symlink("/proc/self/exe").string(), "--fetch",
                         "http://config.invalid/proxy/api/config", d.cache},
                        {{"http_proxy", server->base()}, {"no_proxy", ""}});
@@ -168,10 +168,10 @@ TEST_F(CloudFetch, GoesThroughTheSystemProxy) {
     ASSERT_TRUE(st >= 0 && WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 0);
     EXPECT_EQ(read_file(d.cache), DOC_OK);
-    int seen_set = 0;
+    int seen = 0;
     for (auto& p : server->requests())
-        if (p.path == "/proxy/api/config" && p.header("Host") == "config.invalid") ++seen_set;
-    EXPECT_EQ(seen_set, 1);
+        if (p.path == "/proxy/api/config" && p.header("Host") == "config.invalid") ++seen;
+    EXPECT_EQ(seen, 1);
 }
 
 // Each fault leaves the cache byte for byte as it was, and the snapshot comes from the cache or,
@@ -183,9 +183,9 @@ TEST_F(CloudFetch, FaultsLeaveTheCacheAndFallBack) {
     write_file(another / "api/config", DOC_OK);
 
     struct Case {
-        const char* nome;
+        const char* what;
         std::string url;
-        std::function<void(const Dados&)> prepare;
+        std::function<void(const DataFolder&)> prepare;
     };
     const std::vector<Case> cases = {
         {"connection refused", config_url_for("http://127.0.0.1:" + std::to_string(closed_port())),
@@ -197,24 +197,24 @@ TEST_F(CloudFetch, FaultsLeaveTheCacheAndFallBack) {
         {"invalid UTF-8", url("utf8"), nullptr},
         {"byte-order mark", url("bom"), nullptr},
         {"array", url("arr"), nullptr},
-        {"object without produtos", url("vazio"), nullptr},
+        {"object without produtos", url("empty_object"), nullptr},
         {"string", url("str"), nullptr},
-        {"lone high surrogate", url("alto"), nullptr},
-        {"lone low surrogate", url("baixo"), nullptr},
+        {"lone high surrogate", url("high"), nullptr},
+        {"lone low surrogate", url("low"), nullptr},
         {"empty base", config_url_for(""), nullptr},
         {"file base", config_url_for("file://" + another.path()), nullptr},
         // A folder in the temporary file's place: cannot be opened for writing, even by root.
         {"cache not writable", url("ok"),
-         [](const Dados& d) { fs::create_directory(d.cache + ".tmp"); }},
+         [](const DataFolder& d) { fs::create_directory(d.cache + ".tmp"); }},
     };
     for (const auto& c : cases) {
-        for (bool com_cache : {true, false}) {
-            SCOPED_TRACE(std::string(c.nome) + (com_cache ? ", with cache" : ", no cache"));
-            Dados d(com_cache);
+        for (bool with_cache : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (with_cache ? ", with cache" : ", no cache"));
+            DataFolder d(with_cache);
             if (c.prepare) c.prepare(d);
             EXPECT_FALSE(_buscar_nuvem(c.url, d.cache));
             const Config cfg = d.load(c.url);
-            if (com_cache) {
+            if (with_cache) {
                 EXPECT_EQ(read_file(d.cache), OLD_CACHE);
                 EXPECT_EQ(first_code(cfg), "111111");
                 EXPECT_EQ(cfg.auto_fecha, 9000);
@@ -240,13 +240,13 @@ TEST_F(CloudFetch, AcceptedAnswersAreCachedInTheCacheForm) {
     };
     const std::vector<Case> cases = {
         {"redir", DOC_OK, "333333", 7000},
-        {"lista_vazia", "{\"produtos\": []}", "", 6000},
-        {"nulo", "{\"produtos\": null}", "", 6000},
-        {"acentos", accents, "444444", 6000},
+        {"empty_list", "{\"produtos\": []}", "", 6000},
+        {"null_list", "{\"produtos\": null}", "", 6000},
+        {"accents", accents, "444444", 6000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.route);
-        Dados d(true);
+        DataFolder d(true);
         const auto doc = _buscar_nuvem(url(c.route), d.cache);
         ASSERT_TRUE(doc);
         EXPECT_EQ(read_file(d.cache), c.cache);
@@ -256,8 +256,8 @@ TEST_F(CloudFetch, AcceptedAnswersAreCachedInTheCacheForm) {
         EXPECT_EQ(cfg.auto_fecha, c.auto_fecha);
     }
     // The accented name reaches the snapshot unchanged.
-    Dados d(false);
-    const Config cfg = d.load(url("acentos"));
+    DataFolder d(false);
+    const Config cfg = d.load(url("accents"));
     const Produto* p = cfg.produtos.lookup("444444");
     ASSERT_TRUE(p);
     EXPECT_EQ(p->get("nome")->text(),
@@ -268,7 +268,7 @@ TEST_F(CloudFetch, AcceptedAnswersAreCachedInTheCacheForm) {
 // suite waits out the 7-s limit once.
 TEST_F(CloudFetch, SevenSecondsWithoutProgressFailWhileProgressKeepsItAlive) {
     struct Case {
-        const char* nome;
+        const char* what;
         std::string url;
         bool accepts;
         double seconds = 0;
@@ -276,16 +276,16 @@ TEST_F(CloudFetch, SevenSecondsWithoutProgressFailWhileProgressKeepsItAlive) {
         std::optional<std::string> cache{};
     };
     std::vector<Case> cases = {
-        {"silent after the request", url("silencio"), false},
+        {"silent after the request", url("silence"), false},
         {"silent TLS handshake",
          config_url_for("https://127.0.0.1:" + std::to_string(server->mute_port())), false},
-        {"slow body, steady progress", url("gotejo"), true},
+        {"slow body, steady progress", url("trickle"), true},
     };
-    std::vector<std::unique_ptr<Dados>> dados;
+    std::vector<std::unique_ptr<DataFolder>> folders;
     std::vector<std::thread> threads;
     for (auto& c : cases) {
-        dados.push_back(std::make_unique<Dados>(true));
-        threads.emplace_back([&c, &d = *dados.back()] {
+        folders.push_back(std::make_unique<DataFolder>(true));
+        threads.emplace_back([&c, &d = *folders.back()] {
             const auto t0 = Clock::now();
             c.ok = _buscar_nuvem(c.url, d.cache).has_value();
             c.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -294,7 +294,7 @@ TEST_F(CloudFetch, SevenSecondsWithoutProgressFailWhileProgressKeepsItAlive) {
     }
     for (auto& t : threads) t.join();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.nome);
+        SCOPED_TRACE(c.what);
         EXPECT_EQ(c.ok, c.accepts);
         // Either way the exchange lasted at least one 7-s step (a failure never comes early),
         // and a failure came from the limit, not from the server's 20-s silence.
@@ -311,8 +311,8 @@ TEST_F(CloudFetch, SevenSecondsWithoutProgressFailWhileProgressKeepsItAlive) {
 // defaults and nothing outside that child trusts the test CA.
 class CloudHttps : public ::testing::Test {
   protected:
-    static int find_in_child(const std::string& ca_dir, const std::string& url,
-                             const std::string& cache, bool trust) {
+    static int fetch_in_child(const std::string& ca_dir, const std::string& url,
+                              const std::string& cache, bool trust) {
         const std::string self = fs::read_symlink("/proc/self/exe").string();
         std::vector<std::string> argv =
             trust ? std::vector<std::string>{"unshare",
@@ -335,8 +335,8 @@ class CloudHttps : public ::testing::Test {
 TEST_F(CloudHttps, OnlyAVerifiedCertificateForTheHostIsAccepted) {
     if (std::system("unshare -m true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs a private mount namespace (run as root)";
-    TempDir pasta;
-    Certificates certs(pasta.path());
+    TempDir folder;
+    Certificates certs(folder.path());
     ASSERT_TRUE(certs.ok);
     ConfigServer plain;
     ConfigServer trusted(certs.cert, certs.key);
@@ -344,13 +344,13 @@ TEST_F(CloudHttps, OnlyAVerifiedCertificateForTheHostIsAccepted) {
     ConfigServer self_signed(certs.self_signed_cert, certs.self_signed_key);
     for (auto* s : {&plain, &trusted, &other_name, &self_signed}) {
         ASSERT_TRUE(s->ok());
-        s->set_routes({{"", body(DOC_OK)}, {"desce", redirect(plain.base() + "/api/config")}});
+        s->set_routes({{"", body(DOC_OK)}, {"down", redirect(plain.base() + "/api/config")}});
     }
     std::string localhost = trusted.base();
     localhost.replace(localhost.find("127.0.0.1"), 9, "localhost");
 
     struct Case {
-        const char* nome;
+        const char* what;
         std::string base;
         bool trust;
         bool accepts;
@@ -361,12 +361,12 @@ TEST_F(CloudHttps, OnlyAVerifiedCertificateForTheHostIsAccepted) {
         {"trusted CA, not trusted outside the test", trusted.base(), false, false},
         {"self-signed", self_signed.base(), true, false},
         {"certificate for another host", other_name.base(), true, false},
-        {"redirect from https down to http", trusted.base("desce"), true, false},
+        {"redirect from https down to http", trusted.base("down"), true, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.nome);
-        Dados d(true);
-        const int rc = find_in_child(certs.ca_dir, config_url_for(c.base), d.cache, c.trust);
+        SCOPED_TRACE(c.what);
+        DataFolder d(true);
+        const int rc = fetch_in_child(certs.ca_dir, config_url_for(c.base), d.cache, c.trust);
         EXPECT_EQ(rc, c.accepts ? 0 : 3);
         EXPECT_EQ(read_file(d.cache), c.accepts ? DOC_OK : OLD_CACHE);
     }

@@ -41,10 +41,10 @@ int number_of(const Config& c) {
 TEST(SyncLoop, SleepsFirstThenPublishesAndKeepsTheSnapshotWhenARebuildFails) {
     Snapshot snapshot(std::make_shared<const Config>(numbered(0)));
     int loaded = 0, slept = 0;
-    std::vector<int> seen_set;  // the snapshot number at each sleep
+    std::vector<int> seen;  // the snapshot number at each sleep
     auto load = [&] {
         ++loaded;
-        if (loaded % 3 == 0) throw std::runtime_error("sem fonte");
+        if (loaded % 3 == 0) throw std::runtime_error("no source");
         return numbered(loaded);
     };
     auto sleep_for = [&] {
@@ -52,13 +52,13 @@ TEST(SyncLoop, SleepsFirstThenPublishesAndKeepsTheSnapshotWhenARebuildFails) {
         if (slept == 0) {
             EXPECT_EQ(loaded, 0);
         }
-        seen_set.push_back(number_of(*snapshot.current()));
+        seen.push_back(number_of(*snapshot.current()));
         if (++slept == 7) throw Stop{};
     };
     EXPECT_THROW(sync_loop(snapshot, load, sleep_for), Stop);
     EXPECT_EQ(loaded, 6);
     // Rebuilds 3 and 6 threw: snapshots 2 and 5 stayed.
-    EXPECT_EQ(seen_set, (std::vector<int>{0, 1, 2, 2, 4, 5, 5}));
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 2, 4, 5, 5}));
 }
 
 TEST(SyncLoop, AReaderNeverSeesTwoSnapshotsMixed) {
@@ -81,17 +81,17 @@ TEST(SyncLoop, AReaderNeverSeesTwoSnapshotsMixed) {
         }
         end = true;
     });
-    int changes = 0, anterior = 0, ruins = 0;
+    int changes = 0, previous = 0, bad = 0;
     while (!end) {
         const ConfigPtr current = snapshot.current();
         const int n = number_of(*current);
-        if (n < 0 || n < anterior) ++ruins;
-        if (n != anterior) ++changes;
-        anterior = n;
+        if (n < 0 || n < previous) ++bad;
+        if (n != previous) ++changes;
+        previous = n;
         ++reads;
     }
     sync.join();
-    EXPECT_EQ(ruins, 0);
+    EXPECT_EQ(bad, 0);
     EXPECT_EQ(number_of(*snapshot.current()), 3000);
     // The reader did run while snapshots were being replaced.
     EXPECT_GT(changes, 100) << reads << " reads";

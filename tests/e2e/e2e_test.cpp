@@ -237,7 +237,7 @@ TEST_P(EndToEnd, TheAddButtonTypesTheCompanionIntoThePosAndTheDetectorIgnoresIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEnd, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "openbox" : "bare"; });
+                         [](const auto& test) { return test.param ? "openbox" : "bare"; });
 
 class EndToEndDemo : public EndToEnd {};
 

@@ -27,10 +27,10 @@ void normalise_and_check(const Json& document) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t size) {
-    std::string_view texto(reinterpret_cast<const char*>(dados), size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string error;
-    auto v = read_json(texto, &error);
+    auto v = read_json(text, &error);
     require(v.has_value() || !error.empty());
     if (!v) return 0;
 

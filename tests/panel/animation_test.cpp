@@ -1,3 +1,6 @@
+// Showing and hiding, the slide-in, the countdown bar, the tone and the demo, on timers moved by
+// hand.
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -15,17 +18,17 @@ class Animation : public ::testing::Test {
   protected:
     void create(int sw, int sh, int auto_fecha = 6000) {
         test::qt_app();
-        set_fraction(auto_fecha);
+        set_config(auto_fecha);
         PanelContext ctx;
         ctx.snapshot = [this] { return std::atomic_load(&cfg); };
         ctx.timers = &timers;
         ctx.has_sound = true;
-        ctx.beep = [this] { ++tons; };
+        ctx.beep = [this] { ++tones; };
         ctx.screen_w = sw;
         ctx.screen_h = sh;
         panel = std::make_unique<Panel>(std::move(ctx));
     }
-    void set_fraction(int auto_fecha, bool som = true, Catalogue produtos = {}) {
+    void set_config(int auto_fecha, bool som = true, Catalogue produtos = {}) {
         auto c = std::make_shared<Config>();
         c->auto_fecha = auto_fecha;
         c->som = som;
@@ -35,18 +38,18 @@ class Animation : public ::testing::Test {
     // Left edges of the window after each slide move, the show's own move first.
     std::vector<int> slide() {
         std::vector<int> xs{panel->root()->x()};
-        while (panel->_anim_id) {
-            const int antes = panel->root()->x();
+        while (panel->timer_ids()._anim_id) {
+            const int before = panel->root()->x();
             timers.advance(10);
-            if (panel->root()->x() != antes) xs.push_back(panel->root()->x());
+            if (panel->root()->x() != before) xs.push_back(panel->root()->x());
         }
         return xs;
     }
-    int bar_height() const { return panel->bar->height(); }
+    int bar_height() const { return panel->frames().bar->height(); }
 
     test::FakeTimers timers;
     ConfigPtr cfg;
-    int tons = 0;
+    int tones = 0;
     std::unique_ptr<Panel> panel;
 };
 
@@ -55,13 +58,13 @@ TEST_F(Animation, StartsHiddenBeyondTheRightEdge) {
     EXPECT_FALSE(panel->root()->isVisible());
     EXPECT_EQ(panel->root()->windowTitle(), "Brivatag");
     EXPECT_EQ(panel->root()->geometry(), QRect(1920, 162, 384, 756));
-    EXPECT_EQ(panel->bar->geometry(), QRect(0, 0, 6, 756));
+    EXPECT_EQ(panel->frames().bar->geometry(), QRect(0, 0, 6, 756));
     const Qt::WindowFlags f = panel->root()->windowFlags();
     EXPECT_TRUE(f & Qt::FramelessWindowHint);
     EXPECT_TRUE(f & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(f & Qt::WindowDoesNotAcceptFocus);
     EXPECT_TRUE(panel->root()->testAttribute(Qt::WA_ShowWithoutActivating));
-    EXPECT_EQ(panel->_fechar_id + panel->_bar_id + panel->_anim_id, 0u);
+    EXPECT_FALSE(test::any_timer(*panel));
 }
 
 TEST_F(Animation, SlideWorkedExamples) {
@@ -86,11 +89,11 @@ TEST_F(Animation, SlideWorkedExamples) {
         std::vector<int> xs;
         const long t0 = timers.now();
         panel->mostrar(entry({{"nome", txt("A")}}));
-        xs.push_back(panel->sw);
+        xs.push_back(panel->geometry().sw);
         for (int x : slide()) xs.push_back(x);
         EXPECT_EQ(xs, c.xs);
-        EXPECT_EQ(panel->root()->pos(), QPoint(panel->x_final, panel->y));
-        EXPECT_EQ(panel->_anim_id, 0u);
+        EXPECT_EQ(panel->root()->pos(), QPoint(panel->geometry().x_final, panel->geometry().y));
+        EXPECT_EQ(panel->timer_ids()._anim_id, 0u);
         EXPECT_EQ(timers.now() - t0, 10 * static_cast<long>(c.xs.size() - 2));
         panel.reset();
     }
@@ -104,14 +107,15 @@ TEST_F(Animation, CountdownStepCounts) {
         SCOPED_TRACE(c.auto_fecha);
         create(1920, 1080, c.auto_fecha);
         panel->_anim_barra(1.0);
-        EXPECT_EQ(bar_height(), panel->H);
+        EXPECT_EQ(bar_height(), panel->geometry().H);
         int steps = 0;
-        while (panel->_bar_id) {
+        while (panel->timer_ids()._bar_id) {
             ASSERT_TRUE(timers.fire_next());
             ++steps;
             // Attached at the top, full width, frac of the holder's height.
-            EXPECT_EQ(panel->bar->geometry(),
-                      QRect(0, 0, 6, static_cast<int>(panel->bar_fraction() * panel->H)));
+            EXPECT_EQ(
+                panel->frames().bar->geometry(),
+                QRect(0, 0, 6, static_cast<int>(panel->bar_fraction() * panel->geometry().H)));
         }
         EXPECT_EQ(steps, c.steps);
         EXPECT_EQ(panel->bar_fraction(), 0.0);
@@ -124,13 +128,13 @@ TEST_F(Animation, ShowArmsAutoCloseAndHides) {
     create(1920, 1080);
     panel->mostrar(entry({{"nome", txt("A")}}));
     EXPECT_TRUE(panel->root()->isVisible());
-    EXPECT_EQ(tons, 1);
-    EXPECT_NE(panel->_fechar_id, 0u);
+    EXPECT_EQ(tones, 1);
+    EXPECT_NE(panel->timer_ids()._fechar_id, 0u);
     timers.advance(5999);
     EXPECT_TRUE(panel->root()->isVisible());
     timers.advance(1);
     EXPECT_FALSE(panel->root()->isVisible());
-    EXPECT_EQ(panel->_fechar_id + panel->_bar_id + panel->_anim_id, 0u);
+    EXPECT_FALSE(test::any_timer(*panel));
     EXPECT_EQ(timers.count_pending(), 0u);
 }
 
@@ -138,15 +142,15 @@ TEST_F(Animation, ShowDuringShowStartsAfresh) {
     create(1920, 1080);
     panel->mostrar(entry({{"nome", txt("primeiro")}}));
     timers.advance(3000);
-    EXPECT_EQ(panel->root()->x(), panel->x_final);
+    EXPECT_EQ(panel->root()->x(), panel->geometry().x_final);
     const double frac_before = panel->bar_fraction();
     EXPECT_LT(frac_before, 0.6);
     panel->mostrar(entry({{"nome", txt("segundo")}}));
-    EXPECT_EQ(tons, 2);
+    EXPECT_EQ(tones, 2);
     EXPECT_EQ(panel->root()->x(), 1891);  // back at the edge, first move taken
     EXPECT_EQ(panel->bar_fraction(), 1.0);
-    EXPECT_EQ(panel->corpo->findChildren<QLabel*>("nome").size(), 1);
-    EXPECT_EQ(panel->corpo->findChild<QLabel*>("nome")->text(), "segundo");
+    EXPECT_EQ(panel->frames().corpo->findChildren<QLabel*>("name").size(), 1);
+    EXPECT_EQ(panel->frames().corpo->findChild<QLabel*>("name")->text(), "segundo");
     // One pending timer per chain plus the auto-close, armed with the whole time again.
     EXPECT_EQ(timers.count_pending(), 3u);
     timers.advance(5999);
@@ -160,7 +164,7 @@ TEST_F(Animation, HideDuringSlideStopsIt) {
     panel->mostrar(entry({}));
     timers.advance(30);
     const int x = panel->root()->x();
-    EXPECT_GT(x, panel->x_final);
+    EXPECT_GT(x, panel->geometry().x_final);
     panel->esconder();
     EXPECT_FALSE(panel->root()->isVisible());
     EXPECT_EQ(timers.count_pending(), 0u);
@@ -175,7 +179,7 @@ TEST_F(Animation, HideOnHiddenPanelChangesNothing) {
     panel->esconder();
     EXPECT_FALSE(panel->root()->isVisible());
     EXPECT_EQ(panel->root()->pos(), QPoint(1920, 162));
-    EXPECT_EQ(panel->_fechar_id + panel->_bar_id + panel->_anim_id, 0u);
+    EXPECT_FALSE(test::any_timer(*panel));
 }
 
 TEST_F(Animation, SettingsChangeDuringShow) {
@@ -183,7 +187,7 @@ TEST_F(Animation, SettingsChangeDuringShow) {
     panel->mostrar(entry({}));
     timers.advance(40);  // one bar step at 6000: 1 - 1/150
     EXPECT_DOUBLE_EQ(panel->bar_fraction(), 1.0 - 40.0 / 6000);
-    set_fraction(1000);
+    set_config(1000);
     timers.advance(40);  // this value was worked out by the step before the change
     EXPECT_DOUBLE_EQ(panel->bar_fraction(), 1.0 - 40.0 / 6000 - 40.0 / 6000);
     timers.advance(40);  // the first one worked out with 1000 ms
@@ -200,13 +204,13 @@ TEST_F(Animation, SettingsChangeDuringShow) {
 
 TEST_F(Animation, ToneOnlyWithSoundAndSom) {
     create(1920, 1080);
-    set_fraction(6000, false);
+    set_config(6000, false);
     panel->mostrar(entry({}));
-    EXPECT_EQ(tons, 0);
-    set_fraction(6000, true);
+    EXPECT_EQ(tones, 0);
+    set_config(6000, true);
     panel->mostrar(entry({}));
     panel->mostrar(entry({}));
-    EXPECT_EQ(tons, 2);  // each show its own tone
+    EXPECT_EQ(tones, 2);  // each show its own tone
 }
 
 TEST_F(Animation, DemoShowsSampleThenDestroysWindow) {
@@ -214,13 +218,13 @@ TEST_F(Animation, DemoShowsSampleThenDestroysWindow) {
     QPointer<QWidget> window = panel->root();
     panel->_demo();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(panel->corpo->findChild<QLabel*>("nome")->text(), "PRODUTO EXEMPLO");
-    EXPECT_EQ(panel->corpo->findChild<QLabel*>("preco")->text(), "+R$ 0,00");
-    EXPECT_EQ(panel->corpo->findChild<QLabel*>("code")->text(), "Cod. 0000000000000");
-    EXPECT_EQ(panel->corpo->findChild<QLabel*>("message_text")->text(),
+    EXPECT_EQ(panel->frames().corpo->findChild<QLabel*>("name")->text(), "PRODUTO EXEMPLO");
+    EXPECT_EQ(panel->frames().corpo->findChild<QLabel*>("price")->text(), "+R$ 0,00");
+    EXPECT_EQ(panel->frames().corpo->findChild<QLabel*>("code")->text(), "Cod. 0000000000000");
+    EXPECT_EQ(panel->frames().corpo->findChild<QLabel*>("message_text")->text(),
               "Esta e a barra BrivaTag de exemplo.");
-    EXPECT_EQ(panel->corpo->findChild<QWidget*>("add_button"), nullptr);
-    EXPECT_EQ(panel->corpo->findChild<QWidget*>("foto"), nullptr);
+    EXPECT_EQ(panel->frames().corpo->findChild<QWidget*>("add_button"), nullptr);
+    EXPECT_EQ(panel->frames().corpo->findChild<QWidget*>("photo"), nullptr);
     // A hide and another show do not postpone the end.
     timers.advance(1000);
     panel->esconder();
@@ -240,11 +244,11 @@ TEST_F(Animation, DemoShowsFirstCatalogued) {
     Catalogue c;
     c.insert("7891000100103", entry({{"nome", txt("Leite")}, {"codadd", txt("123")}}));
     c.insert("7891000055120", entry({{"nome", txt("Cafe")}}));
-    set_fraction(2000, true, c);
+    set_config(2000, true, c);
     QPointer<QWidget> window = panel->root();
     panel->_demo();
-    EXPECT_EQ(panel->corpo->findChild<QLabel*>("nome")->text(), "Leite");
-    EXPECT_NE(panel->corpo->findChild<QWidget*>("add_button"), nullptr);
+    EXPECT_EQ(panel->frames().corpo->findChild<QLabel*>("name")->text(), "Leite");
+    EXPECT_NE(panel->frames().corpo->findChild<QWidget*>("add_button"), nullptr);
     timers.advance(3499);
     EXPECT_FALSE(window.isNull());
     timers.advance(1);

@@ -1,3 +1,5 @@
+// The product card: which rows an entry gives, their layout, colours and fonts, and the presses.
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -29,13 +31,13 @@ class Card : public ::testing::Test {
         panel = std::make_unique<Panel>(std::move(ctx));
     }
 
-    std::vector<std::string> nomes_das_linhas() const {
+    std::vector<std::string> row_names() const {
         std::vector<std::string> v;
         for (QWidget* w : panel->rows()) v.push_back(w->objectName().toStdString());
         return v;
     }
-    std::string row_text(const char* nome) const {
-        auto* l = panel->corpo->findChild<QLabel*>(nome);
+    std::string row_text(const char* name) const {
+        auto* l = panel->frames().corpo->findChild<QLabel*>(name);
         return l ? l->text().toStdString() : "<none>";
     }
 
@@ -47,7 +49,7 @@ class Card : public ::testing::Test {
 using Rows = std::vector<std::string>;
 
 struct Case {
-    const char* nome;
+    const char* what;
     Produto prod;
     bool diag;
     Rows rows;
@@ -66,106 +68,106 @@ TEST_F(Card, RowsFollowTheEntry) {
                 {"codadd", txt(" 7891000055120 ")},
                 {"foto_data", txt(GIF_1X1)}}),
          false,
-         {"logo", "tag", "foto", "nome", "preco", "mensagem", "add_button", "espaco", "code"},
+         {"logo", "tag", "photo", "name", "price", "message", "add_button", "spacer", "code"},
          {{"tag_text", "LEVE JUNTO"},
-          {"nome", "Leite Integral 1L"},
-          {"preco", "R$ 4,99"},
+          {"name", "Leite Integral 1L"},
+          {"price", "R$ 4,99"},
           {"message_text", "Leve o achocolatado"},
           {"add_button", "+  ADICIONAR A VENDA   R$ 4,99"},
           {"code", "Cod. 7891000100103"}}},
         {"blank price",
          entry({{"nome", txt("A")}, {"preco", txt("   ")}, {"codadd", txt("123")}}),
          false,
-         {"logo", "tag", "nome", "add_button", "espaco"},
+         {"logo", "tag", "name", "add_button", "spacer"},
          {{"add_button", "+  ADICIONAR A VENDA"}}},
         {"number price",
          entry({{"nome", txt("A")}, {"preco", Json::number(12.5)}, {"codadd", txt("123")}}),
          false,
-         {"logo", "tag", "nome", "preco", "add_button", "espaco"},
-         {{"preco", "12.5"}, {"add_button", "+  ADICIONAR A VENDA   12.5"}}},
+         {"logo", "tag", "name", "price", "add_button", "spacer"},
+         {{"price", "12.5"}, {"add_button", "+  ADICIONAR A VENDA   12.5"}}},
         {"null price and add code",
          entry({{"nome", txt("A")}, {"preco", null_value}, {"codadd", null_value}}),
          false,
-         {"logo", "tag", "nome", "espaco"},
+         {"logo", "tag", "name", "spacer"},
          {}},
         {"integer add code",
          entry({{"nome", txt("A")}, {"codadd", Json::integer("789")}}),
          false,
-         {"logo", "tag", "nome", "add_button", "espaco"},
+         {"logo", "tag", "name", "add_button", "spacer"},
          {}},
         {"blank add code",
          entry({{"codadd", txt("  ")}}),
          false,
-         {"logo", "tag", "nome", "espaco"},
-         {{"nome", ""}}},
+         {"logo", "tag", "name", "spacer"},
+         {{"name", ""}}},
         {"blank message kept untrimmed",
          entry({{"mensagem", txt("  ")}}),
          false,
-         {"logo", "tag", "nome", "mensagem", "espaco"},
+         {"logo", "tag", "name", "message", "spacer"},
          {{"message_text", "  "}}},
         {"message 0",
          entry({{"mensagem", Json::integer("0")}}),
          false,
-         {"logo", "tag", "nome", "espaco"},
+         {"logo", "tag", "name", "spacer"},
          {}},
-        {"absent code", entry({}), false, {"logo", "tag", "nome", "espaco"}, {}},
+        {"absent code", entry({}), false, {"logo", "tag", "name", "spacer"}, {}},
         {"empty code",
          entry({{"codbarras", txt("")}}),
          false,
-         {"logo", "tag", "nome", "espaco"},
+         {"logo", "tag", "name", "spacer"},
          {}},
         {"null code",
          entry({{"codbarras", null_value}}),
          false,
-         {"logo", "tag", "nome", "espaco"},
+         {"logo", "tag", "name", "spacer"},
          {}},
         {"code 0",
          entry({{"codbarras", Json::integer("0")}}),
          false,
-         {"logo", "tag", "nome", "espaco"},
+         {"logo", "tag", "name", "spacer"},
          {}},
         {"code with blanks kept",
          entry({{"codbarras", txt(" 123456 ")}}),
          false,
-         {"logo", "tag", "nome", "espaco", "code"},
+         {"logo", "tag", "name", "spacer", "code"},
          {{"code", "Cod.  123456 "}}},
         {"diagnostic card",
          entry({{"nome", txt("9990001")},
                 {"codbarras", txt("9990001")},
                 {"mensagem", txt("(nao esta na lista)")}}),
          true,
-         {"logo", "tag", "nome", "mensagem", "espaco", "code"},
+         {"logo", "tag", "name", "message", "spacer", "code"},
          {{"tag_text", "BIPE CAPTURADO"},
-          {"nome", "9990001"},
+          {"name", "9990001"},
           {"message_text", "(nao esta na lista)"},
           {"code", "Cod. 9990001"}}},
         {"diagnostic card never has the button",
          entry({{"nome", txt("X")}, {"codadd", txt("123")}}),
          true,
-         {"logo", "tag", "nome", "espaco"},
+         {"logo", "tag", "name", "spacer"},
          {}},
         {"catalogued card in diagnostic mode",
          entry({{"nome", txt("X")}, {"codadd", txt("123")}}),
          false,
-         {"logo", "tag", "nome", "add_button", "espaco"},
+         {"logo", "tag", "name", "add_button", "spacer"},
          {{"tag_text", "LEVE JUNTO"}}},
         {"markup is shown as text",
          entry({{"nome", txt("<b>A & B</b>")}}),
          false,
-         {"logo", "tag", "nome", "espaco"},
-         {{"nome", "<b>A & B</b>"}}},
+         {"logo", "tag", "name", "spacer"},
+         {{"name", "<b>A & B</b>"}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.nome);
+        SCOPED_TRACE(c.what);
         panel->_render(c.prod, c.diag);
-        EXPECT_EQ(nomes_das_linhas(), c.rows);
+        EXPECT_EQ(row_names(), c.rows);
         for (const auto& [row, expected] : c.texts) EXPECT_EQ(row_text(row), expected);
-        if (auto* nome = panel->corpo->findChild<QLabel*>("nome")) {
-            EXPECT_EQ(nome->textFormat(), Qt::PlainText);
+        if (auto* name = panel->frames().corpo->findChild<QLabel*>("name")) {
+            EXPECT_EQ(name->textFormat(), Qt::PlainText);
         }
     }
     // Only the last card is left: clearing removed every earlier row.
-    EXPECT_EQ(panel->corpo->findChildren<QWidget*>("logo").size(), 1);
+    EXPECT_EQ(panel->frames().corpo->findChildren<QWidget*>("logo").size(), 1);
 }
 
 TEST_F(Card, LayoutColoursAndWrapWidths) {
@@ -175,77 +177,77 @@ TEST_F(Card, LayoutColoursAndWrapWidths) {
                           {"codadd", txt("7891000055120")},
                           {"codbarras", txt("7896004000855")}}));
     QApplication::processEvents();
-    const int W = panel->W;  // 384
-    QWidget* column = panel->corpo->findChild<QWidget*>("coluna");
+    const int W = panel->geometry().W;  // 384
+    QWidget* column = panel->frames().corpo->findChild<QWidget*>("column");
     ASSERT_NE(column, nullptr);
     EXPECT_EQ(column->width(), W - 46);
     EXPECT_EQ(column->geometry().topLeft(), QPoint(16, 16));
-    EXPECT_EQ(panel->corpo->width(), W - 14);
-    EXPECT_EQ(panel->strip->geometry(), QRect(0, 0, 8, panel->H));
-    EXPECT_EQ(panel->barholder->geometry(), QRect(W - 6, 0, 6, panel->H));
+    EXPECT_EQ(panel->frames().corpo->width(), W - 14);
+    EXPECT_EQ(panel->frames().strip->geometry(), QRect(0, 0, 8, panel->geometry().H));
+    EXPECT_EQ(panel->frames().barholder->geometry(), QRect(W - 6, 0, 6, panel->geometry().H));
 
     auto rows = panel->rows();
-    std::map<std::string, QWidget*> por_nome;
-    for (QWidget* w : rows) por_nome[w->objectName().toStdString()] = w;
-    auto top = [&](const char* n) { return por_nome.at(n)->geometry().top(); };
-    auto base = [&](const char* n) { return por_nome.at(n)->geometry().bottom() + 1; };
+    std::map<std::string, QWidget*> by_name;
+    for (QWidget* w : rows) by_name[w->objectName().toStdString()] = w;
+    auto top = [&](const char* n) { return by_name.at(n)->geometry().top(); };
+    auto base = [&](const char* n) { return by_name.at(n)->geometry().bottom() + 1; };
     EXPECT_EQ(top("logo"), 0);
     EXPECT_EQ(top("tag"), base("logo") + 16);
-    EXPECT_EQ(top("nome"), base("tag") + 16);
-    EXPECT_EQ(top("preco"), base("nome") + 6);
-    EXPECT_EQ(top("mensagem"), base("preco") + 14);
-    EXPECT_EQ(top("add_button"), base("mensagem") + 16);
-    EXPECT_EQ(top("espaco"), base("add_button"));
+    EXPECT_EQ(top("name"), base("tag") + 16);
+    EXPECT_EQ(top("price"), base("name") + 6);
+    EXPECT_EQ(top("message"), base("price") + 14);
+    EXPECT_EQ(top("add_button"), base("message") + 16);
+    EXPECT_EQ(top("spacer"), base("add_button"));
     // The spacer pushes the code line to the bottom of the column.
     EXPECT_EQ(base("code"), column->height());
-    EXPECT_EQ(por_nome.at("tag")->width(), W - 46);
-    EXPECT_LT(por_nome.at("logo")->width(), W - 46);  // at the left, natural width
+    EXPECT_EQ(by_name.at("tag")->width(), W - 46);
+    EXPECT_LT(by_name.at("logo")->width(), W - 46);  // at the left, natural width
 
-    auto* nome = panel->corpo->findChild<QLabel*>("nome");
-    EXPECT_TRUE(nome->wordWrap());
-    EXPECT_EQ(nome->maximumWidth(), W - 48);
-    EXPECT_GT(nome->height(), QFontMetrics(panel->f_nome).height() * 3 / 2);  // wrapped
-    auto* msg = panel->corpo->findChild<QLabel*>("message_text");
+    auto* name = panel->frames().corpo->findChild<QLabel*>("name");
+    EXPECT_TRUE(name->wordWrap());
+    EXPECT_EQ(name->maximumWidth(), W - 48);
+    EXPECT_GT(name->height(), QFontMetrics(panel->fonts().f_nome).height() * 3 / 2);  // wrapped
+    auto* msg = panel->frames().corpo->findChild<QLabel*>("message_text");
     EXPECT_TRUE(msg->wordWrap());
     EXPECT_EQ(msg->maximumWidth(), W - 66);
 
     using test::background_of;
-    using test::texto;
+    using test::text_colour;
     EXPECT_EQ(background_of(panel->root()), QColor(INK));
-    EXPECT_EQ(background_of(panel->strip), QColor(RED));
-    EXPECT_EQ(background_of(panel->barholder), QColor(INK_LINE));
-    EXPECT_EQ(background_of(panel->bar), QColor(RED));
-    EXPECT_EQ(background_of(por_nome.at("tag")), QColor(RED));
-    EXPECT_EQ(texto(panel->corpo->findChild<QLabel*>("tag_text")), QColor(WHITE));
-    EXPECT_EQ(texto(nome), QColor(PAPER));
-    EXPECT_EQ(texto(por_nome.at("preco")), QColor(RED_LIGHT));
-    EXPECT_EQ(texto(msg), QColor(PAPER));
-    EXPECT_EQ(texto(por_nome.at("code")), QColor(MUTED));
-    EXPECT_EQ(background_of(por_nome.at("add_button")), QColor(RED));
-    EXPECT_EQ(texto(por_nome.at("add_button")), QColor(WHITE));
-    EXPECT_EQ(por_nome.at("add_button")->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(por_nome.at("preco")->font(), panel->f_price);
-    EXPECT_EQ(por_nome.at("code")->font(), panel->f_cod);
+    EXPECT_EQ(background_of(panel->frames().strip), QColor(RED));
+    EXPECT_EQ(background_of(panel->frames().barholder), QColor(INK_LINE));
+    EXPECT_EQ(background_of(panel->frames().bar), QColor(RED));
+    EXPECT_EQ(background_of(by_name.at("tag")), QColor(RED));
+    EXPECT_EQ(text_colour(panel->frames().corpo->findChild<QLabel*>("tag_text")), QColor(WHITE));
+    EXPECT_EQ(text_colour(name), QColor(PAPER));
+    EXPECT_EQ(text_colour(by_name.at("price")), QColor(RED_LIGHT));
+    EXPECT_EQ(text_colour(msg), QColor(PAPER));
+    EXPECT_EQ(text_colour(by_name.at("code")), QColor(MUTED));
+    EXPECT_EQ(background_of(by_name.at("add_button")), QColor(RED));
+    EXPECT_EQ(text_colour(by_name.at("add_button")), QColor(WHITE));
+    EXPECT_EQ(by_name.at("add_button")->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(by_name.at("price")->font(), panel->fonts().f_price);
+    EXPECT_EQ(by_name.at("code")->font(), panel->fonts().f_cod);
 }
 
 TEST_F(Card, TooTallCardCutsTheLastRowsOff) {
-    std::string longo;
-    for (int i = 0; i < 60; ++i) longo += "palavra ";
-    panel->mostrar(entry({{"nome", txt(longo)}, {"codbarras", txt("7896004000855")}}));
+    std::string long_name;
+    for (int i = 0; i < 60; ++i) long_name += "palavra ";
+    panel->mostrar(entry({{"nome", txt(long_name)}, {"codbarras", txt("7896004000855")}}));
     QApplication::processEvents();
     auto rows = panel->rows();
-    QWidget* nome = rows[2];
-    ASSERT_EQ(nome->objectName(), "nome");
+    QWidget* name = rows[2];
+    ASSERT_EQ(name->objectName(), "name");
     // The name keeps its natural height; the code line is pushed below the column's bottom.
-    EXPECT_EQ(nome->height(), nome->heightForWidth(nome->width()));
-    EXPECT_GE(rows.back()->geometry().top(), nome->parentWidget()->height());
+    EXPECT_EQ(name->height(), name->heightForWidth(name->width()));
+    EXPECT_GE(rows.back()->geometry().top(), name->parentWidget()->height());
 }
 
 TEST_F(Card, AddButtonPressAddsOnceAndDoesNotAlsoHide) {
     panel->mostrar(entry({{"nome", txt("A")}, {"codadd", Json::integer("789")}}));
     QApplication::processEvents();
     ASSERT_TRUE(panel->root()->isVisible());
-    auto* button = panel->corpo->findChild<QLabel*>("add_button");
+    auto* button = panel->frames().corpo->findChild<QLabel*>("add_button");
     ASSERT_NE(button, nullptr);
     QTest::mousePress(button, Qt::LeftButton);
     EXPECT_EQ(added, std::vector<std::string>{"789"});
@@ -258,7 +260,7 @@ TEST_F(Card, AddButtonPressAddsOnceAndDoesNotAlsoHide) {
 TEST_F(Card, AddCodeIsCapturedTrimmedAtBuildTime) {
     panel->mostrar(entry({{"codadd", txt("\t 7891000055120 \n")}}));
     QApplication::processEvents();
-    QTest::mousePress(panel->corpo->findChild<QLabel*>("add_button"), Qt::LeftButton);
+    QTest::mousePress(panel->frames().corpo->findChild<QLabel*>("add_button"), Qt::LeftButton);
     EXPECT_EQ(added, std::vector<std::string>{"7891000055120"});
 }
 
@@ -267,22 +269,22 @@ TEST_F(Card, PressElsewhereHidesPanel) {
                              {"mensagem", txt("M")},
                              {"codadd", txt("1")},
                              {"codbarras", txt("123456")}});
-    for (const char* target : {"nome", "message_text", "code", "tag_text", "espaco", "strip", "bar",
+    for (const char* target : {"name", "message_text", "code", "tag_text", "spacer", "strip", "bar",
                                "right-button-on-add"}) {
         SCOPED_TRACE(target);
         panel->mostrar(p);
         QApplication::processEvents();
-        QWidget* w = std::string(target) == "strip" ? panel->strip.data()
-                     : std::string(target) == "bar" ? panel->bar.data()
+        QWidget* w = std::string(target) == "strip" ? panel->frames().strip.data()
+                     : std::string(target) == "bar" ? panel->frames().bar.data()
                      : std::string(target) == "right-button-on-add"
-                         ? panel->corpo->findChild<QWidget*>("add_button")
-                         : panel->corpo->findChild<QWidget*>(target);
+                         ? panel->frames().corpo->findChild<QWidget*>("add_button")
+                         : panel->frames().corpo->findChild<QWidget*>(target);
         ASSERT_NE(w, nullptr);
         const bool right = std::string(target) == "right-button-on-add";
         QTest::mousePress(w, right ? Qt::RightButton : Qt::LeftButton);
         // A right-button press hides nothing and adds nothing.
         EXPECT_EQ(panel->root()->isVisible(), right);
-        EXPECT_EQ(panel->_fechar_id == 0, !right);
+        EXPECT_EQ(panel->timer_ids()._fechar_id == 0, !right);
     }
     EXPECT_TRUE(added.empty());
 }
@@ -297,7 +299,7 @@ TEST_F(Card, EscapeHides) {
 
 TEST_F(Card, AddButtonHoverColours) {
     panel->mostrar(entry({{"codadd", txt("1")}}));
-    auto* button = panel->corpo->findChild<QLabel*>("add_button");
+    auto* button = panel->frames().corpo->findChild<QLabel*>("add_button");
     QEnterEvent enters(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(button, &enters);
     EXPECT_EQ(test::background_of(button), QColor(RED_HOVER));

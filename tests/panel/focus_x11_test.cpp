@@ -19,7 +19,7 @@ using test::entry;
 using test::txt;
 
 // Waits while the toolkit goes on handling its events.
-bool wait_for_it(const std::function<bool()>& pred, std::chrono::milliseconds deadline = 10s) {
+bool wait_with_events(const std::function<bool()>& pred, std::chrono::milliseconds deadline = 10s) {
     return wait_until(
         [&] {
             QApplication::processEvents();
@@ -29,25 +29,27 @@ bool wait_for_it(const std::function<bool()>& pred, std::chrono::milliseconds de
 }
 
 // Lets events run for a while: for checks that something did NOT happen.
-void let_run(std::chrono::milliseconds how_much) {
-    wait_for_it([] { return false; }, how_much);
+void let_run(std::chrono::milliseconds duration) {
+    wait_with_events([] { return false; }, duration);
 }
 
-std::string row(std::string s) {
+std::string without_newline(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     return s;
 }
 
 TEST(FocusX11, PanelNeverTakesTheFocus) {
-    const bool com_wm = std::getenv("BRIVATAG_WITH_WM") != nullptr;
-    SCOPED_TRACE(com_wm ? "openbox" : "no window manager");
-    XSession x(com_wm, 1920, 1080);
+    const bool with_wm = std::getenv("BRIVATAG_WITH_WM") != nullptr;
+    SCOPED_TRACE(with_wm ? "openbox" : "no window manager");
+    XSession x(with_wm, 1920, 1080);
     ASSERT_TRUE(x.ok());
-    ChildProcess xterm = x.spawn({"xterm", "-T", "caixa"});
-    x.run({"xdotool", "search", "--sync", "--name", "caixa",
-           com_wm ? "windowactivate" : "windowfocus", "--sync"});
-    auto focus_window = [&] { return row(x.run({"xdotool", "getwindowfocus", "-f"})); };
-    auto active_window = [&] { return com_wm ? row(x.run({"xdotool", "getactivewindow"})) : ""; };
+    ChildProcess xterm = x.spawn({"xterm", "-T", "point-of-sale"});
+    x.run({"xdotool", "search", "--sync", "--name", "point-of-sale",
+           with_wm ? "windowactivate" : "windowfocus", "--sync"});
+    auto focus_window = [&] { return without_newline(x.run({"xdotool", "getwindowfocus", "-f"})); };
+    auto active_window = [&] {
+        return with_wm ? without_newline(x.run({"xdotool", "getactivewindow"})) : "";
+    };
     const std::string focus_before = focus_window(), active_before = active_window();
     ASSERT_FALSE(focus_before.empty());
 
@@ -60,7 +62,7 @@ TEST(FocusX11, PanelNeverTakesTheFocus) {
     ctx.snapshot = [cfg] { return cfg; };
     ctx.add = [&](const std::string& c) { added.push_back(c); };
     Panel panel(std::move(ctx));
-    ASSERT_EQ(panel.sw, 1920);
+    ASSERT_EQ(panel.geometry().sw, 1920);
 
     auto visible = [&] {
         return !x.run({"xdotool", "search", "--onlyvisible", "--name", "^Brivatag$"}).empty();
@@ -71,16 +73,17 @@ TEST(FocusX11, PanelNeverTakesTheFocus) {
     };
 
     panel.mostrar(entry({{"nome", txt("Leite Integral 1L")}, {"codadd", txt("7891000055120")}}));
-    ASSERT_TRUE(wait_for_it([&] { return panel.root()->x() == panel.x_final && visible(); }));
+    ASSERT_TRUE(wait_with_events(
+        [&] { return panel.root()->x() == panel.geometry().x_final && visible(); }));
     let_run(300ms);
     EXPECT_EQ(focus_window(), focus_before);
     EXPECT_EQ(active_window(), active_before);
 
     // The add button gets its press; the focus stays with the xterm.
-    QWidget* button = panel.corpo->findChild<QWidget*>("add_button");
+    QWidget* button = panel.frames().corpo->findChild<QWidget*>("add_button");
     ASSERT_NE(button, nullptr);
     click_at(button);
-    ASSERT_TRUE(wait_for_it([&] { return !added.empty(); }));
+    ASSERT_TRUE(wait_with_events([&] { return !added.empty(); }));
     let_run(300ms);
     EXPECT_EQ(added, std::vector<std::string>{"7891000055120"});
     EXPECT_TRUE(panel.root()->isVisible());
@@ -88,9 +91,9 @@ TEST(FocusX11, PanelNeverTakesTheFocus) {
     EXPECT_EQ(active_window(), active_before);
 
     // A click elsewhere hides the panel, and the focus is still where it was.
-    click_at(panel.corpo->findChild<QWidget*>("nome"));
-    ASSERT_TRUE(wait_for_it([&] { return !panel.root()->isVisible(); }));
-    ASSERT_TRUE(wait_for_it([&] { return !visible(); }));
+    click_at(panel.frames().corpo->findChild<QWidget*>("name"));
+    ASSERT_TRUE(wait_with_events([&] { return !panel.root()->isVisible(); }));
+    ASSERT_TRUE(wait_with_events([&] { return !visible(); }));
     let_run(300ms);
     EXPECT_EQ(focus_window(), focus_before);
     EXPECT_EQ(active_window(), active_before);

@@ -1,3 +1,5 @@
+// The brand fonts: registered from their folder, the six card fonts, and the fallbacks.
+
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
@@ -11,18 +13,18 @@ namespace {
 const std::string FONT_DIR = std::string(BRIVATAG_SOURCE_DIR) + "/fonts";
 
 struct Expected {
-    QFont Panel::*field;
+    QFont CardFonts::*field;
     const char* family;
     int pt;
-    const char* reserved;
+    const char* fallback;
 };
-const Expected SOURCES[] = {
-    {&Panel::f_word, "BrivaTag Black", 15, "Segoe UI Black"},
-    {&Panel::f_nome, "BrivaTag Black", 23, "Segoe UI Black"},
-    {&Panel::f_price, "BrivaTag Black", 17, "Segoe UI Black"},
-    {&Panel::f_msg, "BrivaTag Semi", 14, "Segoe UI Semibold"},
-    {&Panel::f_lbl, "BrivaTag Semi", 9, "Segoe UI Semibold"},
-    {&Panel::f_cod, "BrivaTag Text", 10, "Consolas"},
+const Expected FONTS[] = {
+    {&CardFonts::f_word, "BrivaTag Black", 15, "Segoe UI Black"},
+    {&CardFonts::f_nome, "BrivaTag Black", 23, "Segoe UI Black"},
+    {&CardFonts::f_price, "BrivaTag Black", 17, "Segoe UI Black"},
+    {&CardFonts::f_msg, "BrivaTag Semi", 14, "Segoe UI Semibold"},
+    {&CardFonts::f_lbl, "BrivaTag Semi", 9, "Segoe UI Semibold"},
+    {&CardFonts::f_cod, "BrivaTag Text", 10, "Consolas"},
 };
 
 std::unique_ptr<Panel> new_panel() {
@@ -39,10 +41,10 @@ TEST(Fonts, MissingFolderFallsBackEverywhere) {
     test::qt_app();
     _carregar_fontes("/nonexistent/brivatag/fonts");
     auto panel = new_panel();
-    for (const Expected& e : SOURCES) {
+    for (const Expected& e : FONTS) {
         SCOPED_TRACE(e.family);
-        const QFont& f = (*panel).*e.field;
-        EXPECT_EQ(f.family(), e.reserved);
+        const QFont& f = panel->fonts().*e.field;
+        EXPECT_EQ(f.family(), e.fallback);
         EXPECT_EQ(f.pointSize(), e.pt);
         EXPECT_NE(QFontInfo(f).family().compare(e.family, Qt::CaseInsensitive), 0);
     }
@@ -71,9 +73,9 @@ TEST(Fonts, BrandFamiliesResolveOnceRegistered) {
                       0);
     }
     auto panel = new_panel();
-    for (const Expected& e : SOURCES) {
+    for (const Expected& e : FONTS) {
         SCOPED_TRACE(e.family);
-        const QFont& f = (*panel).*e.field;
+        const QFont& f = panel->fonts().*e.field;
         EXPECT_EQ(f.family(), e.family);
         EXPECT_EQ(QFontInfo(f).family(), e.family);
         EXPECT_EQ(f.pointSize(), e.pt);
@@ -83,7 +85,7 @@ TEST(Fonts, BrandFamiliesResolveOnceRegistered) {
     EXPECT_EQ(f.family(), "brivatag black");
     EXPECT_EQ(QFontInfo(f).family(), "BrivaTag Black");
     // An unknown family is substituted by the toolkit; ft notices and takes the fallback.
-    EXPECT_EQ(ft("BrivaTag Nada", 12, "BrivaTag Semi").family(), "BrivaTag Semi");
+    EXPECT_EQ(ft("BrivaTag Missing", 12, "BrivaTag Semi").family(), "BrivaTag Semi");
 }
 
 }  // namespace

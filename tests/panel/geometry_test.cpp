@@ -1,3 +1,5 @@
+// The panel's geometry on the screens that matter.
+
 #include <gtest/gtest.h>
 
 #include "panel/panel.h"

@@ -1,3 +1,5 @@
+// Shared by the panel's tests: the QApplication, timers moved by hand, entries and colours.
+
 #include "tests/panel/panel_support.h"
 
 #include <cstdio>
@@ -8,8 +10,8 @@ namespace brivatag::test {
 
 QApplication& qt_app() {
     static int argc = 1;
-    static char nome[] = "panel_test";
-    static char* argv[] = {nome, nullptr};
+    static char name[] = "panel_test";
+    static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Never destroyed: tearing Qt down among the other statics at exit is not worth the risk.
     static QApplication* app = [] {
@@ -42,22 +44,22 @@ bool FakeTimers::fire_next() {
 void FakeTimers::advance(int ms) {
     const long end = now_ + ms;
     for (;;) {
-        long early = std::numeric_limits<long>::max();
-        for (const auto& [h, p] : pending_) early = std::min(early, p.when);
-        if (early > end) break;
+        long earliest = std::numeric_limits<long>::max();
+        for (const auto& [h, p] : pending_) earliest = std::min(earliest, p.when);
+        if (earliest > end) break;
         fire_next();
     }
     now_ = end;
 }
 
-Produto entry(std::vector<std::pair<std::string, Json>> members_) {
-    return Json::object(JsonMembers(members_.begin(), members_.end()));
+Produto entry(std::vector<std::pair<std::string, Json>> members) {
+    return Json::object(JsonMembers(members.begin(), members.end()));
 }
 
 QColor background_of(const QWidget* w) {
     return w->palette().color(QPalette::Window);
 }
-QColor texto(const QWidget* w) {
+QColor text_colour(const QWidget* w) {
     return w->palette().color(QPalette::WindowText);
 }
 

@@ -44,12 +44,18 @@ class FakeTimers : public TimerSource {
 };
 
 // An entry from (key, value) pairs.
-Produto entry(std::vector<std::pair<std::string, Json>> members_);
+Produto entry(std::vector<std::pair<std::string, Json>> members);
 inline Json txt(const std::string& s) {
     return Json::string(s);
 }
 
+// Whether any of the panel's three timers is pending.
+inline bool any_timer(const Panel& p) {
+    const ShowTimers& t = p.timer_ids();
+    return t._fechar_id != 0 || t._bar_id != 0 || t._anim_id != 0;
+}
+
 QColor background_of(const QWidget* w);
-QColor texto(const QWidget* w);
+QColor text_colour(const QWidget* w);
 
 }  // namespace brivatag::test

@@ -1,3 +1,5 @@
+// The card's photo: subsampling, embedded and file sources, safe names, formats, and its frame.
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -15,7 +17,7 @@ using test::entry;
 using test::txt;
 
 // Every pixel its own colour, so a check can tell which source pixel was kept.
-QImage default_value(int w, int h) {
+QImage pattern(int w, int h) {
     QImage img(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -58,7 +60,7 @@ TEST_F(Photo, ScalesByIntegerSubsampling) {
                           {20, 10, 1, 20, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.iw) + "x" + std::to_string(c.ih));
-        const QImage src = default_value(c.iw, c.ih);
+        const QImage src = pattern(c.iw, c.ih);
         save("fotos/p.png", src);
         for (const Produto& p :
              {entry({{"foto_data", txt(data_url(src))}}), entry({{"foto", txt("p.png")}})}) {
@@ -72,27 +74,27 @@ TEST_F(Photo, ScalesByIntegerSubsampling) {
 }
 
 TEST_F(Photo, EmbeddedBeforeFileAndFileWhenEmbeddedUnusable) {
-    save("fotos/arquivo.png", default_value(20, 20));
-    const std::string embedded = data_url(default_value(10, 10));
-    EXPECT_EQ(load(entry({{"foto_data", txt(embedded)}, {"foto", txt("arquivo.png")}})).size(),
+    save("fotos/file.png", pattern(20, 20));
+    const std::string embedded = data_url(pattern(10, 10));
+    EXPECT_EQ(load(entry({{"foto_data", txt(embedded)}, {"foto", txt("file.png")}})).size(),
               QSize(10, 10));
     const std::string no_comma = "data:image/png;base64" + embedded.substr(embedded.find(',') + 1);
     for (const std::string& fd :
          {no_comma, std::string("data:image/png;base64,@@@not base64@@@"),
           "DATA:IMAGE/png;base64," + embedded.substr(embedded.find(',') + 1), std::string()}) {
         SCOPED_TRACE(fd.substr(0, 30));
-        EXPECT_EQ(load(entry({{"foto_data", txt(fd)}, {"foto", txt("arquivo.png")}})).size(),
+        EXPECT_EQ(load(entry({{"foto_data", txt(fd)}, {"foto", txt("file.png")}})).size(),
                   QSize(20, 20));
     }
-    EXPECT_EQ(load(entry({{"foto_data", Json::integer("5")}, {"foto", txt("arquivo.png")}})).size(),
+    EXPECT_EQ(load(entry({{"foto_data", Json::integer("5")}, {"foto", txt("file.png")}})).size(),
               QSize(20, 20));
 }
 
 TEST_F(Photo, OnlyNamesInsideFotosOpenAFile) {
-    save("fotos/a.png", default_value(4, 4));
-    save("fotos/sub/b.png", default_value(4, 4));
-    save("fotos/..a.png", default_value(4, 4));
-    save("fora.png", default_value(4, 4));  // beside fotos/, reachable only by climbing out
+    save("fotos/a.png", pattern(4, 4));
+    save("fotos/sub/b.png", pattern(4, 4));
+    save("fotos/..a.png", pattern(4, 4));
+    save("outside.png", pattern(4, 4));  // beside fotos/, reachable only by climbing out
     const std::string abs = dir.path().toStdString() + "/fotos/a.png";
     struct Case {
         std::string foto;
@@ -103,7 +105,7 @@ TEST_F(Photo, OnlyNamesInsideFotosOpenAFile) {
                           {"sub\\b.png", false},  // a backslash is no separator here: no such file
                           {"..a.png", true},
                           {"./a.png", true},
-                          {"../fora.png", false},
+                          {"../outside.png", false},
                           {"sub/../a.png", false},
                           {"sub\\..\\a.png", false},
                           {"..", false},
@@ -113,7 +115,7 @@ TEST_F(Photo, OnlyNamesInsideFotosOpenAFile) {
                           {"c:/x/a.png", false},
                           {"", false},
                           {"sub", false},  // a folder is not a regular file
-                          {"nada.png", false}};
+                          {"missing.png", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.foto);
         EXPECT_EQ(!load(entry({{"foto", txt(c.foto)}})).isNull(), c.opens);
@@ -125,22 +127,22 @@ TEST_F(Photo, OnlyNamesInsideFotosOpenAFile) {
 }
 
 TEST_F(Photo, FormatsAndFilesThatAreNoImage) {
-    save("fotos/p.ppm", default_value(5, 3), "PPM");
-    save("fotos/p.pgm", default_value(5, 3).convertToFormat(QImage::Format_Grayscale8), "PGM");
-    QFile texto(dir.path() + "/fotos/texto.png");
-    ASSERT_TRUE(texto.open(QIODevice::WriteOnly));
-    texto.write("isto nao e uma imagem\n");
-    texto.close();
+    save("fotos/p.ppm", pattern(5, 3), "PPM");
+    save("fotos/p.pgm", pattern(5, 3).convertToFormat(QImage::Format_Grayscale8), "PGM");
+    QFile text(dir.path() + "/fotos/text.png");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("this is not an image\n");
+    text.close();
     EXPECT_EQ(load(entry({{"foto", txt("p.ppm")}})).size(), QSize(5, 3));
     EXPECT_EQ(load(entry({{"foto", txt("p.pgm")}})).size(), QSize(5, 3));
-    EXPECT_TRUE(load(entry({{"foto", txt("texto.png")}})).isNull());
+    EXPECT_TRUE(load(entry({{"foto", txt("text.png")}})).isNull());
     const char* gif =
         "data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==";
     EXPECT_EQ(load(entry({{"foto_data", txt(gif)}})).size(), QSize(1, 1));
 }
 
 TEST_F(Photo, CardShowsThePhotoInItsFrame) {
-    save("fotos/p.png", default_value(900, 700));
+    save("fotos/p.png", pattern(900, 700));
     test::FakeTimers timers;
     PanelContext ctx;
     ctx.base_dir = base();
@@ -149,16 +151,16 @@ TEST_F(Photo, CardShowsThePhotoInItsFrame) {
     ctx.screen_h = 1080;
     Panel panel(std::move(ctx));
     panel.mostrar(entry({{"foto", txt("p.png")}}));
-    EXPECT_EQ(panel._img.size(), QSize(300, 234));
+    EXPECT_EQ(panel.image().size(), QSize(300, 234));
     QApplication::processEvents();
-    auto* frame = panel.corpo->findChild<QWidget*>("foto");
-    auto* image = panel.corpo->findChild<QWidget*>("photo_image");
+    auto* frame = panel.frames().corpo->findChild<QWidget*>("photo");
+    auto* image = panel.frames().corpo->findChild<QWidget*>("photo_image");
     ASSERT_TRUE(frame && image);
-    EXPECT_EQ(frame->width(), panel.W - 46);
+    EXPECT_EQ(frame->width(), panel.geometry().W - 46);
     EXPECT_EQ(frame->height(), 234 + 16);
     EXPECT_EQ(image->geometry().center().x(), frame->rect().center().x());
     panel.mostrar(entry({}));
-    EXPECT_TRUE(panel._img.isNull());
+    EXPECT_TRUE(panel.image().isNull());
 }
 
 }  // namespace

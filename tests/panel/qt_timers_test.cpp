@@ -1,3 +1,5 @@
+// The Qt timers: order, cancelling, and the panel on real timers.
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool wait_for_it(const std::function<bool()>& pred) {
+bool wait_with_events(const std::function<bool()>& pred) {
     return wait_until(
         [&] {
             QApplication::processEvents();
@@ -30,14 +32,14 @@ TEST(QtTimers, FireOnceAndCancelOnlyWhatIsPending) {
     EXPECT_NE(a, 0u);
     EXPECT_NE(a, b);
     t.cancel(c);
-    ASSERT_TRUE(wait_for_it([&] { return order.size() == 2; }));
+    ASSERT_TRUE(wait_with_events([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<int>{2, 1}));
     // Cancelling handles that have fired, or that never existed, does nothing.
     t.cancel(a);
     t.cancel(b);
     t.cancel(9999);
     const auto d = t.schedule(0, [&] { order.push_back(4); });
-    ASSERT_TRUE(wait_for_it([&] { return order.size() == 3; }));
+    ASSERT_TRUE(wait_with_events([&] { return order.size() == 3; }));
     t.cancel(d);
     EXPECT_EQ(order.back(), 4);
 }
@@ -52,7 +54,7 @@ TEST(QtTimers, CancellingItsOwnHandleWhileFiringIsHarmless) {
         t.cancel(h);  // as the auto-close does through esconder
         t.schedule(0, [&] { ++after; });
     });
-    ASSERT_TRUE(wait_for_it([&] { return after == 1; }));
+    ASSERT_TRUE(wait_with_events([&] { return after == 1; }));
     EXPECT_EQ(times, 1);
 }
 
@@ -66,9 +68,9 @@ TEST(QtTimers, PanelHidesItselfOnRealTimers) {
     ctx.screen_h = 768;
     Panel panel(std::move(ctx));
     panel.mostrar(test::entry({}));
-    ASSERT_TRUE(wait_for_it([&] { return panel.root()->x() == panel.x_final; }));
-    ASSERT_TRUE(wait_for_it([&] { return !panel.root()->isVisible(); }));
-    EXPECT_EQ(panel._fechar_id + panel._bar_id + panel._anim_id, 0u);
+    ASSERT_TRUE(wait_with_events([&] { return panel.root()->x() == panel.geometry().x_final; }));
+    ASSERT_TRUE(wait_with_events([&] { return !panel.root()->isVisible(); }));
+    EXPECT_FALSE(test::any_timer(panel));
 }
 
 TEST(QtTimers, BarFollowsItsHolder) {
@@ -81,11 +83,11 @@ TEST(QtTimers, BarFollowsItsHolder) {
     Panel panel(std::move(ctx));
     panel.root()->show();
     panel._anim_barra(0.5);
-    EXPECT_EQ(panel.bar->geometry(), QRect(0, 0, 6, 378));
-    panel.root()->resize(panel.W, 401);
+    EXPECT_EQ(panel.frames().bar->geometry(), QRect(0, 0, 6, 378));
+    panel.root()->resize(panel.geometry().W, 401);
     QApplication::processEvents();
-    EXPECT_EQ(panel.barholder->geometry(), QRect(panel.W - 6, 0, 6, 401));
-    EXPECT_EQ(panel.bar->geometry(), QRect(0, 0, 6, 200));
+    EXPECT_EQ(panel.frames().barholder->geometry(), QRect(panel.geometry().W - 6, 0, 6, 401));
+    EXPECT_EQ(panel.frames().bar->geometry(), QRect(0, 0, 6, 200));
 }
 
 }  // namespace

@@ -15,11 +15,11 @@ namespace {
 
 TEST(Portrait, ExampleCardWithPhoto) {
     test::qt_app();
-    const std::string fontes = std::string(BRIVATAG_SOURCE_DIR) + "/fonts";
-    _carregar_fontes(fontes);
+    const std::string fonts = std::string(BRIVATAG_SOURCE_DIR) + "/fonts";
+    _carregar_fontes(fonts);
     if (!QFontDatabase::families().contains("BrivaTag Black"))  // the "none" platform build
         for (const char* f : {"BrivaTagBlack.ttf", "BrivaTagSemi.ttf", "BrivaTagText.ttf"})
-            QFontDatabase::addApplicationFont(QString::fromStdString(fontes + "/" + f));
+            QFontDatabase::addApplicationFont(QString::fromStdString(fonts + "/" + f));
 
     const std::string examples = std::string(BRIVATAG_SOURCE_DIR) + "/examples";
     const auto doc = _ler_local(examples + "/lista.json");
@@ -36,19 +36,20 @@ TEST(Portrait, ExampleCardWithPhoto) {
     ctx.screen_w = 1920;
     ctx.screen_h = 1080;
     Panel panel(std::move(ctx));
-    EXPECT_EQ(QFontInfo(panel.f_nome).family(), "BrivaTag Black");
+    EXPECT_EQ(QFontInfo(panel.fonts().f_nome).family(), "BrivaTag Black");
 
     panel.mostrar(cfg->produtos.in_order().front().second);
     timers.advance(2000);  // slide over, a quarter of the countdown gone
-    EXPECT_EQ(panel.root()->x(), panel.x_final);
-    EXPECT_EQ(panel._img.size(), QSize(300, 225));  // 600x450, every second pixel
+    EXPECT_EQ(panel.root()->x(), panel.geometry().x_final);
+    EXPECT_EQ(panel.image().size(), QSize(300, 225));  // 600x450, every second pixel
     QApplication::processEvents();
 
     const QImage img = panel.root()->grab().toImage();
-    ASSERT_EQ(img.size(), QSize(panel.W, panel.H));
-    EXPECT_EQ(img.pixelColor(3, panel.H / 2), QColor(RED));
-    EXPECT_EQ(img.pixelColor(panel.W - 3, 10), QColor(RED));                 // bar, top
-    EXPECT_EQ(img.pixelColor(panel.W - 3, panel.H - 10), QColor(INK_LINE));  // emptied track
+    ASSERT_EQ(img.size(), QSize(panel.geometry().W, panel.geometry().H));
+    EXPECT_EQ(img.pixelColor(3, panel.geometry().H / 2), QColor(RED));
+    EXPECT_EQ(img.pixelColor(panel.geometry().W - 3, 10), QColor(RED));  // bar, top
+    EXPECT_EQ(img.pixelColor(panel.geometry().W - 3, panel.geometry().H - 10),
+              QColor(INK_LINE));  // emptied track
     const QString out = QString(BRIVATAG_BINARY_DIR) + "/card.png";
     ASSERT_TRUE(img.save(out));
 }

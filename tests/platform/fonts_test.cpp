@@ -31,8 +31,8 @@ class Fonts : public ::testing::Test {
         setenv("FONTCONFIG_FILE", (dir_ / "fonts.conf").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
-        static char nome[] = "platform_fonts";
-        static char* argv[] = {nome, nullptr};
+        static char name[] = "platform_fonts";
+        static char* argv[] = {name, nullptr};
         app_ = std::make_unique<QGuiApplication>(argc, argv);
     }
     static void TearDownTestSuite() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,9 @@ class Hook : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(install_keyboard_hook(
             [](const KeyEvent& e) {
-                std::lock_guard lock_(mutex_);
+                std::lock_guard lock(mutex_);
                 events_.push_back({std::string(e.kind), std::string(e.name)});
+                if (e.name == failing_key_) throw std::runtime_error("the callback failed");
             },
             &error))
             << error;
@@ -48,8 +50,9 @@ class Hook : public ::testing::Test {
 
     void SetUp() override {
         keyboard(true);
-        std::lock_guard lock_(mutex_);
+        std::lock_guard lock(mutex_);
         events_.clear();
+        failing_key_.clear();
     }
 
     // The server's auto-repeat: on or off, with a 300 ms delay and 30 repeats a second (as
@@ -73,7 +76,7 @@ class Hook : public ::testing::Test {
         session_->run(argv);
         EXPECT_TRUE(wait_until(
             [&] {
-                auto t = everyone();
+                auto t = all_events();
                 return std::find(t.begin(), t.end(), Event{"up", last}) != t.end();
             },
             10s));
@@ -87,17 +90,17 @@ class Hook : public ::testing::Test {
         session_->run(argv);
         wait_until([&] { return presses().size() >= n; }, 10s);
         // Releases trail their presses; give the last one the same chance.
-        wait_until([&] { return everyone().size() >= 2 * n; }, 2s);
-        return everyone();
+        wait_until([&] { return all_events().size() >= 2 * n; }, 2s);
+        return all_events();
     }
 
-    static std::vector<Event> everyone() {
-        std::lock_guard lock_(mutex_);
+    static std::vector<Event> all_events() {
+        std::lock_guard lock(mutex_);
         return events_;
     }
     static std::vector<std::string> names(const char* kind) {
         std::vector<std::string> n;
-        for (const Event& e : everyone())
+        for (const Event& e : all_events())
             if (e.kind == kind) n.push_back(e.name);
         return n;
     }
@@ -106,11 +109,13 @@ class Hook : public ::testing::Test {
     static XSession* session_;
     static std::mutex mutex_;
     static std::vector<Event> events_;
+    static std::string failing_key_;  // the callback throws after recording this key's events
 };
 
 XSession* Hook::session_ = nullptr;
 std::mutex Hook::mutex_;
 std::vector<Event> Hook::events_;
+std::string Hook::failing_key_;
 
 TEST_F(Hook, TypedLettersAndDigitsArriveAsThemselvesWithTheirReleases) {
     auto events = xdotool({"type", "--delay", "30", "ab19"}, 4);
@@ -148,9 +153,9 @@ TEST_F(Hook, OtherKeysHaveLongerNamesAndBothEntersAreEnter) {
     auto events = xdotool(args, keys.size());
     std::vector<Event> expected;
     for (const std::string& t : keys) {
-        std::string nome = t == "Return" || t == "KP_Enter" ? "enter" : t;
-        expected.push_back({"down", nome});
-        expected.push_back({"up", nome});
+        std::string name = t == "Return" || t == "KP_Enter" ? "enter" : t;
+        expected.push_back({"down", name});
+        expected.push_back({"up", name});
     }
     EXPECT_EQ(events, expected);
 }
@@ -181,7 +186,7 @@ TEST_F(Hook, AHeldKeyRepeatsAtTheKeyboardsRateUntilItsRelease) {
     // The release ends the repeats.
     auto after = names.size();
     EXPECT_FALSE(wait_until([&] { return presses().size() > after; }, 500ms));
-    EXPECT_EQ(everyone().back(), (Event{"up", "1"}));
+    EXPECT_EQ(all_events().back(), (Event{"up", "1"}));
 }
 
 TEST_F(Hook, RepeatsAreNamedWithTheModifiersOfTheirMoment) {
@@ -222,6 +227,15 @@ TEST_F(Hook, SomePressesDoNotRepeat) {
         wait_until([] { return presses().size() > 1; }, 500ms);
         EXPECT_EQ(presses(), std::vector<std::string>{c.key});
     }
+}
+
+TEST_F(Hook, AFailureInsideTheCallbackStaysThereAndTheHookGoesOn) {
+    {
+        std::lock_guard lock(mutex_);
+        failing_key_ = "q";
+    }
+    auto events = xdotool({"type", "--delay", "30", "qw"}, 2);
+    EXPECT_EQ(events, (std::vector<Event>{{"down", "q"}, {"up", "q"}, {"down", "w"}, {"up", "w"}}));
 }
 
 TEST_F(Hook, OnlyOneHookPerProcess) {

@@ -14,7 +14,7 @@ namespace {
 
 struct Case {
     std::uint32_t keysym;
-    const char* nome;
+    const char* name;
 };
 
 TEST(KeyNames, KeysymsAreNamedAsTheDetectorExpects) {
@@ -44,7 +44,7 @@ TEST(KeyNames, KeysymsAreNamedAsTheDetectorExpects) {
     };
     for (const Case& c : cases) {
         NameBuffer buf;
-        EXPECT_EQ(key_name(c.keysym, 93, buf), c.nome) << std::hex << c.keysym;
+        EXPECT_EQ(key_name(c.keysym, 93, buf), c.name) << std::hex << c.keysym;
     }
 }
 
@@ -52,12 +52,12 @@ TEST(KeyNames, Utf8RoundTripsAndRejectsMalformedText) {
     std::vector<char32_t> cps;
     ASSERT_TRUE(decode_utf8("Ab9ç€𝄞", cps));
     EXPECT_EQ(cps, (std::vector<char32_t>{'A', 'b', '9', 0xE7, 0x20AC, 0x1D11E}));
-    std::string de_volta;
+    std::string back;
     for (char32_t c : cps) {
         char b[4];
-        de_volta.append(b, static_cast<std::size_t>(encode_utf8(c, b)));
+        back.append(b, static_cast<std::size_t>(encode_utf8(c, b)));
     }
-    EXPECT_EQ(de_volta, "Ab9ç€𝄞");
+    EXPECT_EQ(back, "Ab9ç€𝄞");
     for (const char* bad : {"\xC3", "a\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
         EXPECT_FALSE(decode_utf8(bad, cps)) << bad;
 }

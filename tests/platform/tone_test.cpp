@@ -27,13 +27,13 @@ TEST(Tone, TheBellTakesThePitchAndLengthAndGetsItsSettingsBack) {
         XGetKeyboardControl(dpy, &state);
         return std::pair{state.bell_pitch, state.bell_duration};
     };
-    const auto antes = bell();
-    ASSERT_NE(antes.first, 880u);
+    const auto before = bell();
+    ASSERT_NE(before.first, 880u);
 
-    std::thread tom([] { play_tone(880, 400); });
+    std::thread tone([] { play_tone(880, 400); });
     EXPECT_TRUE(wait_until([&] { return bell() == std::pair{880u, 400u}; }, 5s));
-    tom.join();
-    EXPECT_EQ(bell(), antes);
+    tone.join();
+    EXPECT_EQ(bell(), before);
     XCloseDisplay(dpy);
 }
 

@@ -33,8 +33,8 @@ std::string read(const fs::path& p) {
 }
 
 TEST(Platform, WithoutADisplayNothingWorksAndNothingBreaks) {
-    const char* antes = std::getenv("DISPLAY");
-    std::string kept = antes ? antes : "";
+    const char* before = std::getenv("DISPLAY");
+    std::string kept = before ? before : "";
     unsetenv("DISPLAY");
     std::string error;
     EXPECT_FALSE(install_keyboard_hook([](const KeyEvent&) {}, &error));
@@ -43,7 +43,7 @@ TEST(Platform, WithoutADisplayNothingWorksAndNothingBreaks) {
     _focar_janela(12345);
     EXPECT_FALSE(type_text("123"));
     EXPECT_FALSE(press_key("enter"));
-    if (antes) setenv("DISPLAY", kept.c_str(), 1);
+    if (before) setenv("DISPLAY", kept.c_str(), 1);
 }
 
 // Gives `window` the focus as a user would, again and again while the window is still being
@@ -76,11 +76,11 @@ TEST_P(Foreground, IsWhatTheServerSays) {
         << foreground_window() << " vs " << window;
 }
 
-std::string case_name_of(const ::testing::TestParamInfo<bool>& info) {
+std::string case_name(const ::testing::TestParamInfo<bool>& info) {
     return info.param ? "WithOpenbox" : "WithoutWindowManager";
 }
 
-INSTANTIATE_TEST_SUITE_P(Platform, Foreground, ::testing::Values(false, true), case_name_of);
+INSTANTIATE_TEST_SUITE_P(Platform, Foreground, ::testing::Values(false, true), case_name);
 
 // Two xterms each write what they receive to a file; focus sits on the first, and the line is
 // meant for the second. "ç" is not on the server's default keymap, so it goes through a spare
@@ -94,7 +94,7 @@ TEST_P(FocusAndType, TheLineReachesTheFocusedWindowAndTheKeymapIsRestored) {
     fs::path dir = fs::temp_directory_path() /
                    ("brivatag-focus-" + std::to_string(getpid()) + x.display().substr(1));
     fs::create_directories(dir);
-    auto open_file = [&](const std::string& title, const fs::path& file) {
+    auto open_xterm = [&](const std::string& title, const fs::path& file) {
         return x.spawn(
             {"xterm", "-u8", "-T", title, "-e", "sh", "-c", "exec cat > '" + file.string() + "'"},
             {{"LC_ALL", "C.UTF-8"}});
@@ -102,8 +102,8 @@ TEST_P(FocusAndType, TheLineReachesTheFocusedWindowAndTheKeymapIsRestored) {
     auto window = [&](const std::string& title) {
         return first_window(x.run({"xdotool", "search", "--sync", "--name", "^" + title + "$"}));
     };
-    ChildProcess a = open_file("brivatag-a", dir / "a.txt");
-    ChildProcess b = open_file("brivatag-b", dir / "b.txt");
+    ChildProcess a = open_xterm("brivatag-a", dir / "a.txt");
+    ChildProcess b = open_xterm("brivatag-b", dir / "b.txt");
     WindowHandle wa = window("brivatag-a"), wb = window("brivatag-b");
     ASSERT_NE(wa, 0u);
     ASSERT_NE(wb, 0u);
@@ -128,7 +128,7 @@ TEST_P(FocusAndType, TheLineReachesTheFocusedWindowAndTheKeymapIsRestored) {
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Platform, FocusAndType, ::testing::Values(false, true), case_name_of);
+INSTANTIATE_TEST_SUITE_P(Platform, FocusAndType, ::testing::Values(false, true), case_name);
 
 TEST(Synthesiser, RefusesWhatItCannotType) {
     XSession x(false);

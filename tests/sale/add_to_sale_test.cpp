@@ -79,7 +79,7 @@ bool heard_at(ScanDetector& det, double& now, double t) {
     det.on_key({"down", "enter"});
     std::string code;
     bool got = false;
-    while (det.take_next(code)) got = true;
+    while (det.next_code(code)) got = true;
     return got;
 }
 

@@ -1,3 +1,5 @@
+// Child processes for tests: spawned, waited for, killed with the test.
+
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>

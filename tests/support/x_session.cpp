@@ -1,3 +1,5 @@
+// A private X server, and optionally openbox, for one test.
+
 #include "tests/support/x_session.h"
 
 #include <fcntl.h>

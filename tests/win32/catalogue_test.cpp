@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "catalogue/document.h"
+#include "catalogue/utf8.h"
 #include "platform/win32/win32_internal.h"
 
 namespace brivatag {
@@ -16,19 +17,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(CatalogueOnWindows, ListaInAFolderWithAccentsAndCrlf) {
-    const fs::path pasta = fs::temp_directory_path() / L"brivatag dados a\u00e7\u00e3o";
-    fs::create_directories(pasta);
+TEST(CatalogueOnWindows, ListInAFolderWithAccentsAndCrlf) {
+    const fs::path folder = fs::temp_directory_path() / L"brivatag data a\u00e7\u00e3o";
+    fs::create_directories(folder);
     {
-        std::ofstream f(pasta / "lista.json", std::ios::binary);
+        std::ofstream f(folder / "lista.json", std::ios::binary);
         f << "{\r\n  \"produtos\": [\r\n    {\"codbarras\": \"7891000100103\", "
              "\"nome\": \"P\xC3\xA3o de a\xC3\xA7\xC3\xBA"
              "car\"}\r\n  ]\r\n}\r\n";
     }
     std::string error;
-    const auto doc = _ler_local(win32::to_utf8((pasta / "lista.json").wstring()), &error);
+    const auto doc = _ler_local(win32::to_utf8((folder / "lista.json").wstring()), &error);
     std::error_code ignored;
-    fs::remove_all(pasta, ignored);
+    fs::remove_all(folder, ignored);
     ASSERT_TRUE(doc) << error;
     const Config c = normalise(*doc);
     const Produto* p = c.produtos.lookup("7891000100103");
@@ -36,6 +37,12 @@ TEST(CatalogueOnWindows, ListaInAFolderWithAccentsAndCrlf) {
     EXPECT_EQ(p->get("nome")->text(),
               "P\xC3\xA3o de a\xC3\xA7\xC3\xBA"
               "car");
+}
+
+TEST(CatalogueOnWindows, PathsJoinWithTheSystemsSeparator) {
+    EXPECT_EQ(join_path("C:\\data", "lista.json"), "C:\\data\\lista.json");
+    EXPECT_EQ(join_path("C:\\data\\", "lista.json"), "C:\\data\\lista.json");
+    EXPECT_EQ(join_path("C:/data/", "lista.json"), "C:/data/lista.json");
 }
 
 }  // namespace

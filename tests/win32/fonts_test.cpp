@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 
 // The fonts are copied beside the test executable by the build.
 fs::path test_folder() {
-    wchar_t caminho[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, caminho, MAX_PATH);
-    return fs::path(caminho).parent_path();
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return fs::path(path).parent_path();
 }
 
 std::string utf8(const fs::path& p) {
@@ -31,16 +31,16 @@ bool family_exists(const wchar_t* family) {
     lf.lfCharSet = DEFAULT_CHARSET;
     wcsncpy(lf.lfFaceName, family, LF_FACESIZE - 1);
     HDC dc = GetDC(nullptr);
-    bool found_it = false;
+    bool found = false;
     EnumFontFamiliesExW(
         dc, &lf,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found_it) -> int {
-            *reinterpret_cast<bool*>(found_it) = true;
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+            *reinterpret_cast<bool*>(found) = true;
             return 0;
         },
-        reinterpret_cast<LPARAM>(&found_it), 0);
+        reinterpret_cast<LPARAM>(&found), 0);
     ReleaseDC(nullptr, dc);
-    return found_it;
+    return found;
 }
 
 std::wstring resolved_face(const wchar_t* family) {
@@ -48,10 +48,10 @@ std::wstring resolved_face(const wchar_t* family) {
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                              DEFAULT_PITCH, family);
     HDC dc = GetDC(nullptr);
-    HGDIOBJ antes = SelectObject(dc, font);
+    HGDIOBJ before = SelectObject(dc, font);
     wchar_t face[LF_FACESIZE] = {};
     GetTextFaceW(dc, LF_FACESIZE, face);
-    SelectObject(dc, antes);
+    SelectObject(dc, before);
     ReleaseDC(nullptr, dc);
     DeleteObject(font);
     return face;
@@ -65,18 +65,18 @@ TEST(PrivateFont, RegisteredFamilyResolves) {
 }
 
 TEST(PrivateFont, PathOutsideAsciiWorks) {
-    const fs::path pasta = fs::temp_directory_path() / L"brivatag fontes a\u00e7\u00e3o";
-    fs::create_directories(pasta);
-    fs::copy_file(test_folder() / "fonts" / "BrivaTagSemi.ttf", pasta / "BrivaTagSemi.ttf",
+    const fs::path folder = fs::temp_directory_path() / L"brivatag fonts a\u00e7\u00e3o";
+    fs::create_directories(folder);
+    fs::copy_file(test_folder() / "fonts" / "BrivaTagSemi.ttf", folder / "BrivaTagSemi.ttf",
                   fs::copy_options::overwrite_existing);
-    EXPECT_TRUE(register_private_font(utf8(pasta / "BrivaTagSemi.ttf")));
+    EXPECT_TRUE(register_private_font(utf8(folder / "BrivaTagSemi.ttf")));
     EXPECT_TRUE(family_exists(L"BrivaTag Semi"));
     std::error_code ignored;
-    fs::remove_all(pasta, ignored);
+    fs::remove_all(folder, ignored);
 }
 
 TEST(PrivateFont, RefusedFiles) {
-    EXPECT_FALSE(register_private_font(utf8(test_folder() / "fonts" / "nao-existe.ttf")));
+    EXPECT_FALSE(register_private_font(utf8(test_folder() / "fonts" / "missing.ttf")));
     EXPECT_FALSE(register_private_font(utf8(test_folder() / "fonts" / "README.md")));
     EXPECT_FALSE(register_private_font(""));
 }

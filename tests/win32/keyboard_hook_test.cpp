@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Event {
-    std::string kind_of, nome;
+    std::string kind, name;
 };
 
 // What the hook delivered, and a scan detector that is fed the same events.
@@ -43,7 +43,7 @@ class Listener {
         events_.clear();
     }
     // Waits until `n` events have come (or 10 s), then a little longer so that extra ones show.
-    std::vector<Event> wait_for_it(std::size_t n) {
+    std::vector<Event> wait_for(std::size_t n) {
         std::unique_lock lk(mu_);
         cv_.wait_for(lk, 10s, [&] { return events_.size() >= n; });
         cv_.wait_for(lk, 100ms, [&] { return events_.size() > n; });
@@ -91,12 +91,12 @@ void send(std::vector<INPUT> events) {
 }
 
 // "*" in an expectation stands for a key that is neither Enter nor a character key.
-constexpr const char* OUTRA = "*";
+constexpr const char* OTHER = "*";
 
-bool bate(const std::string& expected, const std::string& nome) {
-    if (expected != OUTRA) return nome == expected;
-    return nome != "enter" && nome != "return" && !nome.empty() && !is_character_key(nome) &&
-           nome.size() > 1;
+bool matches(const std::string& expected, const std::string& name) {
+    if (expected != OTHER) return name == expected;
+    return name != "enter" && name != "return" && !name.empty() && !is_character_key(name) &&
+           name.size() > 1;
 }
 
 struct Case {
@@ -111,22 +111,22 @@ TEST_P(Names, HookNamesInjectedKeys) {
     const Case& c = GetParam();
     g_listener.clear();
     send(c.events);
-    const std::vector<Event> seen_set = g_listener.wait_for_it(c.events.size());
-    ASSERT_EQ(seen_set.size(), c.events.size()) << c.what;
+    const std::vector<Event> seen = g_listener.wait_for(c.events.size());
+    ASSERT_EQ(seen.size(), c.events.size()) << c.what;
 
     std::vector<std::string> presses_down;
-    for (std::size_t i = 0; i < seen_set.size(); ++i) {
+    for (std::size_t i = 0; i < seen.size(); ++i) {
         const bool up = (c.events[i].ki.dwFlags & KEYEVENTF_KEYUP) != 0;
-        EXPECT_EQ(seen_set[i].kind_of, up ? "up" : "down") << c.what << ", event " << i;
-        if (!up) presses_down.push_back(seen_set[i].nome);
+        EXPECT_EQ(seen[i].kind, up ? "up" : "down") << c.what << ", event " << i;
+        if (!up) presses_down.push_back(seen[i].name);
     }
     ASSERT_EQ(presses_down.size(), c.presses_down.size()) << c.what;
     for (std::size_t i = 0; i < presses_down.size(); ++i) {
-        EXPECT_TRUE(bate(c.presses_down[i], presses_down[i]))
+        EXPECT_TRUE(matches(c.presses_down[i], presses_down[i]))
             << c.what << ": press " << i << " named \"" << presses_down[i] << "\", expected "
             << c.presses_down[i];
         // What the hook names as one character, the detector takes as a character key.
-        if (c.presses_down[i] != OUTRA && c.presses_down[i] != "enter") {
+        if (c.presses_down[i] != OTHER && c.presses_down[i] != "enter") {
             EXPECT_TRUE(is_character_key(presses_down[i])) << presses_down[i];
         }
     }
@@ -138,19 +138,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a letter alone is lower case", {key('A'), released('A')}, {"a"}},
         Case{"Shift held makes it upper case",
              {key(VK_SHIFT), key('A'), released('A'), released(VK_SHIFT)},
-             {OUTRA, "A"}},
+             {OTHER, "A"}},
         Case{"after Shift is released it is lower case again",
              {key(VK_SHIFT), released(VK_SHIFT), key('B'), released('B')},
-             {OUTRA, "b"}},
+             {OTHER, "b"}},
         Case{"right Shift too",
              {key(VK_RSHIFT), key('Q'), released('Q'), released(VK_RSHIFT)},
-             {OUTRA, "Q"}},
+             {OTHER, "Q"}},
         Case{"digits",
              {key('0'), released('0'), key('5'), released('5'), key('9'), released('9')},
              {"0", "5", "9"}},
         Case{"a shifted digit gives a symbol, not a digit",
              {key(VK_SHIFT), key('1'), released('1'), released(VK_SHIFT)},
-             {OUTRA, OUTRA}},
+             {OTHER, OTHER}},
         Case{"keypad digits", {key(VK_NUMPAD7), released(VK_NUMPAD7)}, {"7"}},
         Case{"Enter and keypad Enter",
              {key(VK_RETURN), released(VK_RETURN), key(VK_RETURN, KEYEVENTF_EXTENDEDKEY),
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
               key(VK_TAB), released(VK_TAB), key(VK_BACK), released(VK_BACK), key(VK_ESCAPE),
               released(VK_ESCAPE), key(VK_F1), released(VK_F1), key(VK_CONTROL),
               released(VK_CONTROL)},
-             {OUTRA, OUTRA, OUTRA, OUTRA, OUTRA, OUTRA, OUTRA}},
+             {OTHER, OTHER, OTHER, OTHER, OTHER, OTHER, OTHER}},
         Case{"character events carry their character",
              {character(L'\u00e7'), character(L'\u00e7', true), character(L'X'),
               character(L'X', true), character(L'4'), character(L'4', true)},
@@ -169,11 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"character events of symbols",
              {character(L'\u20ac'), character(L'\u20ac', true), character(L'-'),
               character(L'-', true)},
-             {OUTRA, OUTRA}},
+             {OTHER, OTHER}},
         Case{"a character beyond the BMP, in two halves",
              {character(0xD835), character(0xD835, true), character(0xDC00),
               character(0xDC00, true)},
-             {OUTRA, OUTRA}}));
+             {OTHER, OTHER}}));
 
 // Caps Lock is a toggle: each test turns it on and always off again.
 class CapsNames : public ::testing::Test {
@@ -181,7 +181,7 @@ class CapsNames : public ::testing::Test {
     void SetUp() override {
         g_listener.clear();
         send({key(VK_CAPITAL), released(VK_CAPITAL)});
-        g_listener.wait_for_it(2);  // so that they cannot arrive after a test clears the list
+        g_listener.wait_for(2);  // so that they cannot arrive after a test clears the list
     }
     void TearDown() override { send({key(VK_CAPITAL), released(VK_CAPITAL)}); }
 };
@@ -190,11 +190,11 @@ TEST_F(CapsNames, UpperCasesLettersAndShiftUndoesIt) {
     g_listener.clear();
     send({key('A'), released('A'), key('1'), released('1'), key(VK_SHIFT), key('B'), released('B'),
           released(VK_SHIFT)});
-    const std::vector<Event> seen_set = g_listener.wait_for_it(8);
-    ASSERT_EQ(seen_set.size(), 8u);
-    EXPECT_EQ(seen_set[0].nome, "A");
-    EXPECT_EQ(seen_set[2].nome, "1") << "Caps Lock does not shift digits";
-    EXPECT_EQ(seen_set[5].nome, "b");
+    const std::vector<Event> seen = g_listener.wait_for(8);
+    ASSERT_EQ(seen.size(), 8u);
+    EXPECT_EQ(seen[0].name, "A");
+    EXPECT_EQ(seen[2].name, "1") << "Caps Lock does not shift digits";
+    EXPECT_EQ(seen[5].name, "b");
 }
 
 // Long after the Caps Lock press the hook goes by what the system reports.
@@ -202,9 +202,9 @@ TEST_F(CapsNames, StateFromTheSystemLater) {
     std::this_thread::sleep_for(std::chrono::milliseconds(win32::Modifier::RECENT_MS + 100));
     g_listener.clear();
     send({key('C'), released('C')});
-    const std::vector<Event> seen_set = g_listener.wait_for_it(2);
-    ASSERT_EQ(seen_set.size(), 2u);
-    EXPECT_EQ(seen_set[0].nome, "C");
+    const std::vector<Event> seen = g_listener.wait_for(2);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].name, "C");
 }
 
 // A burst that the program itself would see: the synthesiser types it, the hook names it, the
@@ -217,7 +217,7 @@ class Burst : public ::testing::Test {
     std::vector<std::string> codes() {
         std::vector<std::string> out;
         std::string c;
-        while (detector.take_next(c)) out.push_back(c);
+        while (detector.next_code(c)) out.push_back(c);
         return out;
     }
 
@@ -230,7 +230,7 @@ TEST_F(Burst, TypedCodeAndEnterBecomeOneCode) {
     g_listener.clear();
     ASSERT_TRUE(type_text("7891000100103"));
     ASSERT_TRUE(press_key("enter"));
-    g_listener.wait_for_it(2 * 14);
+    g_listener.wait_for(2 * 14);
     EXPECT_EQ(codes(), std::vector<std::string>{"7891000100103"});
 }
 
@@ -251,7 +251,7 @@ TEST_F(Burst, KeysOfTheLayoutWithShiftAndSilence) {
     }
     events.push_back(released(VK_SHIFT));
     send(events);
-    g_listener.wait_for_it(events.size());
+    g_listener.wait_for(events.size());
     EXPECT_TRUE(codes().empty()) << "no Enter: nothing before the silence";
     ahead = BURST_END + 0.05;
     detector.flush_on_silence();
@@ -263,23 +263,23 @@ TEST_F(Burst, InjectionGuardKeepsTheSynthesisersKeysOut) {
     g_listener.clear();
     ASSERT_TRUE(type_text("123456"));
     ASSERT_TRUE(press_key("enter"));
-    g_listener.wait_for_it(2 * 7);
+    g_listener.wait_for(2 * 7);
     EXPECT_TRUE(codes().empty());
 }
 
 TEST(Watchdog, ReinstalledHookStillHearsEveryKeyOnce) {
-    const int antes = win32::hook_installations();
+    const int before = win32::hook_installations();
     ASSERT_TRUE(win32::request_reinstall());
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (win32::hook_installations() == antes && std::chrono::steady_clock::now() < deadline)
+    while (win32::hook_installations() == before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
-    ASSERT_GT(win32::hook_installations(), antes);
+    ASSERT_GT(win32::hook_installations(), before);
 
     g_listener.clear();
     send({key('K'), released('K')});
-    const std::vector<Event> seen_set = g_listener.wait_for_it(2);
-    ASSERT_EQ(seen_set.size(), 2u);
-    EXPECT_EQ(seen_set[0].nome, "k");
+    const std::vector<Event> seen = g_listener.wait_for(2);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].name, "k");
 }
 
 TEST(Hook, InstalledOnlyOnce) {

@@ -35,7 +35,7 @@ class Window {
     explicit Window(const wchar_t* title) {
         std::promise<void> ready;
         auto created = ready.get_future();
-        thread_ = std::thread([this, title, &ready] { rodar(title, ready); });
+        thread_ = std::thread([this, title, &ready] { run(title, ready); });
         created.wait();
     }
     ~Window() {
@@ -43,7 +43,7 @@ class Window {
         thread_.join();
     }
 
-    std::wstring texto() const {
+    std::wstring text() const {
         wchar_t buf[256] = {};
         DWORD_PTR n = 0;
         SendMessageTimeoutW(edit, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buf), SMTO_BLOCK, 2000,
@@ -73,12 +73,12 @@ class Window {
         return DefWindowProcW(h, msg, w, l);
     }
 
-    void rodar(const wchar_t* title, std::promise<void>& ready) {
+    void run(const wchar_t* title, std::promise<void>& ready) {
         static const ATOM class_name = [] {
             WNDCLASSW wc{};
             wc.lpfnWndProc = proc;
             wc.hInstance = GetModuleHandleW(nullptr);
-            wc.lpszClassName = L"BrivatagTesteCaixa";
+            wc.lpszClassName = L"BrivatagTestPointOfSale";
             return RegisterClassW(&wc);
         }();
         window = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(class_name)),
@@ -101,8 +101,8 @@ WindowHandle handle(HWND h) {
 }
 
 TEST(RealFocus, CodeTypedAfterFocusingLandsInTheTarget) {
-    Window target(L"caixa");
-    Window another(L"outra");
+    Window target(L"point of sale");
+    Window another(L"other");
     ASSERT_TRUE(target.window && target.edit && another.window && another.edit);
 
     // The other window takes the foreground, the way a user's click would.
@@ -113,18 +113,18 @@ TEST(RealFocus, CodeTypedAfterFocusingLandsInTheTarget) {
     ASSERT_TRUE(wait_until([&] { return foreground_window() == handle(target.window); }));
     ASSERT_TRUE(type_text("789123"));
     ASSERT_TRUE(press_key("enter"));
-    EXPECT_TRUE(wait_until([&] { return target.texto() == L"789123\r\n"; }))
-        << "edit box holds \"" << win32::to_utf8(target.texto()) << '"';
-    EXPECT_EQ(another.texto(), L"");
+    EXPECT_TRUE(wait_until([&] { return target.text() == L"789123\r\n"; }))
+        << "edit box holds \"" << win32::to_utf8(target.text()) << '"';
+    EXPECT_EQ(another.text(), L"");
 }
 
 TEST(RealFocus, NonAsciiTextArrivesUnchanged) {
-    Window target(L"caixa");
+    Window target(L"point of sale");
     _focar_janela(handle(target.window));
     ASSERT_TRUE(wait_until([&] { return foreground_window() == handle(target.window); }));
     ASSERT_TRUE(type_text("a\xC3\xA7\xC3\xA3o 1.5"));  // "ação 1.5"
-    EXPECT_TRUE(wait_until([&] { return target.texto() == L"a\u00e7\u00e3o 1.5"; }))
-        << "edit box holds \"" << win32::to_utf8(target.texto()) << '"';
+    EXPECT_TRUE(wait_until([&] { return target.text() == L"a\u00e7\u00e3o 1.5"; }))
+        << "edit box holds \"" << win32::to_utf8(target.text()) << '"';
 }
 
 TEST(Synthesiser, RefusesWhatItCannotType) {

@@ -15,7 +15,7 @@ namespace {
 
 struct Deafness {
     const char* case_name;
-    std::uint32_t entry, event, installation, now;
+    std::uint32_t input, event, installation, now;
     bool reinstall;
 };
 
@@ -23,11 +23,11 @@ class Watchdog : public ::testing::TestWithParam<Deafness> {};
 
 TEST_P(Watchdog, DecidesReinstall) {
     const Deafness& s = GetParam();
-    EXPECT_EQ(hook_is_deaf(s.entry, s.event, s.installation, s.now), s.reinstall) << s.case_name;
+    EXPECT_EQ(hook_is_deaf(s.input, s.event, s.installation, s.now), s.reinstall) << s.case_name;
 }
 
 constexpr std::uint32_t T = 100000;
-constexpr std::uint32_t QUASE_FIM = 0xFFFFFF00u;  // GetTickCount about to wrap
+constexpr std::uint32_t NEAR_WRAP = 0xFFFFFF00u;  // GetTickCount about to wrap
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Watchdog,
@@ -44,10 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         Deafness{"input after the reinstall that the hook did not see", T + 5000, T, T + 3500,
                  T + 9000, true},
-        Deafness{"across the wrap of the tick count", QUASE_FIM + 2000, QUASE_FIM,
-                 QUASE_FIM - 60000, QUASE_FIM + 2100, true},
-        Deafness{"across the wrap, hook heard it", QUASE_FIM + 2000, QUASE_FIM + 2000,
-                 QUASE_FIM - 60000, QUASE_FIM + 2100, false}));
+        Deafness{"across the wrap of the tick count", NEAR_WRAP + 2000, NEAR_WRAP,
+                 NEAR_WRAP - 60000, NEAR_WRAP + 2100, true},
+        Deafness{"across the wrap, hook heard it", NEAR_WRAP + 2000, NEAR_WRAP + 2000,
+                 NEAR_WRAP - 60000, NEAR_WRAP + 2100, false}));
 
 TEST(Modifier, OwnEventWinsWhileRecentThenTheSystem) {
     Modifier m;
@@ -64,7 +64,7 @@ TEST(Modifier, OwnEventWinsWhileRecentThenTheSystem) {
 TEST(CharacterName, LettersAndDigitsByThemselvesAllElseLonger) {
     struct Case {
         char32_t c;
-        std::string nome;
+        std::string name;
     };
     for (const Case& k : std::vector<Case>{{U'a', "a"},
                                            {U'Z', "Z"},
@@ -80,7 +80,7 @@ TEST(CharacterName, LettersAndDigitsByThemselvesAllElseLonger) {
                                            {U'\u00d7', "u+00d7"},
                                            {0xD83D, "u+d83d"},  // half of a pair
                                            {U'\U0001F600', "u+1f600"}}) {
-        EXPECT_EQ(character_name(k.c), k.nome) << static_cast<unsigned>(k.c);
+        EXPECT_EQ(character_name(k.c), k.name) << static_cast<unsigned>(k.c);
     }
 }
 
@@ -100,52 +100,52 @@ TEST(KeyNamer, CharacterEventsAndTheirHalves) {
 
 // Records the focus calls in order, with their arguments, in place of the real ones.
 std::vector<std::string> g_calls;
-FocusCalls g_writers_of;  // what the recorders hand on to
+FocusCalls g_answers;  // what the recorders hand the calls on to
 
-std::string h(WindowHandle j) {
-    return std::to_string(j);
+std::string h(WindowHandle w) {
+    return std::to_string(w);
 }
 
-FocusCalls writers() {
+FocusCalls recorders() {
     return {
         [] {
             g_calls.push_back("GetForegroundWindow");
-            return g_writers_of.GetForegroundWindow();
+            return g_answers.GetForegroundWindow();
         },
-        [](WindowHandle j) {
-            g_calls.push_back("GetWindowThreadProcessId " + h(j));
-            return g_writers_of.GetWindowThreadProcessId(j);
+        [](WindowHandle w) {
+            g_calls.push_back("GetWindowThreadProcessId " + h(w));
+            return g_answers.GetWindowThreadProcessId(w);
         },
         [] {
             g_calls.push_back("GetCurrentThreadId");
-            return g_writers_of.GetCurrentThreadId();
+            return g_answers.GetCurrentThreadId();
         },
-        [](std::uint32_t de, std::uint32_t to, int attach) {
-            g_calls.push_back("AttachThreadInput " + std::to_string(de) + " " + std::to_string(to) +
-                              " " + std::to_string(attach));
-            return g_writers_of.AttachThreadInput(de, to, attach);
+        [](std::uint32_t from, std::uint32_t to, int attach) {
+            g_calls.push_back("AttachThreadInput " + std::to_string(from) + " " +
+                              std::to_string(to) + " " + std::to_string(attach));
+            return g_answers.AttachThreadInput(from, to, attach);
         },
-        [](WindowHandle j, int command) {
-            g_calls.push_back("ShowWindow " + h(j) + " " + std::to_string(command));
-            return g_writers_of.ShowWindow(j, command);
+        [](WindowHandle w, int command) {
+            g_calls.push_back("ShowWindow " + h(w) + " " + std::to_string(command));
+            return g_answers.ShowWindow(w, command);
         },
-        [](WindowHandle j) {
-            g_calls.push_back("SetForegroundWindow " + h(j));
-            return g_writers_of.SetForegroundWindow(j);
+        [](WindowHandle w) {
+            g_calls.push_back("SetForegroundWindow " + h(w));
+            return g_answers.SetForegroundWindow(w);
         },
-        [](WindowHandle j) {
-            g_calls.push_back("SetFocus " + h(j));
-            return g_writers_of.SetFocus(j);
+        [](WindowHandle w) {
+            g_calls.push_back("SetFocus " + h(w));
+            return g_answers.SetFocus(w);
         },
     };
 }
 
 // Fake answers: window 500 in the foreground, owned by thread 71; every other window by 72; this
 // thread is 9; every call fails, which must change nothing.
-FocusCalls false_ones() {
+FocusCalls failing_calls() {
     return {
         [] { return WindowHandle{500}; },
-        [](WindowHandle j) -> std::uint32_t { return j == 500 ? 71 : 72; },
+        [](WindowHandle w) -> std::uint32_t { return w == 500 ? 71 : 72; },
         []() -> std::uint32_t { return 9; },
         [](std::uint32_t, std::uint32_t, int) { return 0; },
         [](WindowHandle, int) { return 0; },
@@ -158,13 +158,13 @@ class Focus : public ::testing::Test {
   protected:
     void SetUp() override {
         g_calls.clear();
-        focus_calls() = writers();
+        focus_calls() = recorders();
     }
     void TearDown() override { focus_calls() = real_focus_calls(); }
 };
 
 TEST_F(Focus, ElevenCallsInOrderEvenWhenEachFails) {
-    g_writers_of = false_ones();
+    g_answers = failing_calls();
     _focar_janela(1234);
     EXPECT_EQ(g_calls, (std::vector<std::string>{
                            "GetForegroundWindow",
@@ -182,14 +182,14 @@ TEST_F(Focus, ElevenCallsInOrderEvenWhenEachFails) {
 }
 
 TEST_F(Focus, NullHandleMakesNoCall) {
-    g_writers_of = false_ones();
+    g_answers = failing_calls();
     _focar_janela(0);
     EXPECT_TRUE(g_calls.empty());
 }
 
 TEST_F(Focus, ClosedWindowStillGetsAllElevenRealCalls) {
-    g_writers_of = real_focus_calls();
-    HWND window = CreateWindowExW(0, L"STATIC", L"fechada", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+    g_answers = real_focus_calls();
+    HWND window = CreateWindowExW(0, L"STATIC", L"closed", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
                                   nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     const auto closed = reinterpret_cast<WindowHandle>(window);
