@@ -20,12 +20,12 @@ void Panel::mostrar(const Produto& prod, bool diag) {
     _cancelar_timers();
     _render(prod, diag);
     root_->resize(W, H);
-    root_->move(sw, y);  // just beyond the right edge
+    root_->move(x_out, y);  // just beyond the right edge
     root_->show();
     if (QWindow* w = root_->windowHandle()) w->setFlags(w->flags() | Qt::WindowStaysOnTopHint);
     root_->raise();
     _beep();
-    _anim_entrada(sw);
+    _anim_entrada(x_out);
     _anim_barra(1.0);
     // Armed with the display time of this moment; a later settings change does not move it.
     _fechar_id = timers().schedule(config()->auto_fecha, [this] { esconder(); });
@@ -33,7 +33,7 @@ void Panel::mostrar(const Produto& prod, bool diag) {
 
 void Panel::_anim_entrada(int x) {
     if (!root_) return;
-    const int distance = sw - x_final;
+    const int distance = x_out - x_final;
     const int step = std::max(12, distance / 14);
     const int fresh = std::max(x_final, x - step);
     root_->move(fresh, y);

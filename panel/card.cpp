@@ -61,6 +61,10 @@ QHBoxLayout* side_by_side(QWidget* w, QMargins insets, int gap) {
 
 }  // namespace
 
+std::string companion_code(const Produto& prod) {
+    return trim(key_as_text(prod, "codadd"));
+}
+
 void Panel::_limpar() {
     if (!corpo) return;
     const QObjectList children = corpo->children();  // a copy: deleting changes the list
@@ -136,7 +140,7 @@ void Panel::_render(const Produto& prod, bool diag) {
         rows->add(row, 14);
     }
 
-    const std::string cod = trim(key_as_text(prod, "codadd"));
+    const std::string cod = companion_code(prod);
     if (!cod.empty() && !diag) {
         std::string texto = "+  ADICIONAR A VENDA";
         if (!preco.empty()) texto += "   " + preco;

@@ -29,19 +29,19 @@ Panel::Panel(PanelContext ctx) : ctx_(std::move(ctx)) {
 
     _fechar_id = _bar_id = _anim_id = 0;
 
-    int width_px = ctx_.screen_w, row_height = ctx_.screen_h;
-    if (width_px <= 0 || row_height <= 0) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize s = screen ? screen->geometry().size() : QSize(800, 600);
-        width_px = s.width();
-        row_height = s.height();
+    QRect screen(ctx_.screen_x, ctx_.screen_y, ctx_.screen_w, ctx_.screen_h);
+    if (screen.width() <= 0 || screen.height() <= 0) {
+        // Its position too: with several monitors the primary one need not start at (0, 0).
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        screen = primary ? primary->geometry() : QRect(0, 0, 800, 600);
     }
-    const Geometry g = compute_geometry(width_px, row_height);
+    const Geometry g = compute_geometry(screen.width(), screen.height(), screen.x(), screen.y());
     sw = g.sw;
     sh = g.sh;
     W = g.W;
     H = g.H;
     margin = g.margin;
+    x_out = g.x_out;
     x_final = g.x_final;
     y = g.y;
 
@@ -67,7 +67,7 @@ Panel::~Panel() {
 void Panel::_montar() {
     auto* window = static_cast<PanelWindow*>(root_.data());
     window->resize(W, H);
-    window->move(sw, y);  // just beyond the right edge, still hidden
+    window->move(x_out, y);  // just beyond the right edge, still hidden
 
     strip = window->strip = new QWidget(window);
     paint_colours(strip, RED);
