@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "app/check.h"
 #include "app/module_values.h"
 
 namespace {
@@ -28,19 +31,29 @@ int main(int argc, char** argv) {
     using namespace brivatag;
     qInstallMessageHandler(toolkit_messages);
     std::vector<std::string> args(argv + 1, argv + argc);
+    // Read through the toolkit so that a non-ASCII folder arrives as UTF-8 on every system.
+    const auto ba_home = [] { return qEnvironmentVariable("BA_HOME").toStdString(); };
+    const auto module_values = [](const std::string& home) {
+        return resolve_module_values(
+            QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString(),
+            home.empty() ? nullptr : home.c_str());
+    };
+
+    // The report for the store's IT: no display, no window, no file written.
+    if (std::find(args.begin(), args.end(), "--check") != args.end()) {
+        QCoreApplication core(argc, argv);
+        const std::string home = ba_home();
+        const int code = run_check(module_values(home), !home.empty(), std::cout);
+        std::cout.flush();
+        return code;
+    }
 
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);  // only the demo ends the loop
 
     // Never destroyed: when the loop ends the process ends at once, so no background thread
     // (hook, sync, tone, injection) can race a destructor.
-    // Read through the toolkit so that a non-ASCII folder arrives as UTF-8 on every system.
-    const std::string ba_home = qEnvironmentVariable("BA_HOME").toStdString();
-    auto* app =
-        new App(resolve_module_values(
-                    QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString(),
-                    ba_home.empty() ? nullptr : ba_home.c_str()),
-                std::move(args));
+    auto* app = new App(module_values(ba_home()), std::move(args));
     std::string error;
     if (!app->run(&error)) {
         std::fprintf(stderr, "brivatag: no keyboard hook: %s\n", error.c_str());

@@ -22,6 +22,9 @@ inline constexpr std::size_t MIN_DIGITOS = 6;
 // Whether `name` is exactly one code point of Unicode category L or N.
 bool is_character_key(std::string_view name);
 
+// Whether a scan can give `code`: at least MIN_DIGITOS characters, each one a character key.
+bool is_scannable(std::string_view code);
+
 // The code queue: unbounded, thread-safe, never blocks a producer for long.
 class CodeQueue {
   public:

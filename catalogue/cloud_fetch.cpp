@@ -70,7 +70,11 @@ std::optional<QByteArray> download(const QUrl& url, std::string* error) {
     QTimer stopped;
     stopped.setSingleShot(true);
     stopped.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&stopped, &QTimer::timeout, answer.get(), &QNetworkReply::abort);
+    bool timed_out = false;
+    QObject::connect(&stopped, &QTimer::timeout, answer.get(), [&timed_out, &answer] {
+        timed_out = true;
+        answer->abort();
+    });
     const auto progress = [&stopped] { stopped.start(TIMEOUT_MS); };
     QObject::connect(answer.get(), &QNetworkReply::downloadProgress, &stopped, progress);
     QObject::connect(answer.get(), &QNetworkReply::uploadProgress, &stopped, progress);
@@ -80,43 +84,67 @@ std::optional<QByteArray> download(const QUrl& url, std::string* error) {
     progress();
     if (!answer->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
 
-    if (answer->error() != QNetworkReply::NoError) {
-        fail(error, "network failure");
-        return std::nullopt;
-    }
     const QVariant status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.isValid() ? status.toInt() : 0;
-    if (code < 200 || code > 299) {
-        fail(error, "http status");
+    // The reasons are for `--check`; the program itself never shows them.
+    if (status.isValid() && (code < 200 || code > 299)) {
+        if (error) *error = "HTTP status " + std::to_string(code);
+        return std::nullopt;
+    }
+    if (answer->error() != QNetworkReply::NoError || !status.isValid()) {
+        if (error) {
+            const std::string detail = answer->errorString().toStdString();
+            if (timed_out)
+                *error = "time-out: no progress for " + std::to_string(TIMEOUT_MS / 1000) + " s";
+            else if (answer->error() == QNetworkReply::SslHandshakeFailedError)
+                *error = "TLS error: " + detail;
+            else
+                *error = "network error: " + detail;
+        }
         return std::nullopt;
     }
     return answer->readAll();
 }
 
-bool lookup(const std::string& config_url, const std::string& cache_file, std::string* error,
-            Json& document) {
+std::optional<Json> fetch(const std::string& config_url, std::string* error) {
     const auto body = download(QUrl(QString::fromStdString(url_with_time(config_url))), error);
-    if (!body) return false;
+    if (!body) return std::nullopt;
     // The reader rejects invalid UTF-8 and a byte-order mark.
-    auto parsed = read_json(std::string_view(body->constData(), body->size()), error);
-    if (!parsed) return false;
-    if (!parsed->is_object() || !parsed->get("produtos")) return fail(error, "invalid answer");
-    std::string text;
-    if (!write_json(*parsed, text, error)) return false;
-    if (!_gravar_atomico(cache_file, text, error)) return false;
-    document = std::move(*parsed);
-    return true;
+    std::string why;
+    auto parsed = read_json(std::string_view(body->constData(), body->size()), &why);
+    if (!parsed) {
+        if (error) *error = "the answer is not JSON: " + why;
+        return std::nullopt;
+    }
+    if (!parsed->is_object() || !parsed->get("produtos")) {
+        fail(error, "the answer is not a JSON object holding produtos");
+        return std::nullopt;
+    }
+    return parsed;
 }
 
 }  // namespace
 
+std::optional<Json> fetch_document(const std::string& config_url, std::string* error) {
+    try {
+        return fetch(config_url, error);
+    } catch (...) {
+        if (error) *error = "out of memory";
+    }
+    return std::nullopt;
+}
+
 std::optional<Json> _buscar_nuvem(const std::string& config_url, const std::string& cache_file,
                                   std::string* error) {
     try {
-        Json document;
-        if (lookup(config_url, cache_file, error, document)) return document;
+        auto document = fetch(config_url, error);
+        if (!document) return std::nullopt;
+        std::string text;
+        if (!write_json(*document, text, error)) return std::nullopt;
+        if (!_gravar_atomico(cache_file, text, error)) return std::nullopt;
+        return document;
     } catch (...) {
-        if (error) *error = "exception";
+        if (error) *error = "out of memory";
     }
     return std::nullopt;
 }

@@ -20,6 +20,18 @@ bool truthy(const Json& value);
 // bad JSON), with a short reason in `error`.
 std::optional<Json> _ler_local(const std::string& caminho, std::string* error = nullptr);
 
+// What reading a local file found.
+struct LocalRead {
+    enum class Failure { None, Missing, NotAFile, Unreadable, NotJson };
+    Failure failure = Failure::None;
+    std::string reason;        // why it failed; a JSON error gives its line and column
+    bool skipped_bom = false;  // a leading byte-order mark was taken off
+};
+// The same, by the rules of one source: a file a person writes (`hand_written`: lista.json) may
+// begin with a UTF-8 byte-order mark, as Windows Notepad saves one, and one is skipped; the
+// cache is our own and has none.
+std::optional<Json> _ler_local(const std::string& caminho, bool hand_written, LocalRead& read);
+
 // Where the document may come from. `cloud` is the cloud fetch: it returns an object that holds
 // `produtos` (already cached) or nothing.
 struct Sources {
@@ -31,8 +43,22 @@ struct Sources {
 // Builds a snapshot from the document (the normalisation alone).
 Config normalise(const Json& document);
 
-// Cloud first when `tentar_nuvem`, then the cache file, then lista.json, then the empty document.
-// No failure of a source leaves it; only running out of memory does (as std::bad_alloc).
+// The code an entry of `produtos` is catalogued under: its `codbarras` as text, trimmed. Empty
+// when the entry is passed over (not an object, no code, or only blanks).
+std::string catalogue_key(const Json& entry);
+
+// Which source gave the document, and the document itself (null when none gave one, or when the
+// source that ended the search held only null: both mean the empty document).
+enum class DocumentSource { None, Cloud, Cache, Lista };
+struct ChosenDocument {
+    Json document;
+    DocumentSource source = DocumentSource::None;
+};
+ChosenDocument choose_document(const Sources& sources, bool tentar_nuvem = true);
+
+// Cloud first when `tentar_nuvem`, then the cache file, then lista.json, then the empty document
+// (choose_document), normalised. No failure of a source leaves it; only running out of memory
+// does (as std::bad_alloc).
 Config carregar_config(const Sources& sources, bool tentar_nuvem = true);
 
 }  // namespace brivatag

@@ -8,6 +8,7 @@
 
 #include "catalogue/cloud.h"
 #include "catalogue/document.h"
+#include "catalogue/json_io.h"
 #include "catalogue/utf8.h"
 
 namespace brivatag {
@@ -15,32 +16,51 @@ namespace brivatag {
 // Set by the build (BRIVATAG_CONFIG_BASE), so the address lives in one place.
 const char* const DEFAULT_CONFIG_BASE = BRIVATAG_CONFIG_BASE;
 
-namespace {
-
-// The whole file when it is a regular file that reads; nothing otherwise.
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+ConfigBaseSource explain_config_base(const std::string& base_dir) {
+    ConfigBaseSource out;
+    out.base = DEFAULT_CONFIG_BASE;
+    try {
+        const std::filesystem::path file = path_from_utf8(base_dir) / "config_url.txt";
+        std::error_code ec;
+        const auto kind = std::filesystem::status(file, ec).type();
+        if (kind == std::filesystem::file_type::not_found) {
+            out.file_unused = "missing";
+            return out;
+        }
+        if (kind != std::filesystem::file_type::regular) {
+            out.file_unused = "not a file";
+            return out;
+        }
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.is_open() || in.bad()) {
+            out.file_unused = "cannot be read";
+            return out;
+        }
+        std::string_view text = bytes;
+        out.had_bom = skip_bom(text);
+        if (!QUtf8StringView(text).isValidUtf8()) {
+            out.file_unused = "not UTF-8 text";
+            return out;
+        }
+        std::string base = trim(text);
+        if (base.empty()) {
+            out.file_unused = "empty";
+            return out;
+        }
+        // Only slashes leave an empty base: every fetch then fails, which is what was asked for.
+        base.erase(base.find_last_not_of('/') + 1);
+        out.base = std::move(base);
+        out.from_file = true;
+    } catch (...) {
+        // A file that fails to read (an I/O error, no memory) leaves the built-in base.
+        out.file_unused = "cannot be read";
+    }
+    return out;
 }
 
-}  // namespace
-
-std::string resolve_config_base(const std::string& base_dir) try {
-    const auto bytes = read_file(path_from_utf8(base_dir) / "config_url.txt");
-    if (!bytes || !QUtf8StringView(*bytes).isValidUtf8()) return DEFAULT_CONFIG_BASE;
-    std::string base = trim(*bytes);
-    if (base.empty()) return DEFAULT_CONFIG_BASE;
-    // Only slashes leave an empty base: every fetch then fails, which is what was asked for.
-    base.erase(base.find_last_not_of('/') + 1);
-    return base;
-} catch (...) {
-    // A file that fails to read (an I/O error, no memory) leaves the built-in base.
-    return DEFAULT_CONFIG_BASE;
+std::string resolve_config_base(const std::string& base_dir) {
+    return explain_config_base(base_dir).base;
 }
 
 std::string config_url_for(const std::string& config_base) {

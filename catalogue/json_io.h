@@ -14,6 +14,16 @@ namespace brivatag {
 // value. On failure returns nothing and, when `error` is given, a short reason.
 std::optional<Json> read_json(std::string_view text, std::string* error = nullptr);
 
+// One leading UTF-8 byte-order mark, as Windows Notepad writes at the start of a file, is taken
+// off `text`; true when there was one. Only for the files a person writes (lista.json,
+// config_url.txt): the cache is our own, and the service's body keeps the reader's rules.
+inline bool skip_bom(std::string_view& text) {
+    constexpr std::string_view BOM = "\xEF\xBB\xBF";
+    if (text.substr(0, BOM.size()) != BOM) return false;
+    text.remove_prefix(BOM.size());
+    return true;
+}
+
 // Writes `value` in the cache form (one line, ", " and ": ", UTF-8, NaN/Infinity as bare tokens).
 // Fails, leaving `out` unspecified, on a string holding a lone surrogate.
 bool write_json(const Json& value, std::string& out, std::string* error = nullptr);

@@ -53,10 +53,24 @@ class Reader {
     std::nullopt_t fail(const char* reason) {
         if (error_ && error_->empty()) {
             *error_ = reason;
-            *error_ += " at byte ";
-            *error_ += std::to_string(offset_());
+            *error_ += where_();
         }
         return std::nullopt;
+    }
+    // Line and column (in characters) for a person to look at; the byte offset once the start
+    // of the text has been given back.
+    std::string where_() const {
+        if (released_ != start_) return " at byte " + std::to_string(offset_());
+        std::size_t line = 1, column = 1;
+        for (const unsigned char* q = start_; q != p_; ++q) {
+            if (*q == '\n') {
+                ++line;
+                column = 1;
+            } else if ((*q & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
+        return " at line " + std::to_string(line) + ", column " + std::to_string(column);
     }
     bool error(const char* reason) {
         fail(reason);

@@ -16,6 +16,14 @@ bool no_blank_ends(const std::string& s) {
 
 }  // namespace
 
+std::string catalogue_key(const Json& entry) {
+    if (!entry.is_object()) return {};
+    const Json* cod = entry.get("codbarras");
+    if (!cod) return {};
+    if (cod->is_string() && no_blank_ends(cod->text())) return cod->text();  // the usual case
+    return trim(text_of(*cod));
+}
+
 // Documents of the wrong shape never stop the program:
 // - a source (local file or cloud answer) that is neither an object nor null counts as failed,
 //   and the search moves on to the next source;
@@ -28,14 +36,7 @@ Config normalise(const Json& document) {
     if (const Json* produtos = document.get("produtos"); produtos && produtos->is_array()) {
         c.produtos.reserve(produtos->items().size());
         for (const Json& entry : produtos->items()) {
-            if (!entry.is_object()) continue;
-            const Json* barcode = entry.get("codbarras");
-            if (!barcode) continue;
-            if (barcode->is_string() && no_blank_ends(barcode->text())) {
-                c.produtos.insert(barcode->text(), entry);  // the usual case: no copies
-                continue;
-            }
-            std::string code = trim(text_of(*barcode));
+            const std::string code = catalogue_key(entry);
             if (!code.empty()) c.produtos.insert(code, entry);
         }
     }

@@ -17,8 +17,6 @@ namespace brivatag {
 namespace {
 
 constexpr double DEFAULT_SECONDS = 6.0;
-constexpr double MIN_SECONDS = 1.0;
-constexpr double MAX_SECONDS = 120.0;
 
 // First code point of each run of ten decimal digits (Unicode general category Nd), whose
 // values are 0 to 9 in order.

@@ -8,6 +8,10 @@
 
 namespace brivatag {
 
+// The bounds the display time is held to.
+inline constexpr double MIN_SECONDS = 1.0;
+inline constexpr double MAX_SECONDS = 120.0;
+
 // Seconds read from a text: blanks around it, an optional sign, then a decimal number (digits of
 // any script, single underscores between digits, optional exponent) or inf, infinity or nan.
 // Nothing when the text is none of these.

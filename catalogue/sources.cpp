@@ -4,7 +4,8 @@
 
 namespace brivatag {
 
-Config carregar_config(const Sources& sources, bool tentar_nuvem) {
+ChosenDocument choose_document(const Sources& sources, bool tentar_nuvem) {
+    ChosenDocument chosen;
     std::optional<Json> doc;
     if (tentar_nuvem && sources.cloud) {
         try {
@@ -13,16 +14,27 @@ Config carregar_config(const Sources& sources, bool tentar_nuvem) {
             doc.reset();
         }
         if (doc && !doc->is_object()) doc.reset();
+        if (doc) chosen.source = DocumentSource::Cloud;
     }
-    for (const std::string* file : {&sources.cache_file, &sources.lista_file}) {
+    const std::pair<const std::string*, DocumentSource> local[] = {
+        {&sources.cache_file, DocumentSource::Cache}, {&sources.lista_file, DocumentSource::Lista}};
+    for (const auto& [file, source] : local) {
         if (doc) break;
         if (file->empty()) continue;
-        doc = _ler_local(*file);
+        LocalRead read;
+        doc = _ler_local(*file, source == DocumentSource::Lista, read);
         if (doc && !doc->is_object() && !doc->is_null()) doc.reset();
+        if (doc) chosen.source = source;
     }
+    if (doc) chosen.document = std::move(*doc);
+    return chosen;
+}
+
+Config carregar_config(const Sources& sources, bool tentar_nuvem) {
+    const ChosenDocument chosen = choose_document(sources, tentar_nuvem);
     // No source, or a source holding only null: the empty document.
-    if (!doc || doc->is_null()) return Config{};
-    return normalise(*doc);
+    if (chosen.document.is_null()) return Config{};
+    return normalise(chosen.document);
 }
 
 }  // namespace brivatag

@@ -19,7 +19,7 @@ constexpr int TONE_MS = 140;
 void Panel::_anim_entrada(int x) {
     if (!root_) return;
     const Geometry& g = geometry_;
-    const int distance = g.sw - g.x_final;
+    const int distance = g.x_out - g.x_final;
     const int step = std::max(12, distance / 14);
     const int next_x = std::max(g.x_final, x - step);
     root_->move(next_x, g.y);

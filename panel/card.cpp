@@ -63,6 +63,10 @@ QHBoxLayout* side_by_side(QWidget* w, QMargins insets, int gap) {
 
 }  // namespace
 
+std::string companion_code(const Produto& prod) {
+    return trim(key_as_text(prod, "codadd"));
+}
+
 void Panel::_limpar() {
     QWidget* corpo = frames_.corpo;
     if (!corpo) return;
@@ -142,7 +146,7 @@ void Panel::_render(const Produto& prod, bool diag) {
         rows->add(row, 14);
     }
 
-    const std::string cod = trim(key_as_text(prod, "codadd"));
+    const std::string cod = companion_code(prod);
     if (!cod.empty() && !diag) {
         std::string text = "+  ADICIONAR A VENDA";
         if (!price.empty()) text += "   " + price;

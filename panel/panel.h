@@ -36,9 +36,12 @@ struct PanelContext {
     TimerSource* timers = nullptr;                // nullptr: the real Qt timers
     // The tone starter; empty: the platform tone on a detached thread.
     std::function<void()> beep;
-    // The screen size; 0: the primary screen's. Tests set it to try other screens.
+    // The screen's size and position; a size of 0: the primary screen's. Tests set them to try
+    // other screens.
     int screen_w = 0;
     int screen_h = 0;
+    int screen_x = 0;
+    int screen_y = 0;
 };
 
 // Registers the three brand fonts of `font_dir` for this process only; missing or refused
@@ -48,12 +51,15 @@ void _carregar_fontes(const std::string& font_dir);
 // A font of `family` at `pt` points, or of `fallback` when the toolkit resolves another family.
 QFont ft(const QString& family, int pt, const QString& fallback);
 
-// Where the panel lies on a screen of `sw` x `sh`: its size `W` x `H`, its resting left edge
-// `x_final` a `margin` away from the right edge, and its top `y`. Whole pixels.
+// Where the panel lies on a screen of `sw` x `sh` whose top left corner is at (x0, y0) of the
+// desktop (with several monitors the primary one need not start at (0, 0)): its size `W` x `H`,
+// `x_out` just beyond the screen's right edge, where a show starts, its resting left edge
+// `x_final` a `margin` away from the right edge, and its top `y`. Whole pixels, in the desktop's
+// coordinates.
 struct Geometry {
-    int sw = 0, sh = 0, W = 0, H = 0, margin = 0, x_final = 0, y = 0;
+    int sw = 0, sh = 0, W = 0, H = 0, margin = 0, x_out = 0, x_final = 0, y = 0;
 };
-Geometry compute_geometry(int sw, int sh);
+Geometry compute_geometry(int sw, int sh, int x0 = 0, int y0 = 0);
 
 // The card's six fonts.
 struct CardFonts {
@@ -73,12 +79,32 @@ struct ShowTimers {
     TimerSource::Handle _anim_id = 0;    // the slide's next move
 };
 
-// The photo of `prod` scaled to fit a panel of `W` x `H`, or a null image.
+// The photo of `prod` scaled to fit a panel of `W` x `H`, or a null image: the embedded photo
+// (`foto_data`), else the file `foto` in fotos/ of `base_dir`.
 QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H);
+// Why one of those gave no image.
+enum class PhotoProblem {
+    None,            // it gave one
+    Absent,          // the key is not there
+    NotText,         // the key's value is not a text
+    NotDataAddress,  // foto_data is not a data:image address with a comma
+    NotBase64,       // foto_data's data is not base64
+    OutsideFotos,    // foto names a place outside fotos/
+    Missing,         // no such file in fotos/
+    NotAFile,        // a folder or another kind of entry
+    Unreadable,      // the file cannot be opened
+    Undecodable,     // the bytes are not an image the program reads
+};
+QImage embedded_photo(const Produto& prod, PhotoProblem* problem = nullptr);
+QImage photo_file(const Produto& prod, const std::string& base_dir,
+                  PhotoProblem* problem = nullptr);
 // Keeps the pixels of columns and rows 0, f, 2f, ...; the image itself when f <= 1.
 QImage subsample(const QImage& img, int f);
 // Whether `name` names a place inside fotos/ (relative, no drive, no "..").
 bool photo_name_is_safe(const std::string& name);
+// The code the card's add button types into the POS: `codadd` as text, trimmed; empty when the
+// card has no button.
+std::string companion_code(const Produto& prod);
 
 class QtTimerSource;
 

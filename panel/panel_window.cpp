@@ -31,14 +31,13 @@ Panel::Panel(PanelContext ctx) : ctx_(std::move(ctx)) {
 
     timer_ids_ = {};
 
-    int screen_w = ctx_.screen_w, screen_h = ctx_.screen_h;
-    if (screen_w <= 0 || screen_h <= 0) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize s = screen ? screen->geometry().size() : QSize(800, 600);
-        screen_w = s.width();
-        screen_h = s.height();
+    QRect screen(ctx_.screen_x, ctx_.screen_y, ctx_.screen_w, ctx_.screen_h);
+    if (screen.width() <= 0 || screen.height() <= 0) {
+        // Its position too: with several monitors the primary one need not start at (0, 0).
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        screen = primary ? primary->geometry() : QRect(0, 0, 800, 600);
     }
-    geometry_ = compute_geometry(screen_w, screen_h);
+    geometry_ = compute_geometry(screen.width(), screen.height(), screen.x(), screen.y());
 
     fonts_.f_word = ft("BrivaTag Black", 15, "Segoe UI Black");
     fonts_.f_nome = ft("BrivaTag Black", 23, "Segoe UI Black");
@@ -62,7 +61,7 @@ Panel::~Panel() {
 void Panel::_montar() {
     auto* window = static_cast<PanelWindow*>(root_.data());
     window->resize(geometry_.W, geometry_.H);
-    window->move(geometry_.sw, geometry_.y);  // just beyond the right edge, still hidden
+    window->move(geometry_.x_out, geometry_.y);  // just beyond the right edge, still hidden
 
     frames_.strip = window->strip = new QWidget(window);
     paint_colours(frames_.strip, RED);

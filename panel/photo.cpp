@@ -13,33 +13,50 @@ namespace brivatag {
 
 namespace {
 
-QImage embedded(const Produto& prod) {
+QImage none(PhotoProblem* problem, PhotoProblem why) {
+    if (problem) *problem = why;
+    return {};
+}
+
+}  // namespace
+
+QImage embedded_photo(const Produto& prod, PhotoProblem* problem) {
     const Json* v = prod.get("foto_data");
-    if (!v || !v->is_string()) return {};
+    if (!v) return none(problem, PhotoProblem::Absent);
+    if (!v->is_string()) return none(problem, PhotoProblem::NotText);
     const std::string& s = v->text();
-    if (s.rfind("data:image", 0) != 0) return {};
     const auto comma = s.find(',');
-    if (comma == std::string::npos) return {};
+    if (s.rfind("data:image", 0) != 0 || comma == std::string::npos)
+        return none(problem, PhotoProblem::NotDataAddress);
     // Strict: data that is not base64 gives no photo, even when part of it would decode.
     const auto decoded = QByteArray::fromBase64Encoding(
         QByteArray::fromRawData(s.data() + comma + 1, static_cast<qsizetype>(s.size() - comma - 1)),
         QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) return {};
-    return QImage::fromData(*decoded);
+    if (!decoded) return none(problem, PhotoProblem::NotBase64);
+    QImage img = QImage::fromData(*decoded);
+    if (img.isNull()) return none(problem, PhotoProblem::Undecodable);
+    if (problem) *problem = PhotoProblem::None;
+    return img;
 }
 
-QImage from_file(const Produto& prod, const std::string& base_dir) {
+QImage photo_file(const Produto& prod, const std::string& base_dir, PhotoProblem* problem) {
     const Json* v = prod.get("foto");
-    if (!v || !v->is_string() || !photo_name_is_safe(v->text())) return {};
+    if (!v) return none(problem, PhotoProblem::Absent);
+    if (!v->is_string()) return none(problem, PhotoProblem::NotText);
+    if (!photo_name_is_safe(v->text())) return none(problem, PhotoProblem::OutsideFotos);
+    const std::string path = join_path(join_path(base_dir, "fotos"), v->text());
     // Paths are UTF-8 text: QFileInfo reads them so on every system.
-    const QString file = QString::fromStdString(join_path(join_path(base_dir, "fotos"), v->text()));
-    if (!QFileInfo(file).isFile()) return {};
+    const QString file = QString::fromStdString(path);
+    const QFileInfo info(file);
+    if (!info.exists()) return none(problem, PhotoProblem::Missing);
+    if (!info.isFile()) return none(problem, PhotoProblem::NotAFile);
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QImage::fromData(f.readAll());
+    if (!f.open(QIODevice::ReadOnly)) return none(problem, PhotoProblem::Unreadable);
+    QImage img = QImage::fromData(f.readAll());
+    if (img.isNull()) return none(problem, PhotoProblem::Undecodable);
+    if (problem) *problem = PhotoProblem::None;
+    return img;
 }
-
-}  // namespace
 
 bool photo_name_is_safe(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
@@ -70,8 +87,8 @@ QImage subsample(const QImage& img, int f) {
 }
 
 QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H) {
-    QImage img = embedded(prod);
-    if (img.isNull()) img = from_file(prod, base_dir);
+    QImage img = embedded_photo(prod);
+    if (img.isNull()) img = photo_file(prod, base_dir);
     if (img.isNull()) return {};
     const int tw = std::max(W - 46, 1);
     const int th = std::max(static_cast<int>(H * 0.34), 1);

@@ -12,12 +12,12 @@ void Panel::mostrar(const Produto& prod, bool diag) {
     _render(prod, diag);
     const Geometry& g = geometry_;
     root_->resize(g.W, g.H);
-    root_->move(g.sw, g.y);  // just beyond the right edge
+    root_->move(g.x_out, g.y);  // just beyond the right edge
     root_->show();
     if (QWindow* w = root_->windowHandle()) w->setFlags(w->flags() | Qt::WindowStaysOnTopHint);
     root_->raise();
     _beep();
-    _anim_entrada(g.sw);
+    _anim_entrada(g.x_out);
     _anim_barra(1.0);
     // Armed with the display time of this moment; a later settings change does not move it.
     timer_ids_._fechar_id = timers().schedule(config()->auto_fecha, [this] { esconder(); });

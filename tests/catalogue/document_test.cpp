@@ -282,10 +282,60 @@ TEST_F(SourcesOrder, CacheHoldingNullEndsTheSearch) {
     EXPECT_EQ(c.auto_fecha, 6000);
 }
 
-TEST_F(SourcesOrder, ListWithByteOrderMarkIsUnreadable) {
-    write_file(sources.lista_file, std::string("\xEF\xBB\xBF") + LIST_DOC);
-    EXPECT_FALSE(_ler_local(sources.lista_file));
-    EXPECT_TRUE(carregar_config(sources, false).produtos.empty());
+// Windows Notepad saves UTF-8 with a byte-order mark: lista.json, written by a person, is read
+// past one; the cache, our own, is not (BadCacheFallsToLista has one that fails).
+TEST_F(SourcesOrder, ListaWithOneByteOrderMarkIsRead) {
+    const std::string bom = "\xEF\xBB\xBF";
+    write_file(sources.lista_file, bom + LIST_DOC);
+    EXPECT_FALSE(_ler_local(sources.lista_file)) << "the plain reading rule is unchanged";
+    LocalRead read;
+    EXPECT_TRUE(_ler_local(sources.lista_file, true, read));
+    EXPECT_TRUE(read.skipped_bom);
+    EXPECT_EQ(first(carregar_config(sources, false)), "LIST1");
+
+    write_file(sources.lista_file, bom + bom + LIST_DOC);
+    EXPECT_TRUE(carregar_config(sources, false).produtos.empty()) << "only one is skipped";
+    write_file(sources.lista_file, " " + bom + LIST_DOC);
+    EXPECT_TRUE(carregar_config(sources, false).produtos.empty()) << "only at the very start";
+}
+
+TEST_F(SourcesOrder, ChoiceNamesItsSourceAndAReadFailureItsKind) {
+    EXPECT_EQ(choose_document(sources, false).source, DocumentSource::None);
+    write_file(sources.lista_file, LIST_DOC);
+    EXPECT_EQ(choose_document(sources, false).source, DocumentSource::Lista);
+    write_file(sources.cache_file, "null");
+    const ChosenDocument null_cache = choose_document(sources, false);
+    EXPECT_EQ(null_cache.source, DocumentSource::Cache);
+    EXPECT_TRUE(null_cache.document.is_null());
+    Sources with_cloud = sources;
+    with_cloud.cloud = [] { return read_json(R"({"produtos": []})"); };
+    EXPECT_EQ(choose_document(with_cloud, true).source, DocumentSource::Cloud);
+
+    using F = LocalRead::Failure;
+    struct Row {
+        const char* content;  // nullptr: no file
+        F failure;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {nullptr, F::Missing, "missing"},
+        {"{\n  \"produtos\": [1,\n  ]\n}", F::NotJson, "invalid value at line 3, column 3"},
+        {"{\"nome\": \"\xC3\xA1\xC3\xA9\" x}", F::NotJson,
+         "',' or '}' expected at line 1, column 15"},
+        {LIST_DOC, F::None, ""},
+    };
+    for (const Row& r : rows) {
+        std::filesystem::remove(sources.cache_file);
+        if (r.content) write_file(sources.cache_file, r.content);
+        LocalRead read;
+        _ler_local(sources.cache_file, false, read);
+        EXPECT_EQ(read.failure, r.failure) << (r.content ? r.content : "no file");
+        EXPECT_EQ(read.reason, r.reason);
+    }
+    std::filesystem::create_directory(sources.cache_file + ".d");
+    LocalRead folder;
+    EXPECT_FALSE(_ler_local(sources.cache_file + ".d", false, folder));
+    EXPECT_EQ(folder.failure, F::NotAFile);
 }
 
 TEST_F(SourcesOrder, WrongShapeFileCountsAsFailed) {

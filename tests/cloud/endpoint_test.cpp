@@ -22,25 +22,39 @@ TEST(Endpoint, ConfigUrlFile) {
         const char* what;
         std::optional<std::string> contents;  // nothing: no file
         std::string base;                     // "" stands for itself; "*" for the built-in base
+        std::string unused = "";              // why the file gave nothing
+        bool bom = false;
     };
-    const std::string built_in = "*";
+    const std::string default_value = "*";
+    const std::string bom = "\xEF\xBB\xBF";
     const std::vector<Case> cases = {
-        {"absent", std::nullopt, built_in},
+        {"absent", std::nullopt, default_value, "missing"},
         {"two trailing slashes and a line break", "https://shop.example//\n",
          "https://shop.example"},
         {"only a slash", "/", ""},
         {"only slashes and blanks", " ///\r\n", ""},
-        {"empty", "", built_in},
-        {"only white space", " \t\r\n\xc2\xa0\xe3\x80\x80", built_in},
+        {"empty", "", default_value, "empty"},
+        {"only white space", " \t\r\n\xc2\xa0\xe3\x80\x80", default_value, "empty"},
         {"Unicode blanks trimmed, inside kept", "\xc2\xa0 http://h:8080/a b/ \xe2\x80\xa8",
          "http://h:8080/a b"},
-        {"not UTF-8", "https://shop.example/\xff", built_in},
+        {"not UTF-8", "https://shop.example/\xff", default_value, "not UTF-8 text"},
+        // Windows Notepad's UTF-8: one leading byte-order mark is skipped, and only one.
+        {"a byte-order mark", bom + "https://shop.example/\r\n", "https://shop.example", "", true},
+        {"two byte-order marks", bom + bom + "https://shop.example", bom + "https://shop.example",
+         "", true},
+        {"a byte-order mark and nothing else", bom + "\r\n", default_value, "empty", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir data;
         if (c.contents) write_file(data / "config_url.txt", *c.contents);
-        EXPECT_EQ(resolve_config_base(data.path()), c.base == "*" ? DEFAULT_CONFIG_BASE : c.base);
+        const std::string base = c.base == "*" ? DEFAULT_CONFIG_BASE : c.base;
+        EXPECT_EQ(resolve_config_base(data.path()), base);
+        const ConfigBaseSource source = explain_config_base(data.path());
+        EXPECT_EQ(source.base, base);
+        EXPECT_EQ(source.from_file, c.unused.empty());
+        EXPECT_EQ(source.file_unused, c.unused);
+        EXPECT_EQ(source.had_bom, c.bom);
     }
     EXPECT_EQ(config_url_for(""), "/api/config");
 }
@@ -49,6 +63,7 @@ TEST(Endpoint, AFolderNamedConfigUrlCountsAsAbsent) {
     TempDir data;
     std::filesystem::create_directory(data / "config_url.txt");
     EXPECT_EQ(resolve_config_base(data.path()), DEFAULT_CONFIG_BASE);
+    EXPECT_EQ(explain_config_base(data.path()).file_unused, "not a file");
 }
 
 TEST(Endpoint, AFileThatFailsToReadLeavesTheBuiltInBase) {
@@ -56,6 +71,7 @@ TEST(Endpoint, AFileThatFailsToReadLeavesTheBuiltInBase) {
     // A regular file to every test, whose reading fails with an I/O error.
     std::filesystem::create_symlink("/proc/self/mem", data / "config_url.txt");
     EXPECT_EQ(resolve_config_base(data.path()), DEFAULT_CONFIG_BASE);
+    EXPECT_EQ(explain_config_base(data.path()).file_unused, "cannot be read");
 }
 
 }  // namespace

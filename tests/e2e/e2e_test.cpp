@@ -30,8 +30,9 @@ struct Geometry {
 
 class EndToEnd : public ::testing::TestWithParam<bool> {
   protected:
-    void SetUp() override {
-        x = std::make_unique<XSession>(GetParam());
+    void SetUp() override { start_session(1920); }
+    void start_session(int width) {
+        x = std::make_unique<XSession>(GetParam(), width, 1080);
         ASSERT_TRUE(x->ok()) << "Xvfb did not start";
         dir = fs::temp_directory_path() /
               ("brivatag-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -61,8 +62,8 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
         pos = x->spawn({"xterm", "-geometry", "80x20+20+20", "-e", "sh", "-c",
                         "cat > '" + (dir / "pos.txt").string() + "'"});
         ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "pos.txt"); }, 20s));
-        pos_window = trim(x->run({"xdotool", "search", "--sync", "--pid", std::to_string(pos.pid()),
-                                  "--class", "xterm"}));
+        pos_window = chomp(x->run({"xdotool", "search", "--sync", "--pid",
+                                   std::to_string(pos.pid()), "--class", "xterm"}));
         pos_window = pos_window.substr(0, pos_window.find('\n'));
         ASSERT_FALSE(pos_window.empty());
         // Asked again until it holds: the xterm may not be mapped or managed yet.
@@ -75,7 +76,7 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
     }
 
     std::string focused() {
-        return trim(x->run({"xdotool", GetParam() ? "getactivewindow" : "getwindowfocus"}));
+        return chomp(x->run({"xdotool", GetParam() ? "getactivewindow" : "getwindowfocus"}));
     }
 
     void start_app(std::vector<std::string> extra = {}) {
@@ -89,7 +90,7 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
 
     std::string visible_panel() {
         std::string ids =
-            trim(x->run({"xdotool", "search", "--onlyvisible", "--name", "^Brivatag$"}));
+            chomp(x->run({"xdotool", "search", "--onlyvisible", "--name", "^Brivatag$"}));
         return ids.substr(0, ids.find('\n'));
     }
 
@@ -208,6 +209,13 @@ TEST_P(EndToEnd, TheAddButtonTypesTheCompanionIntoThePosAndTheDetectorIgnoresIt)
     ASSERT_NO_FATAL_FAILURE(start_pos());
     ASSERT_NO_FATAL_FAILURE(start_app());
     ASSERT_NO_FATAL_FAILURE(scan_until_shown());
+    // The first card may be a diagnostic one, without the button: a hook that came up in the
+    // middle of a scan heard only its end. Hidden, and scanned again now that the hook is on.
+    ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
+    x->run({"xdotool", "mousemove", "1560", "200", "click", "1"});
+    ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
+    scan(kCode);
+    ASSERT_TRUE(wait_until([&] { return panel_visible(); }, 10s));
     ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
     int bx = 0, by = 0;
     // Polled: under load the card may still be painting when the panel comes to rest.
@@ -256,6 +264,33 @@ TEST_P(EndToEndDemo, DemoShowsTheFirstEntryAndEndsAfterTheDisplayTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndDemo, ::testing::Values(false));
+
+// One X screen 3840 wide shown on two monitors, the primary one on the right: the panel goes to
+// the right edge of the primary monitor, not of the left one.
+class EndToEndTwoMonitors : public EndToEnd {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(start_session(3840));
+        x->run({"xrandr", "--setmonitor", "left", "1920/508x1080/286+0+0", "none"});
+        x->run({"xrandr", "--setmonitor", "*right", "1920/508x1080/286+1920+0", "none"});
+        const std::string monitors = x->run({"xrandr", "--listmonitors"});
+        ASSERT_NE(monitors.find("*right 1920/508x1080/286+1920+0"), std::string::npos) << monitors;
+    }
+};
+
+TEST_P(EndToEndTwoMonitors, TheCardRestsOnThePrimaryMonitor) {
+    write_list(false, 30);
+    ASSERT_NO_FATAL_FAILURE(start_pos());
+    ASSERT_NO_FATAL_FAILURE(start_app());
+    ASSERT_NO_FATAL_FAILURE(scan_until_shown());
+    // 1920 x 1080 from x 1920: x_final 1920 + 1513.
+    EXPECT_TRUE(wait_until([&] { return panel_geometry().x == 3433; }, 5s)) << panel_geometry().x;
+    EXPECT_EQ(panel_geometry().y, 162);
+    EXPECT_EQ(focused(), pos_window);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndTwoMonitors, ::testing::Values(false, true),
+                         [](const auto& test) { return test.param ? "openbox" : "bare"; });
 
 TEST(EndToEndStart, WithoutADisplayItSaysSoOnOneLineAndFails) {
     fs::path err = fs::temp_directory_path() / ("brivatag-nodisplay-" + std::to_string(getpid()));

@@ -133,8 +133,8 @@ class DebianPackage : public ::testing::Test {
         pos = x->spawn({"xterm", "-geometry", "80x20+20+20", "-e", "sh", "-c",
                         "cat > '" + (work / "pos.txt").string() + "'"});
         ASSERT_TRUE(wait_until([&] { return fs::exists(work / "pos.txt"); }, 20s));
-        std::string id = trim(x->run({"xdotool", "search", "--sync", "--pid",
-                                      std::to_string(pos.pid()), "--class", "xterm"}));
+        std::string id = chomp(x->run({"xdotool", "search", "--sync", "--pid",
+                                       std::to_string(pos.pid()), "--class", "xterm"}));
         id = id.substr(0, id.find('\n'));
         ASSERT_FALSE(id.empty());
         ASSERT_TRUE(wait_until(
@@ -142,7 +142,7 @@ class DebianPackage : public ::testing::Test {
                 x->run({"xdotool", "windowactivate", id});
                 return wait_until(
                     [&] {
-                        return trim(x->run({"xdotool", "getactivewindow"})) == id;
+                        return chomp(x->run({"xdotool", "getactivewindow"})) == id;
                     },
                     500ms);
             },
@@ -150,7 +150,7 @@ class DebianPackage : public ::testing::Test {
     }
 
     bool panel_visible() {
-        return !trim(x->run({"xdotool", "search", "--onlyvisible", "--name", "^Brivatag$"}))
+        return !chomp(x->run({"xdotool", "search", "--onlyvisible", "--name", "^Brivatag$"}))
                     .empty();
     }
 
@@ -244,7 +244,7 @@ TEST_F(DebianPackage, InstallsStartsAtLogonWithASeededUserFolderAndRemovesCleanl
     EXPECT_FALSE(package_installed());
     // Configuration files left behind would show as "rc".
     const std::string status =
-        trim(run_capture({"dpkg-query", "-W", "-f=${db:Status-Abbrev}", "brivatag"}));
+        chomp(run_capture({"dpkg-query", "-W", "-f=${db:Status-Abbrev}", "brivatag"}));
     EXPECT_TRUE(status.empty() || status == "un") << status;
     for (const char* gone : {"/usr/lib/brivatag", "/usr/bin/brivatag", "/usr/bin/brivatag-session",
                              "/etc/xdg/autostart/brivatag.desktop"})

@@ -16,7 +16,7 @@ using test::txt;
 
 class Animation : public ::testing::Test {
   protected:
-    void create(int sw, int sh, int auto_fecha = 6000) {
+    void create(int sw, int sh, int auto_fecha = 6000, int x0 = 0, int y0 = 0) {
         test::qt_app();
         set_config(auto_fecha);
         PanelContext ctx;
@@ -26,6 +26,8 @@ class Animation : public ::testing::Test {
         ctx.beep = [this] { ++tones; };
         ctx.screen_w = sw;
         ctx.screen_h = sh;
+        ctx.screen_x = x0;
+        ctx.screen_y = y0;
         panel = std::make_unique<Panel>(std::move(ctx));
     }
     void set_config(int auto_fecha, bool som = true, Catalogue produtos = {}) {
@@ -69,30 +71,45 @@ TEST_F(Animation, StartsHiddenBeyondTheRightEdge) {
 
 TEST_F(Animation, SlideWorkedExamples) {
     struct Case {
-        int sw, sh;
+        int sw, sh, x0, y0;
         std::vector<int> xs;
+        int y;
     };
     const Case cases[] = {
         {1920,
          1080,
+         0,
+         0,
          {1920, 1891, 1862, 1833, 1804, 1775, 1746, 1717, 1688, 1659, 1630, 1601, 1572, 1543, 1514,
-          1513}},
+          1513},
+         162},
         {1366,
          768,
+         0,
+         0,
          {1366, 1344, 1322, 1300, 1278, 1256, 1234, 1212, 1190, 1168, 1146, 1124, 1102, 1080, 1058,
-          1050}},
+          1050},
+         115},
+        // The primary screen right of another one and lower: the same slide, moved by its origin.
+        {1366,
+         768,
+         1920,
+         312,
+         {3286, 3264, 3242, 3220, 3198, 3176, 3154, 3132, 3110, 3088, 3066, 3044, 3022, 3000, 2978,
+          2970},
+         427},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.sw);
-        create(c.sw, c.sh);
+        SCOPED_TRACE(std::to_string(c.sw) + "+" + std::to_string(c.x0));
+        create(c.sw, c.sh, 6000, c.x0, c.y0);
         // The first move is part of the show itself; capture the place before it too.
         std::vector<int> xs;
         const long t0 = timers.now();
         panel->mostrar(entry({{"nome", txt("A")}}));
-        xs.push_back(panel->geometry().sw);
+        xs.push_back(panel->geometry().x_out);
         for (int x : slide()) xs.push_back(x);
         EXPECT_EQ(xs, c.xs);
-        EXPECT_EQ(panel->root()->pos(), QPoint(panel->geometry().x_final, panel->geometry().y));
+        EXPECT_EQ(panel->root()->pos(), QPoint(panel->geometry().x_final, c.y));
         EXPECT_EQ(panel->timer_ids()._anim_id, 0u);
         EXPECT_EQ(timers.now() - t0, 10 * static_cast<long>(c.xs.size() - 2));
         panel.reset();

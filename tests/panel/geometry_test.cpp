@@ -26,7 +26,22 @@ TEST(Geometry, DoubleProductsTruncated) {
         EXPECT_EQ(g.margin, c.margin);
         EXPECT_EQ(g.x_final, c.x_final);
         EXPECT_EQ(g.y, c.y);
+        EXPECT_EQ(g.x_out, c.sw);
     }
+}
+
+TEST(Geometry, PlacedOnTheScreenByItsOrigin) {
+    // A primary screen right of a 1920-wide one, and one left of and above the desktop's origin.
+    const Geometry right = compute_geometry(1920, 1080, 1920, 0);
+    EXPECT_EQ(right.x_out, 3840);
+    EXPECT_EQ(right.x_final, 3433);
+    EXPECT_EQ(right.y, 162);
+    const Geometry left = compute_geometry(1366, 768, -1366, -200);
+    EXPECT_EQ(left.x_out, 0);
+    EXPECT_EQ(left.x_final, -316);
+    EXPECT_EQ(left.y, -85);
+    EXPECT_EQ(left.W, 300);  // sizes come from the screen's size alone
+    EXPECT_EQ(left.H, 537);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ void write_file(const std::filesystem::path& p, const std::string& s) {
     f << s;
 }
 
-std::string trim(std::string s) {
+std::string chomp(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
     return s;
 }

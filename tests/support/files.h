@@ -11,6 +11,6 @@ std::string read_file(const std::filesystem::path& p);
 // Writes the bytes, creating the folders on the way.
 void write_file(const std::filesystem::path& p, const std::string& s);
 // Drops line ends and blanks at the end.
-std::string trim(std::string s);
+std::string chomp(std::string s);
 
 }  // namespace brivatag

@@ -1,0 +1,193 @@
+// `--check`: the data folder, the service, each local source, the source in use and its
+// settings, then one line per problem and a verdict.
+
+#include "app/check.h"
+
+#include <QFileInfo>
+#include <QString>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+
+#include "catalogue/cloud.h"
+#include "catalogue/document.h"
+#include "catalogue/json_io.h"
+
+namespace brivatag {
+
+namespace {
+
+const char* on_off(bool on) {
+    return on ? "on" : "off";
+}
+
+std::size_t product_count(const Json& document) {
+    return normalise(document).produtos.size();
+}
+
+std::string products_text(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " product" : " products");
+}
+
+struct Check {
+    const ModuleValues& m;
+    std::ostream& out;
+    std::vector<std::string> warnings;
+    bool folder_writable = false;
+
+    void say(const std::string& line) { out << line << '\n'; }
+    void warn(const std::string& line) { warnings.push_back(line); }
+
+    void data_folder(bool ba_home_set) {
+        say("data folder: " + printable(m.BASE_DIR, 400) +
+            (ba_home_set ? " (from BA_HOME)" : " (the program's own folder: BA_HOME is not set)"));
+        const QFileInfo folder(QString::fromStdString(m.BASE_DIR));
+        if (!folder.isDir()) {
+            warn("data folder: " + printable(m.BASE_DIR, 400) + " is not a folder");
+        } else if (!folder.isWritable()) {
+            warn(
+                "data folder: cannot be written: the program cannot cache what it fetches, so "
+                "every fetch counts as failed");
+        } else {
+            folder_writable = true;
+        }
+    }
+
+    // The service's document, when the program would accept it: fetched and cached.
+    std::optional<Json> service() {
+        const ConfigBaseSource base = explain_config_base(m.BASE_DIR);
+        say("service: " + printable(m.CONFIG_URL, 400) +
+            (base.from_file
+                 ? " (from config_url.txt)"
+                 : " (the built-in address: config_url.txt is " + base.file_unused + ")"));
+        if (base.had_bom) warn("config_url.txt: begins with a byte-order mark (skipped)");
+        if (!base.from_file && base.file_unused != "missing")
+            warn("config_url.txt: " + base.file_unused + ": the built-in address is used");
+
+        std::string why;
+        std::optional<Json> document = fetch_document(m.CONFIG_URL, &why);
+        if (!document) {
+            say("fetch: failed");
+            warn("service: the fetch failed: " + printable(why, 400));
+            return std::nullopt;
+        }
+        // The program counts the fetch as failed when it cannot cache the document.
+        std::string text;
+        if (!write_json(*document, text, &why)) {
+            say("fetch: a document that cannot be cached");
+            warn("service: the document cannot be cached (" + why +
+                 "): the program counts the fetch as failed");
+            return std::nullopt;
+        }
+        if (!folder_writable) {
+            say("fetch: a document that cannot be cached (see the data folder)");
+            return std::nullopt;
+        }
+        say("fetch: a document with " + products_text(product_count(*document)));
+        return document;
+    }
+
+    // One local source, as the program reads it.
+    std::optional<Json> local(const std::string& path, const char* name, bool hand_written) {
+        LocalRead read;
+        std::optional<Json> document = _ler_local(path, hand_written, read);
+        if (read.skipped_bom) warn(std::string(name) + ": begins with a byte-order mark (skipped)");
+        using F = LocalRead::Failure;
+        switch (read.failure) {
+            case F::Missing:
+                say(std::string(name) + ": missing");
+                return std::nullopt;
+            case F::NotAFile:
+                say(std::string(name) + ": not a file");
+                warn(std::string(name) + ": is not a file: passed over");
+                return std::nullopt;
+            case F::Unreadable:
+                say(std::string(name) + ": unreadable");
+                warn(std::string(name) + ": cannot be read (" + read.reason + "): passed over");
+                return std::nullopt;
+            case F::NotJson:
+                say(std::string(name) + ": not valid JSON");
+                warn(std::string(name) + ": not valid JSON: " + read.reason + ": passed over");
+                return std::nullopt;
+            case F::None:
+                break;
+        }
+        if (document->is_null()) {
+            say(std::string(name) + ": holds only null");
+            warn(std::string(name) + ": holds only null: the program stops there with no products" +
+                 (hand_written ? "" : " and does not read lista.json"));
+        } else if (!document->is_object()) {
+            say(std::string(name) + ": not a JSON object");
+            warn(std::string(name) + ": is not a JSON object: passed over");
+        } else {
+            say(std::string(name) + ": read, " + products_text(product_count(*document)));
+        }
+        return document;
+    }
+};
+
+const char* source_name(DocumentSource s) {
+    switch (s) {
+        case DocumentSource::Cloud:
+            return "the service's document";
+        case DocumentSource::Cache:
+            return "config_cache.json";
+        case DocumentSource::Lista:
+            return "lista.json";
+        default:
+            return "none: an empty catalogue";
+    }
+}
+
+}  // namespace
+
+int run_check(const ModuleValues& m, bool ba_home_set, std::ostream& out) {
+    Check c{m, out, {}};
+    c.data_folder(ba_home_set);
+    const std::optional<Json> cloud = c.service();
+    const std::optional<Json> cache = c.local(m.CACHE_FILE, "config_cache.json", false);
+    const std::optional<Json> lista = c.local(m.LISTA_FILE, "lista.json", true);
+
+    // The choice itself is the program's: the same sources, tried in the same order.
+    Sources sources;
+    sources.cloud = [&cloud] { return cloud; };
+    sources.cache_file = m.CACHE_FILE;
+    sources.lista_file = m.LISTA_FILE;
+    const ChosenDocument chosen = choose_document(sources, true);
+    const Config config = normalise(chosen.document);
+    c.say(std::string("in use: ") + source_name(chosen.source));
+    c.say(std::string("diagnostico: ") + on_off(config.diag));
+    c.say(std::string("som: ") + on_off(config.som));
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g s", config.auto_fecha / 1000.0);
+    c.say(std::string("segundos_popup: ") + seconds);
+    c.say("products: " + std::to_string(config.produtos.size()));
+
+    // The documents a person would fix: the service's (or, without it, the cache the program
+    // falls back to) and the hand-placed list.
+    const auto add = [&c](const std::vector<std::string>& more) {
+        c.warnings.insert(c.warnings.end(), more.begin(), more.end());
+    };
+    if (cloud)
+        add(document_warnings("service", *cloud, m.BASE_DIR));
+    else if (cache && cache->is_object())
+        add(document_warnings("config_cache.json", *cache, m.BASE_DIR));
+    if (lista && lista->is_object()) add(document_warnings("lista.json", *lista, m.BASE_DIR));
+
+    for (const std::string& w : c.warnings) out << "warning: " << w << '\n';
+    if (config.produtos.empty()) {
+        out << "error: no source gives a product: the panel will never appear\n";
+        out << "result: no products\n";
+        return CHECK_NO_PRODUCTS;
+    }
+    if (!c.warnings.empty()) {
+        out << "result: runs with " << products_text(config.produtos.size()) << " and "
+            << c.warnings.size() << (c.warnings.size() == 1 ? " warning\n" : " warnings\n");
+        return CHECK_WARNINGS;
+    }
+    out << "result: ready, with " << products_text(config.produtos.size())
+        << " and nothing to warn about\n";
+    return CHECK_CLEAN;
+}
+
+}  // namespace brivatag

@@ -1,0 +1,33 @@
+#pragma once
+// `brivatag --check`: what a checkout will do with its data folder, and why, in plain English.
+// It reads the same files and asks the same service as the program, through the program's own
+// functions, and writes no file (not even the cache). It needs a QCoreApplication for the fetch
+// and no display.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/module_values.h"
+#include "catalogue/json.h"
+
+namespace brivatag {
+
+// Exit codes: products and nothing to warn about; products and warnings; no product at all.
+inline constexpr int CHECK_CLEAN = 0;
+inline constexpr int CHECK_WARNINGS = 1;
+inline constexpr int CHECK_NO_PRODUCTS = 2;
+
+// Prints the report to `out` and returns one of the exit codes above. `ba_home_set`: whether
+// the data folder came from BA_HOME.
+int run_check(const ModuleValues& values, bool ba_home_set, std::ostream& out);
+
+// The problems a person would want to fix in one configuration document, one line each,
+// starting with `label` (the file it came from). Photos are looked for in fotos/ of `base_dir`.
+std::vector<std::string> document_warnings(const std::string& label, const Json& document,
+                                           const std::string& base_dir);
+
+// `text` as one printable line: control characters as \uXXXX, cut after `max` characters.
+std::string printable(const std::string& text, std::size_t max = 80);
+
+}  // namespace brivatag

@@ -1,0 +1,270 @@
+// The warnings about one configuration document: its switches, its product codes, companion
+// codes and photos. Each rule is the program's own function; these lines only say what it did.
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "app/check.h"
+#include "app/scan_detector.h"
+#include "catalogue/document.h"
+#include "catalogue/json_io.h"
+#include "catalogue/seconds.h"
+#include "catalogue/utf8.h"
+#include "panel/panel.h"
+
+namespace brivatag {
+
+namespace {
+
+// The code point at `i` (advanced past it); U+FFFD for a byte that starts no sequence.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
+    if (*p < 0x80) {
+        ++i;
+        return *p;
+    }
+    char32_t cp = 0;
+    const std::size_t n =
+        decode_utf8_sequence(p, reinterpret_cast<const unsigned char*>(s.data()) + s.size(), cp);
+    i += n ? n : 1;
+    return n ? cp : 0xFFFD;
+}
+
+// Unicode Cc, and the line and paragraph separators.
+bool is_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
+}
+
+std::string code_point_name(char32_t c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return name;
+}
+
+// The first control character of `text`, or 0.
+char32_t first_control(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = next_code_point(text, i);
+        if (is_control(c)) return c;
+    }
+    return 0;
+}
+
+// A JSON value as it is written in the document, quoted when it is a text.
+std::string as_written(const Json& v) {
+    if (v.is_string()) return "\"" + printable(v.text()) + "\"";
+    std::string out;
+    if (!write_json(v, out)) out = text_of(v);
+    return printable(out);
+}
+
+std::string seconds_text(int ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", ms / 1000.0);
+    return text;
+}
+
+const char* photo_problem_text(PhotoProblem p) {
+    switch (p) {
+        case PhotoProblem::NotText:
+            return "is not a text";
+        case PhotoProblem::NotDataAddress:
+            return "is not a data:image address (data:image/png;base64,...)";
+        case PhotoProblem::NotBase64:
+            return "holds data that is not base64";
+        case PhotoProblem::OutsideFotos:
+            return "names a place outside fotos/";
+        case PhotoProblem::Missing:
+            return "is not in fotos/";
+        case PhotoProblem::NotAFile:
+            return "is not a file";
+        case PhotoProblem::Unreadable:
+            return "cannot be read";
+        case PhotoProblem::Undecodable:
+            return "does not decode as an image (PNG, GIF, JPEG, PPM or PGM)";
+        default:
+            return "";
+    }
+}
+
+class DocumentCheck {
+  public:
+    DocumentCheck(const std::string& label, const Json& document, const std::string& base_dir)
+        : label_(label), doc_(document), base_dir_(base_dir) {}
+
+    std::vector<std::string> run() {
+        switch_as_text("diagnostico");
+        switch_as_text("som");
+        display_time();
+        products();
+        // Products in the order of their entries; a duplicate at its first entry.
+        std::stable_sort(by_entry_.begin(), by_entry_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [entry, what] : by_entry_) warnings_.push_back(std::move(what));
+        return std::move(warnings_);
+    }
+
+  private:
+    void warn(const std::string& what) { warnings_.push_back(label_ + ": " + what); }
+    void warn(std::size_t entry, const std::string& what) {
+        by_entry_.emplace_back(entry, label_ + ": " + what);
+    }
+
+    // Any text but the empty one counts as true.
+    void switch_as_text(const char* key) {
+        const Json* v = doc_.get(key);
+        if (!v || !v->is_string()) return;
+        warn(std::string(key) + ": " + as_written(*v) + " is a text, not true or false: read as " +
+             (truthy(*v) ? "on" : "off"));
+    }
+
+    void display_time() {
+        const Json* v = doc_.get("segundos_popup");
+        if (!v) return;
+        const int used = normalise(doc_).auto_fecha;
+        const std::optional<double> seconds = seconds_of(v);
+        if (!seconds) {
+            const bool comma = v->is_string() && v->text().find(',') != std::string::npos;
+            warn("segundos_popup: " + as_written(*v) + " cannot be read as seconds" +
+                 (comma ? " (a decimal comma? write 7.5)" : "") + ": " + seconds_text(used) +
+                 " is used");
+        } else if (!(*seconds >= MIN_SECONDS && *seconds <= MAX_SECONDS)) {
+            warn("segundos_popup: " + as_written(*v) +
+                 " is out of range (1 to 120 s): " + seconds_text(used) + " is used");
+        }
+    }
+
+    std::string product(const std::string& code, std::size_t entry) const {
+        return "product \"" + printable(code) + "\" (entry " + std::to_string(entry) + ")";
+    }
+
+    void products() {
+        const Json* list = doc_.get("produtos");
+        if (!list) return;
+        if (!list->is_array()) {
+            warn("produtos is not a list: no products");
+            return;
+        }
+        std::map<std::string, std::vector<std::size_t>> entries_of;  // code -> entries, 1-based
+        std::vector<std::string> order;
+        std::size_t n = 0;
+        for (const Json& entry : list->items()) {
+            ++n;
+            if (!entry.is_object()) {
+                warn(n, "produtos entry " + std::to_string(n) + " is not an object: passed over");
+                continue;
+            }
+            const std::string code = catalogue_key(entry);
+            if (code.empty()) {
+                warn(n, "produtos entry " + std::to_string(n) + " has no codbarras: passed over");
+                continue;
+            }
+            auto& seen = entries_of[code];
+            if (seen.empty()) order.push_back(code);
+            seen.push_back(n);
+            barcode(entry, code, n);
+        }
+        for (const std::string& code : order) {
+            const auto& seen = entries_of[code];
+            if (seen.size() > 1) {
+                std::string where;
+                for (std::size_t i = 0; i < seen.size(); ++i)
+                    where +=
+                        (i ? i + 1 == seen.size() ? " and " : ", " : "") + std::to_string(seen[i]);
+                warn(seen.front(),
+                     "product \"" + printable(code) + "\": codbarras appears in entries " + where +
+                         ": entry " + std::to_string(seen.back()) +
+                         " is used, in the place of entry " + std::to_string(seen.front()));
+            }
+            // What the card shows comes from the entry that is used.
+            const Json& used = list->items()[seen.back() - 1];
+            companion(used, code, seen.back());
+            photo(used, code, seen.back());
+        }
+    }
+
+    void barcode(const Json& entry, const std::string& code, std::size_t n) {
+        if (entry.get("codbarras")->type() == Json::Type::Double) {
+            warn(n, product(code, n) +
+                        ": codbarras is written as a decimal number, which no scan gives: write "
+                        "the code "
+                        "as a text");
+        } else if (!is_scannable(code)) {
+            warn(n,
+                 product(code, n) +
+                     ": codbarras can never be scanned: a scan gives at least 6 characters, only "
+                     "letters and digits");
+        }
+    }
+
+    void companion(const Json& entry, const std::string& product_code, std::size_t n) {
+        const Json* v = entry.get("codadd");
+        if (!v) return;
+        const std::string who = product(product_code, n);
+        const std::string code = companion_code(entry);
+        if (code.empty()) {
+            warn(n, who + ": codadd is empty: the card has no add button");
+        } else if (const char32_t c = first_control(code)) {
+            warn(n, who + ": codadd " + as_written(*v) + " holds a control character (" +
+                        code_point_name(c) + ")");
+        } else if (!is_scannable(code)) {
+            warn(n, who + ": codadd " + as_written(*v) +
+                        " is not a code a scanner gives (at least 6 characters, only letters and "
+                        "digits)");
+        }
+    }
+
+    // The program tries the embedded photo first and the file only when that gives nothing.
+    void photo(const Json& entry, const std::string& product_code, std::size_t n) {
+        const std::string who = product(product_code, n);
+        PhotoProblem embedded = PhotoProblem::Absent;
+        embedded_photo(entry, &embedded);
+        if (embedded == PhotoProblem::None) return;
+        if (embedded != PhotoProblem::Absent)
+            warn(n, who + ": foto_data " + photo_problem_text(embedded));
+        PhotoProblem file = PhotoProblem::Absent;
+        photo_file(entry, base_dir_, &file);
+        if (file != PhotoProblem::None && file != PhotoProblem::Absent)
+            warn(n,
+                 who + ": foto " + as_written(*entry.get("foto")) + " " + photo_problem_text(file));
+    }
+
+    const std::string& label_;
+    const Json& doc_;
+    const std::string& base_dir_;
+    std::vector<std::string> warnings_;
+    std::vector<std::pair<std::size_t, std::string>> by_entry_;
+};
+
+}  // namespace
+
+std::string printable(const std::string& text, std::size_t max) {
+    std::string out;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const char32_t c = next_code_point(text, i);
+        if (++count > max) {
+            out += "...";
+            break;
+        }
+        if (is_control(c) || c == 0xFFFD) {
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out.append(text, start, i - start);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> document_warnings(const std::string& label, const Json& document,
+                                           const std::string& base_dir) {
+    return DocumentCheck(label, document, base_dir).run();
+}
+
+}  // namespace brivatag

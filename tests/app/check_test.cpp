@@ -1,0 +1,351 @@
+// `brivatag --check` on a table of data folders: the real program, without a display, against a
+// local configuration service. Each folder holds one thing the check must say; every run must
+// leave the folder and the user's home exactly as they were.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cloud/cloud_support.h"
+
+namespace brivatag {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kProgram = BRIVATAG_BINARY_DIR "/app/brivatag";
+
+// A document the service serves, with a photo that the clean folder has.
+const std::string kGood =
+    R"({"produtos": [{"codbarras": "7891000100103", "nome": "Cafe", "preco": "R$ 17,90",)"
+    R"( "codadd": "7891000055120", "foto": "cafe.png"}]})";
+
+// A list whose single product carries `extra` members (and replaces the code when it sets one).
+std::string list_with(const std::string& extra, const std::string& code = R"("7891000100103")") {
+    return R"({"produtos": [{"codbarras": )" + code + R"(, "nome": "Cafe")" +
+           (extra.empty() ? "" : ", " + extra) + "}]}";
+}
+
+struct Case {
+    const char* name;
+    // File name -> content. "{route}" in a content is replaced by the address of that route of
+    // the local service ({closed}: a refused port; {mute}: one that never answers; {tls}: a
+    // server with a certificate nobody trusts); "{png}" by a real photo.
+    std::map<std::string, std::string> files;
+    int exit_code;
+    // Each is found in exactly one warning line, and there are no other warning lines.
+    std::vector<std::string> warnings;
+    // Lines of the report that must be there as they are.
+    std::vector<std::string> lines = {};
+};
+
+const std::map<std::string, std::string> kClean = {{"config_url.txt", "{good}\n"},
+                                                   {"fotos/cafe.png", "{png}"}};
+
+std::map<std::string, std::string> clean_plus(std::map<std::string, std::string> more) {
+    more.insert(kClean.begin(), kClean.end());
+    return more;
+}
+
+const Case kCases[] = {
+    {"clean",
+     kClean,
+     0,
+     {},
+     {"service: {good}/api/config (from config_url.txt)", "fetch: a document with 1 product",
+      "config_cache.json: missing", "lista.json: missing", "in use: the service's document",
+      "diagnostico: off", "som: on", "segundos_popup: 6 s", "products: 1",
+      "result: ready, with 1 product and nothing to warn about"}},
+    {"empty folder",
+     {},
+     2,
+     {"service: the fetch failed: network error"},
+     {"in use: none: an empty catalogue", "products: 0",
+      "error: no source gives a product: the panel will never appear"}},
+    {"unreachable service, the list in use",
+     {{"config_url.txt", "{closed}"}, {"lista.json", list_with("")}},
+     1,
+     {"service: the fetch failed: network error: Connection refused"},
+     {"fetch: failed", "lista.json: read, 1 product", "in use: lista.json"}},
+    {"service answers 404",
+     {{"config_url.txt", "{404}"}, {"lista.json", list_with("")}},
+     1,
+     {"service: the fetch failed: HTTP status 404"}},
+    {"service answers a list",
+     {{"config_url.txt", "{array}"}, {"lista.json", list_with("")}},
+     1,
+     {"service: the fetch failed: the answer is not a JSON object holding produtos"}},
+    {"service answers a web page",
+     {{"config_url.txt", "{html}"}, {"lista.json", list_with("")}},
+     1,
+     {"service: the fetch failed: the answer is not JSON: invalid value at line 1, column 1"}},
+    {"service with an untrusted certificate",
+     {{"config_url.txt", "{tls}"}, {"lista.json", list_with("")}},
+     1,
+     {"service: the fetch failed: TLS error"}},
+    {"service that never answers",
+     {{"config_url.txt", "{mute}"}, {"lista.json", list_with("")}},
+     1,
+     {"service: the fetch failed: time-out: no progress for 7 s"}},
+    {"a document that cannot be cached",
+     {{"config_url.txt", "{surrogate}"}, {"lista.json", list_with("")}},
+     1,
+     {"service: the document cannot be cached (lone surrogate): the program counts the fetch "
+      "as failed"},
+     {"in use: lista.json"}},
+    {"config_url.txt saved with a byte-order mark",
+     clean_plus({{"config_url.txt", "\xEF\xBB\xBF{good}\r\n"}}),
+     1,
+     {"config_url.txt: begins with a byte-order mark (skipped)"},
+     {"in use: the service's document"}},
+    {"config_url.txt empty",
+     {{"config_url.txt", " \n"}, {"lista.json", list_with("")}},
+     1,
+     {"config_url.txt: empty: the built-in address is used",
+      "service: the fetch failed: network error"}},
+    {"lista.json saved with a byte-order mark",
+     clean_plus({{"lista.json", "\xEF\xBB\xBF" + list_with("")}}),
+     1,
+     {"lista.json: begins with a byte-order mark (skipped)"},
+     {"lista.json: read, 1 product"}},
+    {"a cache that is not JSON, the list in use",
+     {{"config_url.txt", "{closed}"},
+      {"config_cache.json", "{\n  \"produtos\": [\n    {\"codbarras\": 1234567,}\n  ]\n}"},
+      {"lista.json", list_with("")}},
+     1,
+     {"service: the fetch failed",
+      "config_cache.json: not valid JSON: key expected at line 3, column 27: passed over"},
+     {"in use: lista.json"}},
+    {"a cache holding only null hides the list",
+     {{"config_url.txt", "{closed}"}, {"config_cache.json", "null"}, {"lista.json", list_with("")}},
+     2,
+     {"service: the fetch failed",
+      "config_cache.json: holds only null: the program stops there with no products and does "
+      "not read lista.json"},
+     {"in use: config_cache.json"}},
+    {"a cache that is a list, passed over",
+     {{"config_url.txt", "{closed}"}, {"config_cache.json", "[1]"}, {"lista.json", list_with("")}},
+     1,
+     {"service: the fetch failed", "config_cache.json: is not a JSON object: passed over"},
+     {"in use: lista.json"}},
+    {"a list without products",
+     {{"config_url.txt", "{closed}"}, {"lista.json", R"({"produtos": []})"}},
+     2,
+     {"service: the fetch failed"},
+     {"lista.json: read, 0 products"}},
+    {"a code too short to scan",
+     clean_plus({{"lista.json", list_with("", R"("12345")")}}),
+     1,
+     {R"(lista.json: product "12345" (entry 1): codbarras can never be scanned)"}},
+    {"a code with a hyphen",
+     clean_plus({{"lista.json", list_with("", R"("789-100100103")")}}),
+     1,
+     {R"(lista.json: product "789-100100103" (entry 1): codbarras can never be scanned)"}},
+    {"a code written as a decimal number",
+     clean_plus({{"lista.json", list_with("", "7891000100103.0")}}),
+     1,
+     {R"(lista.json: product "7891000100103.0" (entry 1): codbarras is written as a decimal number)"}},
+    {"a code that appears twice",
+     clean_plus({{"lista.json",
+                  R"({"produtos": [{"codbarras": "7891000100103", "nome": "A"},)"
+                  R"( {"codbarras": "7896004000855"}, {"codbarras": " 7891000100103 "}]})"}}),
+     1,
+     {R"(lista.json: product "7891000100103": codbarras appears in entries 1 and 3: entry 3 is )"
+      R"(used, in the place of entry 1)"}},
+    {"an empty companion code",
+     clean_plus({{"lista.json", list_with(R"("codadd": "  ")")}}),
+     1,
+     {R"(lista.json: product "7891000100103" (entry 1): codadd is empty: the card has no add button)"}},
+    {"a companion code too short to scan",
+     clean_plus({{"lista.json", list_with(R"("codadd": "123")")}}),
+     1,
+     {R"(codadd "123" is not a code a scanner gives)"}},
+    {"a companion code with a line break inside",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789100\necho x")")}}),
+     1,
+     {R"(codadd "789100\u000Aecho x" holds a control character (U+000A))"}},
+    {"a photo that is not there",
+     clean_plus({{"lista.json", list_with(R"("foto": "leite.png")")}}),
+     1,
+     {R"(lista.json: product "7891000100103" (entry 1): foto "leite.png" is not in fotos/)"}},
+    {"a photo outside fotos/",
+     clean_plus({{"lista.json", list_with(R"("foto": "../lista.json")")}}),
+     1,
+     {R"(foto "../lista.json" names a place outside fotos/)"}},
+    {"a photo that is a folder",
+     clean_plus({{"lista.json", list_with(R"("foto": "pasta")")}, {"fotos/pasta/x", ""}}),
+     1,
+     {R"(foto "pasta" is not a file)"}},
+    {"a photo that is not an image",
+     clean_plus({{"lista.json", list_with(R"("foto": "nota.png")")}, {"fotos/nota.png", "hello"}}),
+     1,
+     {R"(foto "nota.png" does not decode as an image)"}},
+    {"embedded photo data that is not base64",
+     clean_plus({{"lista.json", list_with(R"("foto_data": "data:image/png;base64,@@@@")")}}),
+     1,
+     {R"(lista.json: product "7891000100103" (entry 1): foto_data holds data that is not base64)"}},
+    {"embedded photo data that is no image, a good file beside it",
+     clean_plus(
+         {{"lista.json",
+           list_with(R"("foto_data": "data:image/png;base64,aGVsbG8=", "foto": "cafe.png")")}}),
+     1,
+     {"foto_data does not decode as an image"}},
+    {"a switch given as text",
+     clean_plus({{"lista.json", R"({"diagnostico": "false", "produtos": []})"}}),
+     1,
+     {R"(lista.json: diagnostico: "false" is a text, not true or false: read as on)"}},
+    {"a display time out of range",
+     clean_plus({{"lista.json", R"({"segundos_popup": 500, "produtos": []})"}}),
+     1,
+     {"lista.json: segundos_popup: 500 is out of range (1 to 120 s): 120 s is used"}},
+    {"a display time with a decimal comma",
+     clean_plus({{"lista.json", R"({"segundos_popup": "7,5", "produtos": []})"}}),
+     1,
+     {R"(lista.json: segundos_popup: "7,5" cannot be read as seconds (a decimal comma? write )"
+      R"(7.5): 6 s is used)"}},
+    {"the service's document is checked as well",
+     clean_plus({{"config_url.txt", "{switches}"}}),
+     1,
+     {R"(service: som: "0" is a text, not true or false: read as on)"},
+     {"som: on", "segundos_popup: 7.5 s"}},
+};
+
+// Every file below `dir` with its bytes, and every folder, to see that nothing was written.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(dir)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const std::string rel = fs::relative(e.path(), dir).string();
+        out[rel] = e.is_regular_file() ? read_file(e.path().string()).value_or("?") : "<dir>";
+    }
+    return out;
+}
+
+Route answer(int status, const std::string& body) {
+    Route r;
+    r.status = status;
+    r.body = body;
+    return r;
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+    for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+class Check : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        work_ = new TempDir();
+        certs_ = new Certificates((*work_) / "certs");
+        plain_ = new ConfigServer();
+        tls_ = new ConfigServer(certs_->self_signed_cert, certs_->self_signed_key);
+        Route surrogate;
+        surrogate.body = R"({"produtos": [{"codbarras": "7891000100103"}], "x": "\ud800"})";
+        Route switches;
+        switches.body = R"({"som": "0", "segundos_popup": 7.5, )" + kGood.substr(1);
+        plain_->set_routes({{"good", answer(200, kGood)},
+                            {"404", answer(404, "not here")},
+                            {"array", answer(200, "[]")},
+                            {"html", answer(200, "<html>maintenance</html>")},
+                            {"surrogate", surrogate},
+                            {"switches", switches}});
+        tls_->set_routes({{"", answer(200, kGood)}});
+    }
+    static void TearDownTestSuite() {
+        delete tls_;
+        delete plain_;
+        delete certs_;
+        delete work_;
+    }
+
+    std::string expand(const std::string& text) const {
+        std::string s = text;
+        for (const char* route : {"good", "404", "array", "html", "surrogate", "switches"})
+            s = replace_all(s, std::string("{") + route + "}", plain_->base(route));
+        s = replace_all(s, "{closed}", "http://127.0.0.1:" + std::to_string(closed_port()));
+        s = replace_all(s, "{mute}", "http://127.0.0.1:" + std::to_string(plain_->mute_port()));
+        s = replace_all(s, "{tls}", tls_->base());
+        return s;
+    }
+
+    static inline TempDir* work_ = nullptr;
+    static inline Certificates* certs_ = nullptr;
+    static inline ConfigServer* plain_ = nullptr;
+    static inline ConfigServer* tls_ = nullptr;
+};
+
+TEST_F(Check, EachDataFolderGetsItsVerdictAndWarnings) {
+    ASSERT_TRUE(certs_->ok && plain_->ok() && tls_->ok());
+    const std::string png = read_file(BRIVATAG_SOURCE_DIR "/examples/fotos/cafe.png").value();
+    int n = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = fs::path(work_->path()) / ("case-" + std::to_string(n++));
+        const fs::path data = root / "data", home = root / "home";
+        fs::create_directories(data);
+        fs::create_directories(home);
+        for (const auto& [name, content] : c.files) {
+            fs::create_directories((data / name).parent_path());
+            write_file((data / name).string(), content == "{png}" ? png : expand(content));
+        }
+        const auto before = snapshot(data);
+
+        // Without a display and without the machine's proxy. The built-in service address goes
+        // to a proxy that refuses, so that a folder that does not name a service fails its fetch
+        // at once and offline.
+        std::vector<std::string> argv{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"};
+        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
+                              "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
+            argv.insert(argv.end(), {"-u", v});
+        const auto url = c.files.find("config_url.txt");
+        if (url == c.files.end() || expand(url->second).find("://") == std::string::npos) {
+            const std::string proxy = "http://127.0.0.1:" + std::to_string(closed_port());
+            argv.insert(argv.end(), {"http_proxy=" + proxy, "https_proxy=" + proxy});
+        }
+        argv.insert(argv.end(), {"QT_QPA_PLATFORM=xcb", "HOME=" + home.string(),
+                                 "BA_HOME=" + data.string(), kProgram, "--check"});
+        const fs::path report = root / "report.txt";
+        ChildProcess p(argv, {}, report.string());
+        const int status = p.wait_exit(60s);
+        const std::string out = read_file(report.string()).value_or("");
+        ASSERT_NE(status, -1) << "did not end\n" << out;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit_code) << out;
+
+        std::vector<std::string> warnings;
+        std::istringstream lines(out);
+        std::set<std::string> all;
+        for (std::string line; std::getline(lines, line);) {
+            all.insert(line);
+            if (line.rfind("warning: ", 0) == 0) warnings.push_back(line);
+        }
+        EXPECT_EQ(warnings.size(), c.warnings.size()) << out;
+        for (const std::string& w : c.warnings) {
+            const std::string want = expand(w);
+            EXPECT_EQ(std::count_if(
+                          warnings.begin(), warnings.end(),
+                          [&](const std::string& l) { return l.find(want) != std::string::npos; }),
+                      1)
+                << want << "\n"
+                << out;
+        }
+        for (const std::string& l : c.lines)
+            EXPECT_EQ(all.count(expand(l)), 1u) << l << "\n" << out;
+
+        EXPECT_EQ(snapshot(data), before) << "the check wrote in the data folder";
+        EXPECT_TRUE(fs::is_empty(home)) << "the check wrote in the user's home";
+    }
+}
+
+}  // namespace
+}  // namespace brivatag
