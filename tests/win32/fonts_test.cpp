@@ -34,8 +34,8 @@ bool family_exists(const wchar_t* family) {
     bool found = false;
     EnumFontFamiliesExW(
         dc, &lf,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
-            *reinterpret_cast<bool*>(found) = true;
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM flag) -> int {
+            *reinterpret_cast<bool*>(flag) = true;
             return 0;
         },
         reinterpret_cast<LPARAM>(&found), 0);
