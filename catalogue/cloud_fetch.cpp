@@ -7,8 +7,10 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <new>
 
 #include "catalogue/cloud.h"
 #include "catalogue/json_io.h"
@@ -17,9 +19,10 @@ namespace brivatag {
 
 namespace {
 
-// Per-step limit: no progress for this long while connecting or receiving fails the fetch.
-constexpr int TIMEOUT_MS = 7000;
 constexpr int MAX_REDIRECTS = 10;
+// What the toolkit may hold unread: beyond it, the rest of the body waits in the connection, so
+// that only our own buffer, checked against the cap, grows with the body.
+constexpr qint64 READ_BUFFER = 1 << 20;
 
 bool fail(std::string* error, const char* reason) {
     if (error) *error = reason;
@@ -50,34 +53,94 @@ QNetworkRequest request(const QUrl& url) {
     return req;
 }
 
+// Why a fetch was stopped before it ended by itself.
+enum class Stop { None, NoProgress, Deadline, TooLarge, NoMemory };
+
 // The body of a GET that ended in a 2xx status, after redirects; nothing otherwise.
-std::optional<QByteArray> download(const QUrl& url, std::string* error) {
+std::optional<std::string> download(const QUrl& url, const FetchLimits& limits,
+                                    std::string* error) {
     // Only web addresses: an override naming file: or qrc: must not read local files.
     if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) {
         fail(error, "invalid address");
         return std::nullopt;
     }
     QNetworkProxyFactory::setUseSystemConfiguration(true);
+    std::string body;
+    Stop stop = Stop::None;
     // A manager per fetch, so no connection, cookie or cached answer carries over.
     QNetworkAccessManager network;
     QEventLoop loop;
     std::unique_ptr<QNetworkReply> answer(network.get(request(url)));
+    answer->setReadBufferSize(READ_BUFFER);
+    const auto stop_with = [&](Stop why) {
+        if (stop == Stop::None) stop = why;
+        answer->abort();
+    };
     QObject::connect(answer.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // 7 s without progress, connecting or receiving, fails the fetch. A precise timer of our own:
-    // the toolkit's transfer time-out is coarse and fires up to 5 % early.
+
+    // No progress for a step, connecting or receiving, fails the fetch. A precise timer of our
+    // own: the toolkit's transfer time-out is coarse and fires up to 5 % early.
     QTimer stopped;
     stopped.setSingleShot(true);
     stopped.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&stopped, &QTimer::timeout, answer.get(), &QNetworkReply::abort);
-    const auto progress = [&stopped] { stopped.start(TIMEOUT_MS); };
+    QObject::connect(&stopped, &QTimer::timeout, [&] { stop_with(Stop::NoProgress); });
+    const auto progress = [&stopped, &limits] { stopped.start(limits.step_ms); };
     QObject::connect(answer.get(), &QNetworkReply::downloadProgress, &stopped, progress);
     QObject::connect(answer.get(), &QNetworkReply::uploadProgress, &stopped, progress);
     QObject::connect(answer.get(), &QNetworkReply::encrypted, &stopped, progress);
     QObject::connect(answer.get(), &QNetworkReply::metaDataChanged, &stopped, progress);
     QObject::connect(answer.get(), &QNetworkReply::redirected, &stopped, progress);
-    progress();
-    if (!answer->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // And the whole exchange has its deadline, however steadily it trickles.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&deadline, &QTimer::timeout, [&] { stop_with(Stop::Deadline); });
 
+    // A length announced beyond the cap is refused before a byte of the body is read.
+    QObject::connect(answer.get(), &QNetworkReply::metaDataChanged, [&] {
+        const QVariant length = answer->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toULongLong() > limits.max_body) stop_with(Stop::TooLarge);
+    });
+    // The body is taken as it comes and checked against the cap while it arrives. No exception
+    // may cross the toolkit's event loop: running out of memory is noted and raised after it.
+    const auto take = [&] {
+        try {
+            for (qint64 n; stop == Stop::None && (n = answer->bytesAvailable()) > 0;) {
+                if (body.size() + static_cast<std::size_t>(n) > limits.max_body) {
+                    stop_with(Stop::TooLarge);
+                    return;
+                }
+                const std::size_t before = body.size();
+                body.resize(before + static_cast<std::size_t>(n));
+                const qint64 got = answer->read(body.data() + before, n);
+                body.resize(before + static_cast<std::size_t>(std::max<qint64>(got, 0)));
+                if (got <= 0) return;
+            }
+        } catch (const std::bad_alloc&) {
+            stop_with(Stop::NoMemory);
+        }
+    };
+    QObject::connect(answer.get(), &QNetworkReply::readyRead, take);
+
+    progress();
+    deadline.start(limits.deadline_ms);
+    if (!answer->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (stop == Stop::None) take();  // whatever came with the end
+    QObject::disconnect(answer.get(), nullptr, nullptr, nullptr);
+
+    switch (stop) {
+        case Stop::NoMemory:
+            throw std::bad_alloc();
+        case Stop::TooLarge:
+            fail(error, "answer too large");
+            return std::nullopt;
+        case Stop::NoProgress:
+        case Stop::Deadline:
+            fail(error, "time-out");
+            return std::nullopt;
+        case Stop::None:
+            break;
+    }
     if (answer->error() != QNetworkReply::NoError) {
         fail(error, "network failure");
         return std::nullopt;
@@ -88,15 +151,16 @@ std::optional<QByteArray> download(const QUrl& url, std::string* error) {
         fail(error, "status http");
         return std::nullopt;
     }
-    return answer->readAll();
+    return body;
 }
 
-bool lookup(const std::string& config_url, const std::string& cache_file, std::string* error,
-            Json& document) {
-    const auto body = download(QUrl(QString::fromStdString(url_com_tempo(config_url))), error);
+bool lookup(const std::string& config_url, const std::string& cache_file, const FetchLimits& limits,
+            std::string* error, Json& document) {
+    const auto body =
+        download(QUrl(QString::fromStdString(url_com_tempo(config_url))), limits, error);
     if (!body) return false;
     // The reader rejects invalid UTF-8 and a byte-order mark.
-    auto parsed = read_json(std::string_view(body->constData(), body->size()), error);
+    auto parsed = read_json(*body, error);
     if (!parsed) return false;
     if (!parsed->is_object() || !parsed->get("produtos")) return fail(error, "invalid answer");
     std::string texto;
@@ -108,15 +172,22 @@ bool lookup(const std::string& config_url, const std::string& cache_file, std::s
 
 }  // namespace
 
-std::optional<Json> _buscar_nuvem(const std::string& config_url, const std::string& cache_file,
-                                  std::string* error) {
+std::optional<Json> fetch_document(const std::string& config_url, const std::string& cache_file,
+                                   const FetchLimits& limits, std::string* error) {
     try {
         Json document;
-        if (lookup(config_url, cache_file, error, document)) return document;
+        if (lookup(config_url, cache_file, limits, error, document)) return document;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
-        if (error) *error = "excecao";
+        if (error) *error = "exception";
     }
     return std::nullopt;
+}
+
+std::optional<Json> _buscar_nuvem(const std::string& config_url, const std::string& cache_file,
+                                  std::string* error) {
+    return fetch_document(config_url, cache_file, FetchLimits{}, error);
 }
 
 }  // namespace brivatag

@@ -1,11 +1,9 @@
 #include <QUtf8StringView>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 #include "catalogue/cloud.h"
 #include "catalogue/document.h"
+#include "catalogue/file_buffer.h"
 
 namespace brivatag {
 
@@ -14,15 +12,13 @@ const char* const DEFAULT_CONFIG_BASE = BRIVATAG_CONFIG_BASE;
 
 namespace {
 
-// The whole file when it is a regular file that reads; nothing otherwise.
+// The whole file when it is a regular file that reads within the documents' cap; nothing
+// otherwise.
 std::optional<std::string> read_file(const std::filesystem::path& caminho) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(caminho, ec)) return std::nullopt;
-    std::ifstream in(caminho, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    FileBuffer data(0);
+    const auto size = read_capped(caminho, data, MAX_DOCUMENT_BYTES, nullptr);
+    if (!size) return std::nullopt;
+    return std::string(data.data(), *size);
 }
 
 }  // namespace

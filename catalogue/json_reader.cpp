@@ -437,12 +437,9 @@ namespace detail {
 
 std::optional<Json> read_json(std::string_view texto, std::string* error,
                               const ReleaseFn* release_fn) {
-    try {
-        return Reader(texto, error, release_fn).read();
-    } catch (...) {  // out of memory: a failed read like any other
-        if (error) *error = "out of memory";
-        return std::nullopt;
-    }
+    // Running out of memory is no fault of the text: std::bad_alloc leaves, so that the caller
+    // can keep what it had instead of taking this for a bad document.
+    return Reader(texto, error, release_fn).read();
 }
 
 }  // namespace detail

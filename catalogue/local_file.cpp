@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <new>
 
 #include "catalogue/document.h"
 #include "catalogue/file_buffer.h"
@@ -10,37 +11,79 @@
 
 namespace brivatag {
 
-std::optional<Json> _ler_local(const std::string& caminho, std::string* error) {
-    try {
-        const auto p = path_from_utf8(caminho);
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(p, ec)) {
-            if (error) *error = "not a file";
-            return std::nullopt;
-        }
-        const auto size = std::filesystem::file_size(p, ec);
-        std::ifstream f(p, std::ios::binary);
-        if (!f) {
-            if (error) *error = "cannot open";
-            return std::nullopt;
-        }
-        // One read of the expected size, then whatever the file grew by meanwhile.
-        FileBuffer data(ec ? 0 : static_cast<std::size_t>(size) + 1);
-        std::size_t parsed = 0;
-        for (;;) {
-            auto n = f.rdbuf()->sgetn(data.data() + parsed,
-                                      static_cast<std::streamsize>(data.size() - parsed));
-            parsed += static_cast<std::size_t>(std::max<std::streamsize>(n, 0));
-            if (parsed < data.size()) break;
-            data.grow(data.size() + 65536);
-        }
-        f.close();
-        const detail::ReleaseFn release_fn = [&data](std::size_t n) { data.release_prefix(n); };
-        return detail::read_json(std::string_view(data.data(), parsed), error, &release_fn);
-    } catch (...) {
-        if (error) *error = "cannot read";
+namespace {
+
+bool fail(std::string* error, const char* reason) {
+    if (error) *error = reason;
+    return false;
+}
+
+// One read asks for no more than this: some systems cut larger reads short.
+constexpr std::size_t READ_PIECE = std::size_t{64} << 20;
+
+}  // namespace
+
+std::optional<std::size_t> read_capped(const std::filesystem::path& p, FileBuffer& into,
+                                       std::size_t cap, std::string* error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) {
+        fail(error, "not a file");
         return std::nullopt;
     }
+    std::uintmax_t size = std::filesystem::file_size(p, ec);
+    if (ec) size = 0;
+    if (size > cap) {
+        fail(error, "file too large");
+        return std::nullopt;
+    }
+    std::ifstream f(p, std::ios::binary);
+    if (!f) {
+        fail(error, "cannot open");
+        return std::nullopt;
+    }
+    // Room for the expected size and one byte more, so that a file that grew shows itself; the
+    // reading goes on to the end of the file, however the system splits it, or to one byte
+    // beyond the cap.
+    const std::size_t limit = cap + 1;
+    if (into.size() < size + 1) into.grow(static_cast<std::size_t>(size) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == into.size()) {
+            if (got >= limit) break;
+            into.grow(std::min(limit, into.size() + std::max<std::size_t>(into.size(), 65536)));
+        }
+        const std::size_t want = std::min(into.size() - got, READ_PIECE);
+        std::streamsize n = 0;
+        try {
+            n = f.rdbuf()->sgetn(into.data() + got, static_cast<std::streamsize>(want));
+        } catch (const std::ios_base::failure&) {  // an I/O error
+            fail(error, "cannot read");
+            return std::nullopt;
+        }
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > cap) {
+        fail(error, "file too large");
+        return std::nullopt;
+    }
+    return got;
+}
+
+std::optional<Json> _ler_local(const std::string& caminho, std::string* error) {
+    FileBuffer data(0);
+    std::optional<std::size_t> size;
+    try {
+        size = read_capped(path_from_utf8(caminho), data, MAX_DOCUMENT_BYTES, error);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        fail(error, "cannot read");
+        return std::nullopt;
+    }
+    if (!size) return std::nullopt;
+    const detail::ReleaseFn release_fn = [&data](std::size_t n) { data.release_prefix(n); };
+    return detail::read_json(std::string_view(data.data(), *size), error, &release_fn);
 }
 
 }  // namespace brivatag

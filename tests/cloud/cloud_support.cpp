@@ -102,7 +102,10 @@ void ConfigServer::set_routes(const std::map<std::string, Route>& set_routes) {
                          {"headers", Json::object(std::move(cab))},
                          {"silent", Json::number(r.silence)},
                          {"dribble", Json::array({Json::integer(std::to_string(r.pieces)),
-                                                  Json::number(r.piece_pause)})}};
+                                                  Json::number(r.piece_pause)})},
+                         {"endless", Json::boolean(r.endless)}};
+        if (!r.body_file.empty()) m.emplace_back("body_file", texto(r.body_file));
+        if (r.announce >= 0) m.emplace_back("announce", Json::integer(std::to_string(r.announce)));
         all_of.emplace_back(nome, Json::object(std::move(m)));
     }
     std::string out;

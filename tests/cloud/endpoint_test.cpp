@@ -58,5 +58,14 @@ TEST(Endpoint, AFileThatFailsToReadLeavesTheBuiltInBase) {
     EXPECT_EQ(resolve_config_base(dados.path()), DEFAULT_CONFIG_BASE);
 }
 
+// Read no further than the documents' cap: beyond it the file is refused as it stands (and its
+// hole of NUL bytes never becomes part of an address).
+TEST(Endpoint, AFileBeyondTheCapLeavesTheBuiltInBase) {
+    TempDir dados;
+    write_file(dados / "config_url.txt", "https://loja.example");
+    std::filesystem::resize_file(dados / "config_url.txt", MAX_DOCUMENT_BYTES + 1);
+    EXPECT_EQ(resolve_config_base(dados.path()), DEFAULT_CONFIG_BASE);
+}
+
 }  // namespace
 }  // namespace brivatag
