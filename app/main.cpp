@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/module_values.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -36,11 +37,18 @@ int main(int argc, char** argv) {
     // (hook, sync, tone, injection) can race a destructor.
     // Read through the toolkit so that a non-ASCII folder arrives as UTF-8 on every system.
     const std::string ba_home = qEnvironmentVariable("BA_HOME").toStdString();
-    auto* app =
-        new App(resolve_module_values(
-                    QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString(),
-                    ba_home.empty() ? nullptr : ba_home.c_str()),
-                std::move(args));
+    ModuleValues module = resolve_module_values(
+        QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString(),
+        ba_home.empty() ? nullptr : ba_home.c_str());
+    // One process per data folder: two would both show every card and write the one cache file
+    // over each other. Where no lock can be had (a read-only folder) the program runs on.
+    if (lock_instance(module.LOCK_FILE) == InstanceLock::Taken) {
+        std::fprintf(stderr, "brivatag: already running on the data folder %s\n",
+                     module.BASE_DIR.c_str());
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+    auto* app = new App(std::move(module), std::move(args));
     std::string error;
     if (!app->run(&error)) {
         std::fprintf(stderr, "brivatag: no keyboard hook: %s\n", error.c_str());

@@ -1,0 +1,97 @@
+// The lock that keeps one process per data folder, on Windows: taken once, refused to every other
+// taker while its holder lives, and free again as soon as the holder is terminated.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>  // NOMINMAX and WIN32_LEAN_AND_MEAN come from the build
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+#include "platform/win32/win32_internal.h"
+
+namespace brivatag {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Set in the holder child: the lock to take, and the file that says it was taken.
+constexpr const char* HOLD_ENV = "BRIVATAG_TEST_HOLD_LOCK";
+
+std::string utf8(const fs::path& p) {
+    return win32::to_utf8(p.wstring());
+}
+
+class InstanceLockOnWindows : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pasta = fs::temp_directory_path() /
+                (L"brivatag lock \u00e7 " + std::to_wstring(GetCurrentProcessId()) + L" " +
+                 std::to_wstring(counter++));
+        fs::create_directories(pasta);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(pasta, ignored);
+    }
+    fs::path pasta;
+    static inline int counter = 0;
+};
+
+// Not a test of its own: the body of the holder child that the next test starts.
+TEST_F(InstanceLockOnWindows, HolderChild) {
+    const char* hold = std::getenv(HOLD_ENV);
+    if (!hold) GTEST_SKIP() << "runs only as the holder child";
+    const bool held = lock_instance(std::string(hold) + "\\brivatag.lock") == InstanceLock::Held;
+    std::ofstream(std::string(hold) + "\\ready.txt") << (held ? "y" : "n");
+    Sleep(INFINITE);
+}
+
+TEST_F(InstanceLockOnWindows, OneHolderAtATime) {
+    const std::string lock = utf8(pasta / "brivatag.lock");
+    EXPECT_EQ(lock_instance(lock), InstanceLock::Held);
+    EXPECT_TRUE(fs::is_regular_file(pasta / "brivatag.lock"));
+    EXPECT_EQ(lock_instance(lock), InstanceLock::Taken);
+    EXPECT_EQ(lock_instance(utf8(pasta / "other.lock")), InstanceLock::Held);
+    EXPECT_EQ(lock_instance(utf8(pasta / "missing" / "brivatag.lock")), InstanceLock::Unavailable);
+}
+
+TEST_F(InstanceLockOnWindows, ATerminatedHolderLeavesNoLockBehind) {
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    std::wstring command =
+        L"\"" + std::wstring(self) + L"\" --gtest_filter=InstanceLockOnWindows.HolderChild";
+    std::wstring hold;
+    ASSERT_TRUE(win32::to_utf16(HOLD_ENV, hold));
+    ASSERT_TRUE(SetEnvironmentVariableW(hold.c_str(), pasta.wstring().c_str()));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &si, &pi);
+    SetEnvironmentVariableW(hold.c_str(), nullptr);
+    ASSERT_TRUE(started);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::string said;
+    while (said.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream(pasta / "ready.txt") >> said;
+        if (said.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(said, "y");
+    const std::string lock = utf8(pasta / "brivatag.lock");
+    EXPECT_EQ(lock_instance(lock), InstanceLock::Taken);
+    TerminateProcess(pi.hProcess, 9);
+    WaitForSingleObject(pi.hProcess, 30000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_TRUE(fs::exists(pasta / "brivatag.lock"));  // left behind, and stale
+    EXPECT_EQ(lock_instance(lock), InstanceLock::Held);
+}
+
+}  // namespace
+}  // namespace brivatag
