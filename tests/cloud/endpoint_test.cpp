@@ -64,7 +64,8 @@ TEST(Endpoint, AFileBeyondTheCapLeavesTheBuiltInBase) {
     TempDir dados;
     write_file(dados / "config_url.txt", "https://loja.example");
     std::filesystem::resize_file(dados / "config_url.txt", MAX_DOCUMENT_BYTES + 1);
-    EXPECT_EQ(resolve_config_base(dados.path()), DEFAULT_CONFIG_BASE);
+    const std::string base = resolve_config_base(dados.path());
+    EXPECT_TRUE(base == DEFAULT_CONFIG_BASE) << "a base of " << base.size() << " bytes";
 }
 
 }  // namespace
