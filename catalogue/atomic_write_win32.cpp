@@ -1,6 +1,4 @@
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include <windows.h>  // NOMINMAX and WIN32_LEAN_AND_MEAN come from the build
 
 #include <string>
 

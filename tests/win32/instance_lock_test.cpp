@@ -6,7 +6,6 @@
 #include <windows.h>  // NOMINMAX and WIN32_LEAN_AND_MEAN come from the build
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Set in the holder child: the lock to take, and the file that says it was taken.
-constexpr const char* HOLD_ENV = "BRIVATAG_TEST_HOLD_LOCK";
+// Set for the holder child: the folder of the lock to take and of the file that says it did.
+constexpr const wchar_t* HOLD_ENV = L"BRIVATAG_TEST_HOLD_LOCK";
 
 std::string utf8(const fs::path& p) {
     return win32::to_utf8(p.wstring());
@@ -45,10 +44,12 @@ class InstanceLockOnWindows : public ::testing::Test {
 
 // Not a test of its own: the body of the holder child that the next test starts.
 TEST_F(InstanceLockOnWindows, HolderChild) {
-    const char* hold = std::getenv(HOLD_ENV);
-    if (!hold) GTEST_SKIP() << "runs only as the holder child";
-    const bool held = lock_instance(std::string(hold) + "\\brivatag.lock") == InstanceLock::Held;
-    std::ofstream(std::string(hold) + "\\ready.txt") << (held ? "y" : "n");
+    wchar_t hold[MAX_PATH];
+    if (GetEnvironmentVariableW(HOLD_ENV, hold, MAX_PATH) == 0)
+        GTEST_SKIP() << "runs only as the holder child";
+    const fs::path there = hold;
+    const bool held = lock_instance(utf8(there / "brivatag.lock")) == InstanceLock::Held;
+    std::ofstream(there / "ready.txt") << (held ? "y" : "n");
     Sleep(INFINITE);
 }
 
@@ -66,15 +67,13 @@ TEST_F(InstanceLockOnWindows, ATerminatedHolderLeavesNoLockBehind) {
     ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
     std::wstring command =
         L"\"" + std::wstring(self) + L"\" --gtest_filter=InstanceLockOnWindows.HolderChild";
-    std::wstring hold;
-    ASSERT_TRUE(win32::to_utf16(HOLD_ENV, hold));
-    ASSERT_TRUE(SetEnvironmentVariableW(hold.c_str(), pasta.wstring().c_str()));
+    ASSERT_TRUE(SetEnvironmentVariableW(HOLD_ENV, pasta.wstring().c_str()));
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
                                         nullptr, nullptr, &si, &pi);
-    SetEnvironmentVariableW(hold.c_str(), nullptr);
+    SetEnvironmentVariableW(HOLD_ENV, nullptr);
     ASSERT_TRUE(started);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::string said;
