@@ -39,9 +39,8 @@ Route body(const std::string& c, int status = 200) {
     return r;
 }
 
-Route redirect(const std::string& to) {
-    Route r;
-    r.status = 302;
+Route redirect(const std::string& to, const std::string& content = "") {
+    Route r = body(content, 302);
     r.headers["Location"] = to;
     return r;
 }
@@ -120,6 +119,8 @@ class CloudFetch : public ::testing::Test {
             {"s500", body(DOC_OK, 500)},
             {"loop", redirect("/loop/api/config")},
             {"redir", redirect("/ok/api/config")},
+            // The body of a redirect is not part of the document.
+            {"redir_corpo", redirect("/ok/api/config", "{\"produtos\": [1, 2")},
             {"utf8", body("{\"produtos\": [], \"nome\": \"P\xe3o\"}")},
             {"bom", body("\xef\xbb\xbf" + DOC_OK)},
             {"arr", body("[]")},
@@ -277,6 +278,7 @@ TEST_F(CloudFetch, AcceptedAnswersAreCachedInTheCacheForm) {
     };
     const std::vector<Case> cases = {
         {"redir", DOC_OK, "333333", 7000},
+        {"redir_corpo", DOC_OK, "333333", 7000},
         {"lista_vazia", "{\"produtos\": []}", "", 6000},
         {"nulo", "{\"produtos\": null}", "", 6000},
         {"acentos", accents, "444444", 6000},
