@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/check.h"
 #include "app/module_values.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -53,7 +54,16 @@ int main(int argc, char** argv) {
 
     // Never destroyed: when the loop ends the process ends at once, so no background thread
     // (hook, sync, tone, injection) can race a destructor.
-    auto* app = new App(module_values(ba_home()), std::move(args));
+    ModuleValues module = module_values(ba_home());
+    // One process per data folder: two would both show every card and write the one cache file
+    // over each other. Where no lock can be had (a read-only folder) the program runs on.
+    if (lock_instance(module.LOCK_FILE) == InstanceLock::Taken) {
+        std::fprintf(stderr, "brivatag: already running on the data folder %s\n",
+                     module.BASE_DIR.c_str());
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+    auto* app = new App(std::move(module), std::move(args));
     std::string error;
     if (!app->run(&error)) {
         std::fprintf(stderr, "brivatag: no keyboard hook: %s\n", error.c_str());

@@ -17,6 +17,7 @@ ModuleValues resolve_module_values(const std::string& exe_dir, const char* ba_ho
     m.BASE_DIR = (ba_home && *ba_home) ? std::string(ba_home) : exe_dir;
     m.LISTA_FILE = join_path(m.BASE_DIR, "lista.json");
     m.CACHE_FILE = join_path(m.BASE_DIR, "config_cache.json");
+    m.LOCK_FILE = join_path(m.BASE_DIR, "brivatag.lock");
     m.CONFIG_BASE = resolve_config_base(m.BASE_DIR);
     m.CONFIG_URL = config_url_for(m.CONFIG_BASE);
     return m;

@@ -16,6 +16,7 @@ struct ModuleValues {
     std::string BASE_DIR;  // data folder: the store's files
     std::string LISTA_FILE;
     std::string CACHE_FILE;
+    std::string LOCK_FILE;  // held by the one process that runs on this data folder
     std::string CONFIG_BASE;
     std::string CONFIG_URL;
 };

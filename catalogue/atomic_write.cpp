@@ -45,7 +45,12 @@ void sync_folder(const std::string& path) {
 
 bool _gravar_atomico(const std::string& caminho, const std::string& texto, std::string* error) {
     const std::string temp = caminho + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Whatever stands at the temporary name (a file left by a write that was cut short, or a
+    // link planted there) goes, and the file is made new: a link there is never followed, so the
+    // document can only land in this folder. A folder at that name stays and fails the write;
+    // so does anything that cannot be removed, at the exclusive open.
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return fail(error, "open");
     // The data must be on disk before the rename, or a power cut could leave an empty target.
     if (!write_all(fd, texto)) {

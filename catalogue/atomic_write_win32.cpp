@@ -1,8 +1,6 @@
 // The atomic file write on Windows: a temporary file, flushed, moved over the target.
 
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include <windows.h>  // NOMINMAX and WIN32_LEAN_AND_MEAN come from the build
 
 #include <string>
 
@@ -49,8 +47,14 @@ bool _gravar_atomico(const std::string& caminho, const std::string& texto, std::
         return false;
     }
     const std::wstring temp = target + L".tmp";
-    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Whatever stands at the temporary name (a file left by a write that was cut short, or a
+    // link planted there; deleting a link never touches what it names) goes, and the file is
+    // made new: a link there is never followed, so the document can only land in this folder.
+    // A folder at that name stays and fails the write; so does anything that cannot be removed,
+    // at the exclusive creation.
+    DeleteFileW(temp.c_str());
+    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fail(error, "CreateFileW");
     // The data must be on disk before the rename, or a power cut could leave an empty target.
     if (!write_all(h, texto)) {

@@ -6,6 +6,8 @@ add_library(brivatag_cloud STATIC)
 target_sources(brivatag_cloud PRIVATE endpoint.cpp cloud_fetch.cpp snapshot.cpp sync_loop.cpp)
 if(WIN32)
     target_sources(brivatag_cloud PRIVATE atomic_write_win32.cpp)
+    # windows.h without min/max macros and without the rarely used parts, as in platform/.
+    target_compile_definitions(brivatag_cloud PRIVATE NOMINMAX WIN32_LEAN_AND_MEAN)
 else()
     target_sources(brivatag_cloud PRIVATE atomic_write.cpp)
 endif()

@@ -2,6 +2,7 @@
 // The configuration document: its local sources, the order in which sources are tried, and its
 // normalisation into a settings snapshot.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,8 +17,14 @@ std::string text_of(const Json& value);
 std::string trim(std::string_view text);
 bool truthy(const Json& value);
 
-// Reads and parses one local file; nothing on any failure (missing, unreadable, bad UTF-8, BOM,
-// bad JSON), with a short reason in `error`.
+// The largest document taken from a file of the data folder or from the service, in bytes. A
+// million products, far more than any store suggests, come to about 180 MB; 256 MiB leaves room
+// for a large list with embedded photos, and anything beyond it is a broken or endless source.
+inline constexpr std::size_t MAX_DOCUMENT_BYTES = std::size_t{256} << 20;
+
+// Reads and parses one local file; nothing on any failure (missing, unreadable, larger than
+// MAX_DOCUMENT_BYTES, bad UTF-8, BOM, bad JSON), with a short reason in `error`. Running out of
+// memory is no failure of the file: it leaves as std::bad_alloc.
 std::optional<Json> _ler_local(const std::string& caminho, std::string* error = nullptr);
 
 // What reading a local file found.

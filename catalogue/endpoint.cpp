@@ -2,12 +2,10 @@
 
 #include <QUtf8StringView>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 #include "catalogue/cloud.h"
 #include "catalogue/document.h"
+#include "catalogue/file_buffer.h"
 #include "catalogue/json_io.h"
 #include "catalogue/utf8.h"
 
@@ -31,13 +29,15 @@ ConfigBaseSource explain_config_base(const std::string& base_dir) {
             out.file_unused = "not a file";
             return out;
         }
-        std::ifstream in(file, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.is_open() || in.bad()) {
-            out.file_unused = "cannot be read";
+        // Read no further than the documents' cap: a huge file is no address.
+        FileBuffer data(0);
+        std::string why;
+        const auto size = read_capped(file, data, MAX_DOCUMENT_BYTES, &why);
+        if (!size) {
+            out.file_unused = why == "file too large" ? "too large" : "cannot be read";
             return out;
         }
-        std::string_view text = bytes;
+        std::string_view text(data.data(), *size);
         out.had_bom = skip_bom(text);
         if (!QUtf8StringView(text).isValidUtf8()) {
             out.file_unused = "not UTF-8 text";

@@ -450,12 +450,9 @@ class Reader {
 namespace detail {
 
 std::optional<Json> read_json(std::string_view text, std::string* error, const ReleaseFn* release) {
-    try {
-        return Reader(text, error, release).read();
-    } catch (...) {  // out of memory: a failed read like any other
-        if (error) *error = "out of memory";
-        return std::nullopt;
-    }
+    // Running out of memory is no fault of the text: std::bad_alloc leaves, so that the caller
+    // can keep what it had instead of taking this for a bad document.
+    return Reader(text, error, release).read();
 }
 
 }  // namespace detail

@@ -213,12 +213,7 @@ bool write_value(const Json& v, std::string& out, bool lenient, std::string* err
 
 bool write_json(const Json& value, std::string& out, std::string* error) {
     out.clear();
-    try {
-        return detail::write_value(value, out, false, error);
-    } catch (...) {  // out of memory
-        if (error) *error = "out of memory";
-        return false;
-    }
+    return detail::write_value(value, out, false, error);
 }
 
 }  // namespace brivatag

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <new>
 
 #include "catalogue/document.h"
 #include "catalogue/file_buffer.h"
@@ -13,6 +14,14 @@ namespace brivatag {
 
 namespace {
 
+bool fail(std::string* error, const char* reason) {
+    if (error) *error = reason;
+    return false;
+}
+
+// One read asks for no more than this: some systems cut larger reads short.
+constexpr std::size_t READ_PIECE = std::size_t{64} << 20;
+
 std::nullopt_t failed(LocalRead& read, LocalRead::Failure failure, std::string reason = {}) {
     read.failure = failure;
     if (!reason.empty()) read.reason = std::move(reason);
@@ -21,8 +30,57 @@ std::nullopt_t failed(LocalRead& read, LocalRead::Failure failure, std::string r
 
 }  // namespace
 
+std::optional<std::size_t> read_capped(const std::filesystem::path& p, FileBuffer& into,
+                                       std::size_t cap, std::string* error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) {
+        fail(error, "not a file");
+        return std::nullopt;
+    }
+    std::uintmax_t size = std::filesystem::file_size(p, ec);
+    if (ec) size = 0;
+    if (size > cap) {
+        fail(error, "file too large");
+        return std::nullopt;
+    }
+    std::ifstream f(p, std::ios::binary);
+    if (!f) {
+        fail(error, "cannot open");
+        return std::nullopt;
+    }
+    // Room for the expected size and one byte more, so that a file that grew shows itself; the
+    // reading goes on to the end of the file, however the system splits it, or to one byte
+    // beyond the cap.
+    const std::size_t limit = cap + 1;
+    if (into.size() < size + 1) into.grow(static_cast<std::size_t>(size) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == into.size()) {
+            if (got >= limit) break;
+            into.grow(std::min(limit, into.size() + std::max<std::size_t>(into.size(), 65536)));
+        }
+        const std::size_t want = std::min(into.size() - got, READ_PIECE);
+        std::streamsize n = 0;
+        try {
+            n = f.rdbuf()->sgetn(into.data() + got, static_cast<std::streamsize>(want));
+        } catch (const std::ios_base::failure&) {  // an I/O error
+            fail(error, "cannot read");
+            return std::nullopt;
+        }
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > cap) {
+        fail(error, "file too large");
+        return std::nullopt;
+    }
+    return got;
+}
+
 std::optional<Json> _ler_local(const std::string& caminho, bool hand_written, LocalRead& read) {
     using F = LocalRead::Failure;
+    FileBuffer data(0);
+    std::optional<std::size_t> size;
     try {
         const auto p = path_from_utf8(caminho);
         std::error_code ec;
@@ -31,32 +89,27 @@ std::optional<Json> _ler_local(const std::string& caminho, bool hand_written, Lo
             return failed(read, F::Missing, "missing");
         if (kind != std::filesystem::file_type::regular)
             return failed(read, F::NotAFile, "not a file");
-        const auto size = std::filesystem::file_size(p, ec);
-        std::ifstream f(p, std::ios::binary);
-        if (!f) return failed(read, F::Unreadable, "cannot open");
-        // One read of the expected size, then whatever the file grew by meanwhile.
-        FileBuffer data(ec ? 0 : static_cast<std::size_t>(size) + 1);
-        std::size_t filled = 0;
-        for (;;) {
-            auto n = f.rdbuf()->sgetn(data.data() + filled,
-                                      static_cast<std::streamsize>(data.size() - filled));
-            filled += static_cast<std::size_t>(std::max<std::streamsize>(n, 0));
-            if (filled < data.size()) break;
-            data.grow(data.size() + 65536);
+        std::string why;
+        size = read_capped(p, data, MAX_DOCUMENT_BYTES, &why);
+        if (!size) {
+            if (why == "file too large")
+                why = "larger than the cap of " + std::to_string(MAX_DOCUMENT_BYTES >> 20) + " MiB";
+            return failed(read, F::Unreadable, why);
         }
-        f.close();
-        std::string_view text(data.data(), filled);
-        if (hand_written) read.skipped_bom = skip_bom(text);
-        const std::size_t skipped = filled - text.size();
-        const detail::ReleaseFn release_fn = [&data, skipped](std::size_t n) {
-            data.release_prefix(n + skipped);
-        };
-        auto doc = detail::read_json(text, &read.reason, &release_fn);
-        if (!doc) return failed(read, F::NotJson);
-        return doc;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         return failed(read, F::Unreadable, "cannot read");
     }
+    std::string_view text(data.data(), *size);
+    if (hand_written) read.skipped_bom = skip_bom(text);
+    const std::size_t skipped = *size - text.size();
+    const detail::ReleaseFn release = [&data, skipped](std::size_t n) {
+        data.release_prefix(n + skipped);
+    };
+    auto doc = detail::read_json(text, &read.reason, &release);
+    if (!doc) return failed(read, F::NotJson);
+    return doc;
 }
 
 std::optional<Json> _ler_local(const std::string& caminho, std::string* error) {

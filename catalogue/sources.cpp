@@ -1,5 +1,7 @@
 // The order in which the document's sources are tried.
 
+#include <new>
+
 #include "catalogue/document.h"
 
 namespace brivatag {
@@ -10,6 +12,9 @@ ChosenDocument choose_document(const Sources& sources, bool tentar_nuvem) {
     if (tentar_nuvem && sources.cloud) {
         try {
             doc = sources.cloud();
+        } catch (const std::bad_alloc&) {
+            // Not a failed source: a sync keeps its snapshot rather than fall back to a file.
+            throw;
         } catch (...) {
             doc.reset();
         }

@@ -58,6 +58,18 @@ bool has_tone();
 // Plays a tone, holding the caller for its duration. Call it off the GUI thread.
 void play_tone(int hertz, int milliseconds);
 
+// The outcome of taking the lock file that keeps one process per data folder.
+enum class InstanceLock {
+    Held,        // this process holds it from now until it ends
+    Taken,       // another running process holds it
+    Unavailable  // no lock can be had there (a read-only or missing folder): go on without
+};
+
+// Takes the lock file at `path` (UTF-8), making it when it is missing, and holds it for the
+// life of the process. The system lets go of it when the process ends, however it ends, so a lock
+// left by a killed process never blocks. Taking it twice in one process gives Taken.
+InstanceLock lock_instance(const std::string& path);
+
 // Monotonic seconds: the clock of the scan detector and of the injection guard.
 double monotonic_seconds();
 

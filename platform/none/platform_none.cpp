@@ -1,4 +1,4 @@
-// For builds without a display system: no hook, no windows, no synthesiser, no tone.
+// For builds without a display system: no hook, no windows, no synthesiser, no tone, no lock.
 
 #include "platform/platform.h"
 
@@ -26,5 +26,8 @@ bool has_tone() {
     return false;
 }
 void play_tone(int, int) {}
+InstanceLock lock_instance(const std::string&) {
+    return InstanceLock::Unavailable;
+}
 
 }  // namespace brivatag

@@ -6,6 +6,7 @@ pkg_check_modules(BRIVATAG_X11 REQUIRED IMPORTED_TARGET GLOBAL x11 xi xtst xkbco
 target_sources(brivatag_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/focus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fonts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/instance_lock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/key_names.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_hook.cpp
     ${CMAKE_CURRENT_LIST_DIR}/no_focus.cpp

@@ -333,9 +333,9 @@ TEST_F(SourcesOrder, ChoiceNamesItsSourceAndAReadFailureItsKind) {
         EXPECT_EQ(read.reason, r.reason);
     }
     std::filesystem::create_directory(sources.cache_file + ".d");
-    LocalRead folder;
-    EXPECT_FALSE(_ler_local(sources.cache_file + ".d", false, folder));
-    EXPECT_EQ(folder.failure, F::NotAFile);
+    LocalRead dir_read;
+    EXPECT_FALSE(_ler_local(sources.cache_file + ".d", false, dir_read));
+    EXPECT_EQ(dir_read.failure, F::NotAFile);
 }
 
 TEST_F(SourcesOrder, WrongShapeFileCountsAsFailed) {

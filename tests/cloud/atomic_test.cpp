@@ -81,6 +81,55 @@ TEST(AtomicWrite, FailuresGoToTheCallerAndLeaveTheTarget) {
     }
 }
 
+// Whatever stands at the temporary name is replaced, never written through: the document lands
+// in the target's folder only, and a file elsewhere is neither changed nor made.
+TEST(AtomicWrite, WhatStandsAtTheTemporaryNameIsReplacedNotFollowed) {
+    struct Case {
+        const char* nome;
+        std::function<void(const std::string& tmp, const std::string& elsewhere)> plant;
+        bool elsewhere_exists;  // before the write
+    };
+    const std::vector<Case> cases = {
+        {"a file left by an earlier write",
+         [](const std::string& tmp, const std::string&) { write_file(tmp, "left over"); }, true},
+        {"a link to a file elsewhere",
+         [](const std::string& tmp, const std::string& elsewhere) {
+             fs::create_symlink(elsewhere, tmp);
+         },
+         true},
+        {"a link to a file not there yet",
+         [](const std::string& tmp, const std::string& elsewhere) {
+             fs::remove(elsewhere);
+             fs::create_symlink(elsewhere, tmp);
+         },
+         false},
+        {"a hard link to a file elsewhere",
+         [](const std::string& tmp, const std::string& elsewhere) {
+             fs::create_hard_link(elsewhere, tmp);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nome);
+        TempDir d;
+        fs::create_directory(d / "other");
+        const std::string target = d / "config_cache.json";
+        const std::string elsewhere = d / "other/precious.txt";
+        write_file(target, "old");
+        write_file(elsewhere, "precious");
+        c.plant(target + ".tmp", elsewhere);
+        ASSERT_TRUE(_gravar_atomico(target, "{\"produtos\": []}"));
+        EXPECT_EQ(read_file(target), "{\"produtos\": []}");
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target + ".tmp")));
+        if (c.elsewhere_exists) {
+            EXPECT_EQ(read_file(elsewhere), "precious");
+        } else {
+            EXPECT_FALSE(fs::exists(elsewhere));
+        }
+    }
+}
+
 TEST(AtomicWrite, AWriterKilledAtAnyMomentLeavesAWholeDocument) {
     TempDir d;
     const std::string target = d / "config_cache.json";

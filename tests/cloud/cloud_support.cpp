@@ -104,7 +104,10 @@ void ConfigServer::set_routes(const std::map<std::string, Route>& routes) {
                          {"headers", Json::object(std::move(headers))},
                          {"silent", Json::number(r.silence)},
                          {"dribble", Json::array({Json::integer(std::to_string(r.pieces)),
-                                                  Json::number(r.piece_pause)})}};
+                                                  Json::number(r.piece_pause)})},
+                         {"endless", Json::boolean(r.endless)}};
+        if (!r.body_file.empty()) m.emplace_back("body_file", str(r.body_file));
+        if (r.announce >= 0) m.emplace_back("announce", Json::integer(std::to_string(r.announce)));
         all.emplace_back(name, Json::object(std::move(m)));
     }
     std::string out;

@@ -33,10 +33,13 @@ void write_file(const std::string& path, const std::string& bytes);
 struct Route {
     int status = 200;
     std::string body;
+    std::string body_file;  // when set, the body is this file's content (for large bodies)
     std::map<std::string, std::string> headers;
-    double silence = 0;      // seconds before the server closes without answering
-    int pieces = 1;          // the body in this many pieces...
-    double piece_pause = 0;  // ...with this pause between them
+    double silence = 0;       // seconds before the server closes without answering
+    int pieces = 1;           // the body in this many pieces...
+    double piece_pause = 0;   // ...with this pause between them
+    bool endless = false;     // no length; after the body, blanks for as long as one reads
+    long long announce = -1;  // a Content-Length to announce instead of the body's own
 };
 
 // One request as the server logged it.

@@ -6,9 +6,12 @@ test may change it between requests); a path without a known first segment uses 
 A route is an object with any of:
   status    HTTP status (default 200)
   body_hex  body bytes in hex (default empty)
+  body_file a file whose bytes are the body, instead of body_hex
   headers   extra response headers, {"name": "value"} (Location for redirects)
   silent    seconds to wait before answering anything
   dribble   [pieces, seconds]: send the body in that many pieces with that pause between them
+  endless   true: no length, the body and then blanks for as long as the client reads
+  announce  the Content-Length to send instead of the body's own
 Every request is appended to the log file as one JSON line: path, query, headers.
 A second socket (mute_port) accepts connections and never sends a byte.
 Prints one JSON line with both ports once listening, then serves until killed.
@@ -53,12 +56,27 @@ def main():
                 time.sleep(route["silent"])
                 self.close_connection = True
                 return
-            body = bytes.fromhex(route.get("body_hex", ""))
+            if "body_file" in route:
+                with open(route["body_file"], "rb") as f:
+                    body = f.read()
+            else:
+                body = bytes.fromhex(route.get("body_hex", ""))
             self.send_response(route.get("status", 200))
             for name, value in route.get("headers", {}).items():
                 self.send_header(name, value)
             self.send_header("Content-Type", "application/json")
-            self.send_header("Content-Length", str(len(body)))
+            if route.get("endless"):
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.close_connection = True
+                blanks = b" " * 65536
+                try:
+                    self.wfile.write(body)
+                    while True:
+                        self.wfile.write(blanks)
+                except OSError:  # the client hung up
+                    return
+            self.send_header("Content-Length", str(route.get("announce", len(body))))
             self.end_headers()
             pieces, pause = route.get("dribble", [1, 0])
             size = -(-len(body) // pieces) if body else 0

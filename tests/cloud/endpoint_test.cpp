@@ -74,5 +74,15 @@ TEST(Endpoint, AFileThatFailsToReadLeavesTheBuiltInBase) {
     EXPECT_EQ(explain_config_base(data.path()).file_unused, "cannot be read");
 }
 
+// Read no further than the documents' cap: beyond it the file is refused as it stands (and its
+// hole of NUL bytes never becomes part of an address).
+TEST(Endpoint, AFileBeyondTheCapLeavesTheBuiltInBase) {
+    TempDir dados;
+    write_file(dados / "config_url.txt", "https://loja.example");
+    std::filesystem::resize_file(dados / "config_url.txt", MAX_DOCUMENT_BYTES + 1);
+    const std::string base = resolve_config_base(dados.path());
+    EXPECT_TRUE(base == DEFAULT_CONFIG_BASE) << "a base of " << base.size() << " bytes";
+}
+
 }  // namespace
 }  // namespace brivatag

@@ -14,6 +14,7 @@
 #include "catalogue/document.h"
 #include "catalogue/json_io.h"
 #include "tests/cloud/cloud_support.h"
+#include "tests/support/failing_new.h"
 
 namespace brivatag {
 namespace {
@@ -38,9 +39,8 @@ Route body(const std::string& c, int status = 200) {
     return r;
 }
 
-Route redirect(const std::string& to) {
-    Route r;
-    r.status = 302;
+Route redirect(const std::string& to, const std::string& content = "") {
+    Route r = body(content, 302);
     r.headers["Location"] = to;
     return r;
 }
@@ -66,6 +66,16 @@ struct DataFolder {
     }
 };
 
+// A valid document of `size` bytes: one product whose name fills it up.
+std::string document_of(std::size_t size) {
+    const std::string head = "{\"produtos\": [{\"codbarras\": \"555555\", \"nome\": \"";
+    const std::string tail = "\"}]}";
+    return head + std::string(size - head.size() - tail.size(), 'n') + tail;
+}
+
+// The cap the tests hold bodies to (the program's is MAX_DOCUMENT_BYTES).
+constexpr std::size_t TEST_CAP = 1 << 20;
+
 std::string first_code(const Config& c) {
     return c.produtos.empty() ? "" : c.produtos.in_order().front().first;
 }
@@ -84,6 +94,22 @@ class CloudFetch : public ::testing::Test {
         trickle.piece_pause = 2;
         Route silence;
         silence.silence = 20;
+        // A byte every 5 s: each 7-s step sees progress, and the whole would take 8 minutes.
+        Route drip = body(DOC_OK);
+        drip.pieces = static_cast<int>(DOC_OK.size());
+        drip.piece_pause = 5;
+        Route endless = body("{\"produtos\": []");
+        endless.endless = true;
+        Route announced = body("{\"produtos\": []}");
+        announced.announce = TEST_CAP + 1;  // and the rest never comes
+        // Large bodies lie in files, so the routes stay small.
+        bodies = new TempDir();
+        const auto from_file = [](const std::string& nome, const std::string& bytes) {
+            Route r;
+            r.body_file = *bodies / nome;
+            write_file(r.body_file, bytes);
+            return r;
+        };
         server->set_routes({
             {"", body(DOC_OK)},
             {"ok", body(DOC_OK)},
@@ -93,6 +119,8 @@ class CloudFetch : public ::testing::Test {
             {"s500", body(DOC_OK, 500)},
             {"loop", redirect("/loop/api/config")},
             {"redir", redirect("/ok/api/config")},
+            // The body of a redirect is not part of the document.
+            {"redirect_body", redirect("/ok/api/config", "{\"produtos\": [1, 2")},
             {"utf8", body("{\"produtos\": [], \"nome\": \"P\xe3o\"}")},
             {"bom", body("\xef\xbb\xbf" + DOC_OK)},
             {"arr", body("[]")},
@@ -108,18 +136,28 @@ class CloudFetch : public ::testing::Test {
                   " \"preco\": 1.50} ],\n  \"nota\": \"linha\\nnova \xc3\xa7\"\n}\n")},
             {"trickle", trickle},
             {"silence", silence},
+            {"drip", drip},
+            {"endless", endless},
+            {"announced", announced},
+            {"at_cap", from_file("at_cap", document_of(TEST_CAP))},
+            {"over_cap", from_file("over_cap", document_of(TEST_CAP + 1))},
+            {"large", from_file("large", document_of(4 * TEST_CAP))},
         });
         ASSERT_TRUE(server->ok());
     }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;
+        delete bodies;
+        bodies = nullptr;
     }
     static std::string url(const std::string& route) { return config_url_for(server->base(route)); }
     static ConfigServer* server;
+    static TempDir* bodies;
 };
 
 ConfigServer* CloudFetch::server = nullptr;
+TempDir* CloudFetch::bodies = nullptr;
 
 TEST_F(CloudFetch, RequestCarriesPathTimeAndTheTwoHeadersOnly) {
     DataFolder d(false);
@@ -240,6 +278,7 @@ TEST_F(CloudFetch, AcceptedAnswersAreCachedInTheCacheForm) {
     };
     const std::vector<Case> cases = {
         {"redir", DOC_OK, "333333", 7000},
+        {"redirect_body", DOC_OK, "333333", 7000},
         {"empty_list", "{\"produtos\": []}", "", 6000},
         {"null_list", "{\"produtos\": null}", "", 6000},
         {"accents", accents, "444444", 6000},
@@ -265,21 +304,25 @@ TEST_F(CloudFetch, AcceptedAnswersAreCachedInTheCacheForm) {
 }
 
 // The slow cases run side by side, each on a plain std::thread as the sync loop does, so the
-// suite waits out the 7-s limit once.
-TEST_F(CloudFetch, SevenSecondsWithoutProgressFailWhileProgressKeepsItAlive) {
+// suite waits out the limits once: 7 s without progress, and 30 s for the whole exchange.
+TEST_F(CloudFetch, TimeLimitsFailTheFetchWhileSteadyProgressWithinThemSucceeds) {
     struct Case {
         const char* what;
         std::string url;
         bool accepts;
+        double at_least, under;  // seconds the exchange lasts
         double seconds = 0;
         bool ok = false;
         std::optional<std::string> cache{};
     };
     std::vector<Case> cases = {
-        {"silent after the request", url("silence"), false},
+        // A failure never comes early, and came from the limit, not from the server's 20-s
+        // silence.
+        {"silent after the request", url("silence"), false, 7, 15},
         {"silent TLS handshake",
-         config_url_for("https://127.0.0.1:" + std::to_string(server->mute_port())), false},
-        {"slow body, steady progress", url("trickle"), true},
+         config_url_for("https://127.0.0.1:" + std::to_string(server->mute_port())), false, 7, 15},
+        {"slow body, steady progress", url("trickle"), true, 7, 15},
+        {"a byte every 5 s", url("drip"), false, 30, 40},
     };
     std::vector<std::unique_ptr<DataFolder>> folders;
     std::vector<std::thread> threads;
@@ -296,14 +339,60 @@ TEST_F(CloudFetch, SevenSecondsWithoutProgressFailWhileProgressKeepsItAlive) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.ok, c.accepts);
-        // Either way the exchange lasted at least one 7-s step (a failure never comes early),
-        // and a failure came from the limit, not from the server's 20-s silence.
-        EXPECT_GE(c.seconds, 7.0);
-        if (!c.accepts) {
-            EXPECT_LT(c.seconds, 15);
-        }
+        EXPECT_GE(c.seconds, c.at_least);
+        EXPECT_LT(c.seconds, c.under);
         EXPECT_EQ(c.cache, c.accepts ? DOC_OK : OLD_CACHE);
     }
+}
+
+// The body is held to a cap while it arrives: an endless answer, or one announcing more than the
+// cap, fails at once, and the cache stays as it was.
+TEST_F(CloudFetch, BodiesBeyondTheCapFailWhileArriving) {
+    FetchLimits limits;
+    limits.max_body = TEST_CAP;
+    struct Case {
+        const char* route;
+        bool accepts;
+    };
+    const Case cases[] = {
+        {"endless", false}, {"announced", false}, {"at_cap", true}, {"over_cap", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        DataFolder d(true);
+        std::string why;
+        const auto t0 = Clock::now();
+        const auto doc = fetch_and_cache(url(c.route), d.cache, limits, &why);
+        // Well within the 7-s step: the cap, not a time limit, ended it.
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 5);
+        EXPECT_EQ(doc.has_value(), c.accepts) << why;
+        if (c.accepts) {
+            EXPECT_EQ(read_file(d.cache), document_of(TEST_CAP));
+        } else {
+            EXPECT_EQ(why, "the answer is larger than the cap of 1 MiB");
+            EXPECT_EQ(read_file(d.cache), OLD_CACHE);
+        }
+    }
+    // The program's own cap holds an endless answer too, well before its memory runs out.
+    DataFolder d(true);
+    std::string why;
+    EXPECT_FALSE(_buscar_nuvem(url("endless"), d.cache, &why));
+    EXPECT_EQ(why, "the answer is larger than the cap of 256 MiB");
+    EXPECT_EQ(read_file(d.cache), OLD_CACHE);
+}
+
+// Running out of memory while the answer arrives is no failure of the service: it leaves as
+// std::bad_alloc, and the cache is left as it was; nor is the cache file or lista.json taken
+// instead.
+TEST_F(CloudFetch, OutOfMemoryLeavesAsAnException) {
+    DataFolder d(true);
+    ASSERT_TRUE(_buscar_nuvem(url("large"), d.cache));
+    write_file(d.cache, OLD_CACHE);
+    {
+        LargeAllocationsFail no_memory(TEST_CAP);
+        EXPECT_THROW(_buscar_nuvem(url("large"), d.cache), std::bad_alloc);
+        EXPECT_THROW(d.load(url("large")), std::bad_alloc);
+    }
+    EXPECT_EQ(read_file(d.cache), OLD_CACHE);
 }
 
 // HTTPS: the fetch runs in a child whose private mount namespace puts a folder holding only the

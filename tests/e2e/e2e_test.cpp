@@ -2,6 +2,7 @@
 // `cat > file` is the POS and has the focus, xdotool is the scanner.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QColor>
 #include <QImage>
@@ -291,6 +292,51 @@ TEST_P(EndToEndTwoMonitors, TheCardRestsOnThePrimaryMonitor) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndTwoMonitors, ::testing::Values(false, true),
                          [](const auto& test) { return test.param ? "openbox" : "bare"; });
+// Whether process `pid` holds a whole-file lock (as /proc/locks lists them).
+bool holds_a_lock(pid_t pid) {
+    std::istringstream rows(read_file("/proc/locks"));
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream fields(row);
+        std::string number, kind, mode, access, owner;
+        fields >> number >> kind >> mode >> access >> owner;
+        if (kind == "FLOCK" && access == "WRITE" && owner == std::to_string(pid)) return true;
+    }
+    return false;
+}
+
+class EndToEndInstances : public EndToEnd {};
+
+// One program per data folder: a second start leaves at once with one line and code 3, and a
+// lock left by a killed program does not stop the next start.
+TEST_P(EndToEndInstances, ASecondStartOnTheSameDataFolderLeavesAtOnce) {
+    write_list(false);
+    ASSERT_NO_FATAL_FAILURE(start_pos());
+    ASSERT_NO_FATAL_FAILURE(start_app());
+    ASSERT_TRUE(wait_until([&] { return holds_a_lock(app.pid()); }, 20s));
+
+    const auto t0 = std::chrono::steady_clock::now();
+    ChildProcess second = x->spawn({kProgram}, {{"BA_HOME", (dir / "data").string()}}, "",
+                                   (dir / "second.txt").string());
+    const int status = second.wait_exit(30s);
+    ASSERT_NE(status, -1) << "the second start did not leave";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    // At once: before the cloud step or any window.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+    const std::string msg = read_file(dir / "second.txt");
+    EXPECT_NE(msg.find("already running"), std::string::npos) << msg;
+    EXPECT_EQ(std::count(msg.begin(), msg.end(), '\n'), 1) << msg;
+    EXPECT_TRUE(app.running());
+
+    ::kill(app.pid(), SIGKILL);
+    ASSERT_NE(app.wait_exit(10s), -1);
+    ASSERT_TRUE(fs::exists(dir / "data" / "brivatag.lock"));  // left behind, and stale
+    ASSERT_NO_FATAL_FAILURE(start_app());
+    ASSERT_NO_FATAL_FAILURE(scan_until_shown());
+    EXPECT_TRUE(app.running());
+    EXPECT_TRUE(holds_a_lock(app.pid()));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndInstances, ::testing::Values(false));
 
 TEST(EndToEndStart, WithoutADisplayItSaysSoOnOneLineAndFails) {
     fs::path err = fs::temp_directory_path() / ("brivatag-nodisplay-" + std::to_string(getpid()));
