@@ -26,16 +26,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-fs::path from_env(const char* name, const std::string& fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? fs::path(v) : fs::path(fallback);
-}
-// What scripts/build-windows.sh lays out, and the POS from the cross build of the tests.
-const fs::path kDist = from_env("BRIVATAG_WINDOWS_DIST", BRIVATAG_SOURCE_DIR "/dist/windows");
-const fs::path kPos = from_env(
-    "BRIVATAG_TEST_POS", BRIVATAG_SOURCE_DIR "/build-mingw/tests/e2e_win/brivatag_test_pos.exe");
-const fs::path kProgram = kDist / "brivatag" / "brivatag.exe";
-const fs::path kSetup = kDist / "brivatag-setup.exe";
+const fs::path kPos = test_pos();
+const fs::path kProgram = windows_dist() / "brivatag" / "brivatag.exe";
+const fs::path kSetup = windows_dist() / "brivatag-setup.exe";
 
 const std::string kCode = "7891234567895";  // catalogued, with a companion
 const std::string kCompanion = "789100";

@@ -1,6 +1,5 @@
 #include "tests/e2e_win/wine_session.h"
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,14 +86,9 @@ bool WineSession::start_server() {
     server_ = ChildProcess({"wineserver", "--foreground", "--persistent"}, {}, "",
                            (dir_ / "wineserver.log").string());
     // A client that finds no server starts one of its own, which would not be our child: wait
-    // for the socket that the server makes for this prefix (named after its device and inode).
-    struct stat st {};
-    if (::stat(prefix_.c_str(), &st) != 0) return false;
-    std::ostringstream socket;
-    socket << "/tmp/.wine-" << ::getuid() << "/server-" << std::hex
-           << static_cast<unsigned long long>(st.st_dev) << "-"
-           << static_cast<unsigned long long>(st.st_ino) << "/socket";
-    return wait_until([&] { return fs::exists(socket.str()) || !server_.running(); }, 30s) &&
+    // for the socket that the server makes in its own folder, where it works.
+    const fs::path socket = "/proc/" + std::to_string(server_.pid()) + "/cwd/socket";
+    return wait_until([&] { return fs::exists(socket) || !server_.running(); }, 30s) &&
            server_.running();
 }
 
@@ -165,6 +159,24 @@ std::string WineSession::windows_path(const fs::path& p) {
 fs::path WineSession::local_app_data() {
     const std::string win = trim(run({"cmd", "/c", "echo", "%LOCALAPPDATA%"}));
     return trim(run({"winepath", "-u", win}));
+}
+
+namespace {
+
+fs::path from_env(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? fs::path(v) : fs::path(fallback);
+}
+
+}  // namespace
+
+fs::path windows_dist() {
+    return from_env("BRIVATAG_WINDOWS_DIST", BRIVATAG_SOURCE_DIR "/dist/windows");
+}
+
+fs::path test_pos() {
+    return from_env("BRIVATAG_TEST_POS",
+                    BRIVATAG_SOURCE_DIR "/build-mingw/tests/e2e_win/brivatag_test_pos.exe");
 }
 
 bool private_mounts_available() {

@@ -62,6 +62,11 @@ class WineSession {
     ChildProcess server_;
 };
 
+// What scripts/build-windows.sh lays out (BRIVATAG_WINDOWS_DIST, by default dist/windows in the
+// checkout), and the POS of the tests from the cross build without Qt (BRIVATAG_TEST_POS).
+std::filesystem::path windows_dist();
+std::filesystem::path test_pos();
+
 // Whether private mount namespaces can be made here (root, or a user namespace allowed).
 bool private_mounts_available();
 
