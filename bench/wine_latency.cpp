@@ -25,6 +25,7 @@
 
 #include "bench/x_input.h"
 #include "tests/e2e_win/wine_session.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ const fs::path kPos = test_pos();
 const std::string kCode = "7891234567895";
 // 1920 x 1080: the panel rests at x 1513, y 162; its logo header hides it on a click.
 constexpr int kHeaderX = 1513 + 47, kHeaderY = 162 + 38;
-
-std::string read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 double ms_between(clk::time_point a, clk::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();

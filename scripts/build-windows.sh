@@ -54,10 +54,10 @@ cp "$kit/plugins/styles/qwindowsvistastyle.dll" "$app/styles/"
 
 # The compiler's runtime DLLs that anything in the folder imports, found where Debian's mingw
 # keeps them; whatever else is imported must be part of Windows itself.
-windows_dlls=" advapi32 authz bcrypt comctl32 comdlg32 crypt32 d3d11 d3d12 d3d9 dnsapi dwmapi
-    dwrite dxgi gdi32 imm32 iphlpapi kernel32 mpr msvcrt ncrypt netapi32 ntdll ole32 oleaut32
-    rpcrt4 secur32 setupapi shcore shell32 shlwapi user32 userenv uxtheme version winhttp wininet
-    winmm winspool.drv ws2_32 wtsapi32 "
+windows_dlls=$(echo " advapi32 authz bcrypt comctl32 comdlg32 crypt32 d3d11 d3d12 d3d9 dnsapi
+    dwmapi dwrite dxgi gdi32 imm32 iphlpapi kernel32 mpr msvcrt ncrypt netapi32 ntdll ole32
+    oleaut32 rpcrt4 secur32 setupapi shcore shell32 shlwapi user32 userenv uxtheme version winhttp
+    wininet winmm winspool.drv ws2_32 wtsapi32 " | tr -s ' \n' '  ')
 runtime_dll() {
     local f
     f=$("$triplet-g++-posix" -print-file-name="$1")
@@ -78,7 +78,7 @@ while [ $changed -eq 1 ]; do
         "$triplet-objdump" -p "$pe" | sed -n 's/^[[:space:]]*DLL Name: //p'
     done | sort -u)
 done
-find "$app" -iname '*.dll' -o -iname '*.exe' | xargs "$triplet-strip" --strip-unneeded
+find "$app" \( -iname '*.dll' -o -iname '*.exe' \) -exec "$triplet-strip" --strip-unneeded {} +
 
 # Licences: Qt's (the LGPL and the notices of the code inside Qt), the runtime's, the fonts'.
 qt_source=$(sed -n 's/^qt6-base \([^,]*\),.*/\1/p' "$kit/BUILD-INFO.txt" 2>/dev/null || true)

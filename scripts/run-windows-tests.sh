@@ -67,9 +67,11 @@ echo "--- the Windows program and its installer"
 if bash "$root/scripts/build-windows.sh"; then
     echo "--- end to end under wine"
     native=$root/build
-    cmake -S "$root" -B "$native" -G Ninja -DBRIVATAG_TESTS=ON >/dev/null &&
-        nice cmake --build "$native" -j"$(nproc)" --target wine_e2e_test ||
-        { echo "run-windows-tests: FAILED (build of the end-to-end driver)"; exit 1; }
+    if ! cmake -S "$root" -B "$native" -G Ninja -DBRIVATAG_TESTS=ON >/dev/null ||
+        ! nice cmake --build "$native" -j"$(nproc)" --target wine_e2e_test; then
+        echo "run-windows-tests: FAILED (build of the end-to-end driver)"
+        exit 1
+    fi
     export BRIVATAG_WINDOWS_DIST=$root/dist/windows
     export BRIVATAG_TEST_POS=$build/tests/e2e_win/brivatag_test_pos.exe
     # Like the other end-to-end tests, a failed one runs once more, and the rerun is reported.

@@ -17,6 +17,7 @@
 
 #include "tests/cloud/cloud_support.h"
 #include "tests/e2e_win/wine_session.h"
+#include "tests/support/files.h"
 #include "tests/support/panel_probe.h"
 
 namespace brivatag {
@@ -39,13 +40,8 @@ constexpr int kRestX = 1513, kRestY = 162, kW = 384, kH = 756;
 // Milliseconds between keys: a scanner's burst, and a person typing.
 constexpr int kScanner = 12, kHuman = 250;
 
-std::string trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-    return s;
-}
-
 std::string first_line(const std::string& s) {
-    return trim(s.substr(0, s.find('\n')));
+    return chomp(s.substr(0, s.find('\n')));
 }
 
 std::vector<std::string> lines_of(const std::string& s) {
@@ -87,7 +83,7 @@ class WineProgram : public ::testing::Test {
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
         // A refused connection: the cloud step fails at once and lista.json is used.
-        gravar_arquivo(dir / "data" / "config_url.txt", "http://127.0.0.1:9\n");
+        write_file(dir / "data" / "config_url.txt", "http://127.0.0.1:9\n");
     }
     void TearDown() override {
         app.stop();
@@ -98,7 +94,7 @@ class WineProgram : public ::testing::Test {
     XSession& x() { return g_wine->x(); }
 
     void write_list(bool diag, double seconds) {
-        gravar_arquivo(dir / "data" / "lista.json", list_json(diag, seconds));
+        write_file(dir / "data" / "lista.json", list_json(diag, seconds));
     }
 
     // The POS: our Windows window, which writes the lines it receives to pos.txt; it gets the
@@ -124,7 +120,7 @@ class WineProgram : public ::testing::Test {
             30s));
     }
 
-    std::string focused() { return trim(x().run({"xdotool", "getactivewindow"})); }
+    std::string focused() { return chomp(x().run({"xdotool", "getactivewindow"})); }
 
     void start_app(const std::vector<std::string>& extra = {}) {
         std::vector<std::string> argv{kProgram.string()};
@@ -165,8 +161,7 @@ class WineProgram : public ::testing::Test {
                 return false;
             },
             120s))
-            << "no card; the program's error output: "
-            << ler_arquivo(dir / "stderr.txt").value_or("");
+            << "no card; the program's error output: " << read_file(dir / "stderr.txt");
     }
 
     // The logo header, at the top of the card: a click there hides the panel and adds nothing.
@@ -179,9 +174,7 @@ class WineProgram : public ::testing::Test {
         return brivatag::find_add_button(x(), dir / "shot.ppm", panel_geometry(), bx, by);
     }
 
-    std::vector<std::string> pos_lines() {
-        return lines_of(ler_arquivo(dir / "pos.txt").value_or(""));
-    }
+    std::vector<std::string> pos_lines() { return lines_of(read_file(dir / "pos.txt")); }
 
     fs::path dir;
     ChildProcess pos, app;
@@ -268,7 +261,7 @@ TEST_F(WineProgram, TheAddButtonTypesTheCompanionIntoThePosAndNoSecondCardAppear
             return !l.empty() && l.back() == kCompanion;
         },
         10s))
-        << ler_arquivo(dir / "pos.txt").value_or("");
+        << read_file(dir / "pos.txt");
     // Every line the POS got is a scanned code or the companion, which came last and whole.
     for (const auto& l : pos_lines()) EXPECT_TRUE(l == kCode || l == kCompanion) << l;
     std::this_thread::sleep_for(1500ms);  // ticks in which a wrong card would appear
@@ -302,15 +295,15 @@ const std::string kServed =
 TEST_F(WineProgram, HttpsIsAcceptedOnlyFromAServerThatTheSystemTrusts) {
     if (!private_mounts_available()) GTEST_SKIP() << "needs a private mount namespace (root)";
     TempDir certs_dir;
-    Certificados certs(certs_dir.path());
+    Certificates certs(certs_dir.path());
     ASSERT_TRUE(certs.ok);
     ConfigServer trusted(certs.cert, certs.key);
-    ConfigServer self_signed(certs.auto_cert, certs.auto_key);
+    ConfigServer self_signed(certs.self_signed_cert, certs.self_signed_key);
     for (auto* s : {&trusted, &self_signed}) {
         ASSERT_TRUE(s->ok());
-        Rota r;
-        r.corpo = kServed;
-        s->rotas({{"", r}});
+        Route r;
+        r.body = kServed;
+        s->set_routes({{"", r}});
     }
     struct Case {
         const char* what;
@@ -326,18 +319,17 @@ TEST_F(WineProgram, HttpsIsAcceptedOnlyFromAServerThatTheSystemTrusts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(g_wine->restart_server());
-        gravar_arquivo(dir / "data" / "config_url.txt", c.server->base() + "\n");
-        gravar_arquivo(dir / "data" / "config_cache.json", kOldCache);
-        const size_t asked = c.server->pedidos().size();
+        write_file(dir / "data" / "config_url.txt", c.server->base() + "\n");
+        write_file(dir / "data" / "config_cache.json", kOldCache);
+        const size_t asked = c.server->requests().size();
         app = g_wine->start({kProgram.string(), "--demo"},
                             {{"BA_HOME", WineSession::windows_path(dir / "data")}},
                             (dir / "stderr.txt").string(), c.trust_ca ? certs.ca_dir : "");
         const int status = app.wait_exit(120s);
         ASSERT_NE(status, -1) << "the demo did not end";
-        EXPECT_EQ(ler_arquivo(dir / "data" / "config_cache.json"),
-                  c.accepted ? kServed : kOldCache);
+        EXPECT_EQ(read_file(dir / "data" / "config_cache.json"), c.accepted ? kServed : kOldCache);
         // A refused certificate ends the connection before any request is made.
-        EXPECT_EQ(c.server->pedidos().size(), asked + (c.accepted ? 1 : 0));
+        EXPECT_EQ(c.server->requests().size(), asked + (c.accepted ? 1 : 0));
     }
     EXPECT_TRUE(g_wine->restart_server());
 }
@@ -370,12 +362,12 @@ TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstal
     ASSERT_TRUE(fs::exists(kSetup)) << kSetup << ": scripts/build-windows.sh makes it";
     ConfigServer server;
     ASSERT_TRUE(server.ok());
-    Rota r;
-    r.corpo = kServed;
-    server.rotas({{"", r}});
+    Route r;
+    r.body = kServed;
+    server.set_routes({{"", r}});
     auto requests = [&] {
         size_t n = 0;
-        for (const auto& p : server.pedidos()) n += p.path == "/api/config";
+        for (const auto& p : server.requests()) n += p.path == "/api/config";
         return n;
     };
     const fs::path home = g_wine->local_app_data() / "Programs" / "Brivatag";
@@ -389,7 +381,7 @@ TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstal
                           "platforms/qwindows.dll", "tls/qschannelbackend.dll",
                           "fonts/BrivaTagBlack.ttf", "licenses/README.txt", "uninstall.exe"})
         EXPECT_TRUE(fs::exists(home / f)) << f;
-    EXPECT_EQ(trim(ler_arquivo(home / "config_url.txt").value_or("")), url);
+    EXPECT_EQ(chomp(read_file(home / "config_url.txt")), url);
     int code = -1;
     EXPECT_NE(reg_query(kRunKey, "Brivatag", &code).find(R"(Programs\Brivatag\brivatag.exe)"),
               std::string::npos);
@@ -401,18 +393,18 @@ TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstal
     ASSERT_TRUE(wait_until([&] { return running_once_anew(pid); }, 60s));
     ASSERT_TRUE(wait_until([&] { return requests() == 1; }, 60s));
     ASSERT_TRUE(wait_until([&] { return fs::exists(home / "config_cache.json"); }, 30s));
-    EXPECT_EQ(ler_arquivo(home / "config_cache.json"), kServed);
+    EXPECT_EQ(read_file(home / "config_cache.json"), kServed);
 
     // The store's own files, as IT places them.
     const std::string lista = list_json(false, 5);
-    gravar_arquivo(home / "lista.json", lista);
+    write_file(home / "lista.json", lista);
     fs::create_directories(home / "fotos");
-    gravar_arquivo(home / "fotos" / "cafe.png", "not really a photo");
+    write_file(home / "fotos" / "cafe.png", "not really a photo");
     auto store_files_kept = [&] {
-        EXPECT_EQ(ler_arquivo(home / "lista.json"), lista);
-        EXPECT_EQ(ler_arquivo(home / "fotos" / "cafe.png"), "not really a photo");
-        EXPECT_EQ(trim(ler_arquivo(home / "config_url.txt").value_or("")), url);
-        EXPECT_EQ(ler_arquivo(home / "config_cache.json"), kServed);
+        EXPECT_EQ(read_file(home / "lista.json"), lista);
+        EXPECT_EQ(read_file(home / "fotos" / "cafe.png"), "not really a photo");
+        EXPECT_EQ(chomp(read_file(home / "config_url.txt")), url);
+        EXPECT_EQ(read_file(home / "config_cache.json"), kServed);
     };
 
     // Again, over the running program: it is ended, replaced and started anew.

@@ -1,5 +1,7 @@
 #include "tests/e2e_win/wine_session.h"
 
+#include "tests/support/files.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,21 +18,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string read_all(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::string trim(std::string s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
     return s;
 }
 
@@ -72,7 +62,7 @@ WineSession::WineSession() {
     }
     ChildProcess boot = x_->spawn({"wineboot", "-i"}, {}, "", (dir_ / "wineboot.log").string());
     if (run_to_end(std::move(boot), 300s) != 0)
-        error_ = "wineboot failed: " + read_all(dir_ / "wineboot.log");
+        error_ = "wineboot failed: " + read_file(dir_ / "wineboot.log");
 }
 
 WineSession::~WineSession() {
@@ -127,7 +117,7 @@ std::string WineSession::run(const std::vector<std::string>& argv, int* code) {
     cmd.insert(cmd.end(), argv.begin(), argv.end());
     const int rc = run_to_end(x_->spawn(cmd, {}, out.string()), 120s);
     if (code) *code = rc;
-    return read_all(out);
+    return read_file(out);
 }
 
 std::vector<pid_t> WineSession::processes(const std::string& exe) const {
@@ -138,12 +128,12 @@ std::vector<pid_t> WineSession::processes(const std::string& exe) const {
         const std::string name = e.path().filename().string();
         if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
         // Wine shows the Windows program's path as the process's first argument.
-        std::string argv0 = read_all(e.path() / "cmdline");
+        std::string argv0 = read_file(e.path() / "cmdline");
         argv0 = argv0.substr(0, argv0.find('\0'));
         const auto slash = argv0.find_last_of("/\\");
         if (lower(slash == std::string::npos ? argv0 : argv0.substr(slash + 1)) != lower(exe))
             continue;
-        std::istringstream environ(read_all(e.path() / "environ"));
+        std::istringstream environ(read_file(e.path() / "environ"));
         for (std::string kv; std::getline(environ, kv, '\0');)
             if (kv == want_env) out.push_back(std::stoi(name));
     }
@@ -157,8 +147,8 @@ std::string WineSession::windows_path(const fs::path& p) {
 }
 
 fs::path WineSession::local_app_data() {
-    const std::string win = trim(run({"cmd", "/c", "echo", "%LOCALAPPDATA%"}));
-    return trim(run({"winepath", "-u", win}));
+    const std::string win = chomp(run({"cmd", "/c", "echo", "%LOCALAPPDATA%"}));
+    return chomp(run({"winepath", "-u", win}));
 }
 
 namespace {
