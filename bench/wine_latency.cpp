@@ -95,6 +95,10 @@ class Bench {
             fail("no POS");
             return;
         }
+        if (!focus_pos()) {
+            fail("the POS did not get the focus");
+            return;
+        }
         ChildProcess app = wine_.start({kProgram.string()}, env("-all"));
         Window panel = 0;
         // The first card proves the hook; its window is the one watched from then on.
@@ -114,6 +118,7 @@ class Bench {
         for (int i = 0; i < n; ++i) {
             // A random wait, so that the Enter falls at any phase of the program's 60-ms tick.
             std::this_thread::sleep_for(std::chrono::milliseconds(gap_(rng_)));
+            if (active_window() != pos_window_) focus_pos();
             bench::drain(d_);
             const auto t0 = scan();
             const auto m = next_event(panel, MapNotify, 5s);
@@ -138,6 +143,26 @@ class Bench {
         return {{"BA_HOME", WineSession::windows_path(dir_ / "data")}, {"WINEDEBUG", debug}};
     }
 
+    std::string active_window() {
+        const std::string id = wine_.x().run({"xdotool", "getactivewindow"});
+        return id.substr(0, id.find('\n'));
+    }
+
+    // The keyboard hook hears only keys that go to wine's windows: the POS must have the focus.
+    bool focus_pos() {
+        const std::string name = "^Brivatag test POS$";
+        return wait_until(
+            [&] {
+                const std::string id =
+                    wine_.x().run({"xdotool", "search", "--onlyvisible", "--name", name});
+                pos_window_ = id.substr(0, id.find('\n'));
+                if (pos_window_.empty()) return false;
+                wine_.x().run({"xdotool", "windowactivate", pos_window_});
+                return wait_until([&] { return active_window() == pos_window_; }, 500ms);
+            },
+            30s);
+    }
+
     Window visible_panel() {
         const std::string ids =
             wine_.x().run({"xdotool", "search", "--onlyvisible", "--name", "^Brivatag$"});
@@ -156,6 +181,7 @@ class Bench {
     fs::path dir_;
     WineSession wine_;
     Display* d_ = nullptr;
+    std::string pos_window_;
     std::mt19937 rng_{12345};
     std::uniform_int_distribution<int> gap_{150, 400};
 };
