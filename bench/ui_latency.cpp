@@ -11,7 +11,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/x_input.h"
 #include "tests/support/x_session.h"
 
 namespace {
@@ -249,60 +249,16 @@ class Bench {
         if (!focused_pos()) focus_pos();
     }
 
-    void key(KeySym ks) {
-        const KeyCode kc = XKeysymToKeycode(d_, ks);
-        XTestFakeKeyEvent(d_, kc, True, 0);
-        XTestFakeKeyEvent(d_, kc, False, 0);
-        XFlush(d_);
-    }
-
     // The code's digits 3 ms apart, then Enter; returns the time of the Enter press.
-    clk::time_point scan() {
-        for (char c : kCode) {
-            key(XK_0 + (c - '0'));
-            std::this_thread::sleep_for(3ms);
-        }
-        const KeyCode kc = XKeysymToKeycode(d_, XK_Return);
-        XTestFakeKeyEvent(d_, kc, True, 0);
-        XFlush(d_);
-        const auto t = clk::now();
-        XTestFakeKeyEvent(d_, kc, False, 0);
-        XFlush(d_);
-        return t;
-    }
+    clk::time_point scan() { return bench::scan_digits(d_, kCode, 3ms); }
 
-    void click(int x, int y) {
-        XTestFakeMotionEvent(d_, -1, x, y, 0);
-        XTestFakeButtonEvent(d_, 1, True, 0);
-        XTestFakeButtonEvent(d_, 1, False, 0);
-        XFlush(d_);
-    }
+    void click(int x, int y) { bench::click(d_, x, y); }
 
-    void drain() {
-        XSync(d_, False);
-        while (XPending(d_)) {
-            XEvent e;
-            XNextEvent(d_, &e);
-        }
-    }
+    void drain() { bench::drain(d_); }
 
-    // The time at which the next event of the panel that `accept` takes was read.
     template <class Accept>
     std::optional<clk::time_point> next_event(clk::duration limit, Accept accept) {
-        const auto deadline = clk::now() + limit;
-        for (;;) {
-            while (XPending(d_)) {
-                XEvent e;
-                XNextEvent(d_, &e);
-                const auto t = clk::now();
-                if (e.xany.window == panel_ && accept(e)) return t;
-            }
-            const auto left = deadline - clk::now();
-            if (left <= clk::duration::zero()) return std::nullopt;
-            pollfd p{ConnectionNumber(d_), POLLIN, 0};
-            ::poll(&p, 1,
-                   static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
-        }
+        return bench::next_event(d_, panel_, limit, accept);
     }
 
     std::optional<clk::time_point> wait_event(int type, clk::duration limit) {

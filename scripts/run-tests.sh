@@ -23,7 +23,8 @@ if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then
     sudo -v || echo "no sudo: the package test will not run"
 fi
 log="$root/build/ctest-output.txt"
-(cd "$root/build" && ctest --output-on-failure -j2 --timeout 600) 2>&1 | tee "$log"
+# The Windows end-to-end tests (label "wine") ran in run-windows-tests.sh, after their build.
+(cd "$root/build" && ctest -LE wine --output-on-failure -j2 --timeout 600) 2>&1 | tee "$log"
 total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
 if [ -z "$total" ]; then
     failed+=("ctest")  # ctest itself did not run to its summary

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows platform layer and its tests with mingw-w64 (build-mingw/) and runs
-# every test executable under wine, in a fresh wine prefix on a private Xvfb. Installs nothing
-# (scripts/packages/windows.txt lists what it needs). Exits non-zero when anything fails.
+# The Windows tests, under wine on private X servers:
+# 1. the platform layer and the portable core, cross-built with mingw-w64 without Qt
+#    (build-mingw/), every test executable of tests/win32/ in a fresh wine prefix;
+# 2. the real program: scripts/build-windows.sh builds it with its Qt kit (the first run builds
+#    the kit, about 40 minutes; later runs reuse it) and its installer into dist/windows/, and
+#    the end-to-end tests of tests/e2e_win/ (CTest label "wine", in build/) run them under wine
+#    with openbox, with the tests' own Windows POS.
+# Installs nothing but what build-windows.sh installs (scripts/packages/windows.txt lists what is
+# needed). Exits non-zero when anything fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BRIVATAG_MINGW_BUILD:-$root/build-mingw}
@@ -15,7 +21,7 @@ echo "--- cross build in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DBRIVATAG_GUI=OFF -DBRIVATAG_PLATFORM=win32 -DBRIVATAG_TESTS=ON -DBRIVATAG_WERROR=ON >/dev/null ||
     { echo "run-windows-tests: FAILED (configure)"; exit 1; }
-cmake --build "$build" -j"$(nproc)" || { echo "run-windows-tests: FAILED (build)"; exit 1; }
+nice cmake --build "$build" -j"$(nproc)" || { echo "run-windows-tests: FAILED (build)"; exit 1; }
 
 tmp=$(mktemp -d /tmp/brivatag-wine.XXXXXX)
 xvfb_pid=""
@@ -53,9 +59,36 @@ for exe in "${tests[@]}"; do
         failed+=("$name")
     fi
 done
+cleanup
+trap - EXIT
+unset WINEPREFIX DISPLAY
+
+echo "--- the Windows program and its installer"
+if bash "$root/scripts/build-windows.sh"; then
+    echo "--- end to end under wine"
+    native=$root/build
+    if ! cmake -S "$root" -B "$native" -G Ninja -DBRIVATAG_TESTS=ON >/dev/null ||
+        ! nice cmake --build "$native" -j"$(nproc)" --target wine_e2e_test; then
+        echo "run-windows-tests: FAILED (build of the end-to-end driver)"
+        exit 1
+    fi
+    export BRIVATAG_WINDOWS_DIST=$root/dist/windows
+    export BRIVATAG_TEST_POS=$build/tests/e2e_win/brivatag_test_pos.exe
+    # Like the other end-to-end tests, a failed one runs once more, and the rerun is reported.
+    if (cd "$native" && ctest -L wine --output-on-failure --timeout 1800); then
+        passed=$((passed + 1))
+    elif (cd "$native" && echo "=== rerunning the failed end-to-end tests once" &&
+        ctest --rerun-failed --output-on-failure --timeout 1800); then
+        passed=$((passed + 1))
+    else
+        failed+=("wine_e2e_test")
+    fi
+else
+    failed+=("build-windows")
+fi
 
 if [ ${#failed[@]} -gt 0 ]; then
-    echo "run-windows-tests: FAILED ${#failed[@]} of ${#tests[@]}: ${failed[*]}"
+    echo "run-windows-tests: FAILED ${#failed[@]}: ${failed[*]}"
     exit 1
 fi
-echo "run-windows-tests: all ${passed} Windows test executables passed under wine"
+echo "run-windows-tests: all ${passed} Windows test programs passed under wine"

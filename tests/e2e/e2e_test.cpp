@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QColor>
-#include <QImage>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "tests/support/files.h"
+#include "tests/support/panel_probe.h"
 #include "tests/support/x_session.h"
 
 namespace brivatag {
@@ -24,10 +23,6 @@ using namespace std::chrono_literals;
 const std::string kProgram = BRIVATAG_BINARY_DIR "/app/brivatag";
 const std::string kCode = "7891234567895";  // catalogued, with a companion
 const std::string kCompanion = "789100";
-
-struct Geometry {
-    int x = -1, y = -1, w = -1, h = -1;
-};
 
 class EndToEnd : public ::testing::TestWithParam<bool> {
   protected:
@@ -97,22 +92,7 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
 
     bool panel_visible() { return !visible_panel().empty(); }
 
-    Geometry panel_geometry() {
-        Geometry g;
-        std::istringstream out(x->run({"xdotool", "getwindowgeometry", "--shell", panel_window}));
-        std::string line;
-        while (std::getline(out, line)) {
-            auto eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            int v = std::atoi(line.c_str() + eq + 1);
-            std::string k = line.substr(0, eq);
-            if (k == "X") g.x = v;
-            if (k == "Y") g.y = v;
-            if (k == "WIDTH") g.w = v;
-            if (k == "HEIGHT") g.h = v;
-        }
-        return g;
-    }
+    WindowGeometry panel_geometry() { return window_geometry(*x, panel_window); }
 
     void scan(const std::string& code, int delay_ms = 10) {
         x->run({"xdotool", "type", "--delay", std::to_string(delay_ms), code});
@@ -145,7 +125,7 @@ TEST_P(EndToEnd, ABurstShowsTheCardAtItsRestingPlaceAndItHidesAfterTheDisplayTim
     ASSERT_NO_FATAL_FAILURE(scan_until_shown());
     // 1920 x 1080: W 384, H 756, x_final 1513, y 162.
     ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
-    Geometry g = panel_geometry();
+    WindowGeometry g = panel_geometry();
     EXPECT_EQ(g.y, 162);
     EXPECT_EQ(g.w, 384);
     EXPECT_EQ(g.h, 756);
@@ -179,32 +159,6 @@ TEST_P(EndToEnd, AClickOnTheCardHidesIt) {
     EXPECT_EQ(focused(), pos_window);
 }
 
-// Finds the add button on a screenshot: the card's only red band taller than 30 px (the tag
-// band above it is about 20 px). Only the column's edges are sampled, where no text lies.
-bool find_add_button(XSession& x, const fs::path& shot, int& bx, int& by) {
-    x.run({"import", "-window", "root", shot.string()});
-    QImage img(QString::fromStdString(shot.string()));
-    if (img.isNull()) return false;
-    const QColor red("#ec3013");
-    const int left = 1513 + 8 + 16, right = 1513 + 384 - 6 - 16;  // the card's column
-    auto red_row = [&](int yy) {
-        for (int dx = 1; dx <= 8; ++dx)
-            if (img.pixelColor(left + dx, yy) != red || img.pixelColor(right - dx, yy) != red)
-                return false;
-        return true;
-    };
-    int run = 0;
-    for (int yy = 162; yy < 162 + 756; ++yy) {
-        run = red_row(yy) ? run + 1 : 0;
-        if (run == 30) {
-            bx = (left + right) / 2;
-            by = yy - 15;
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST_P(EndToEnd, TheAddButtonTypesTheCompanionIntoThePosAndTheDetectorIgnoresIt) {
     write_list(true, 30);  // in diagnostic mode an overheard injection would show a card
     ASSERT_NO_FATAL_FAILURE(start_pos());
@@ -220,7 +174,8 @@ TEST_P(EndToEnd, TheAddButtonTypesTheCompanionIntoThePosAndTheDetectorIgnoresIt)
     ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
     int bx = 0, by = 0;
     // Polled: under load the card may still be painting when the panel comes to rest.
-    ASSERT_TRUE(wait_until([&] { return find_add_button(*x, dir / "shot.png", bx, by); }, 10s));
+    ASSERT_TRUE(wait_until(
+        [&] { return find_add_button(*x, dir / "shot.ppm", panel_geometry(), bx, by); }, 10s));
     x->run({"xdotool", "mousemove", std::to_string(bx), std::to_string(by), "click", "1"});
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
     ASSERT_TRUE(wait_until(

@@ -19,7 +19,7 @@ void write_file(const std::filesystem::path& p, const std::string& s) {
 }
 
 std::string chomp(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
     return s;
 }
 

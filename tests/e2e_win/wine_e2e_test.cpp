@@ -1,0 +1,433 @@
+// The Windows program as a store gets it, from dist/windows/, under wine on a private X server
+// with a window manager: a small Windows program of the tests is the POS and has the focus, and
+// xdotool is the scanner. Then the fetch over HTTPS through Windows' own TLS, and the installer.
+// scripts/run-windows-tests.sh builds the program, the installer and the POS, then runs this.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/cloud/cloud_support.h"
+#include "tests/e2e_win/wine_session.h"
+#include "tests/support/files.h"
+#include "tests/support/panel_probe.h"
+
+namespace brivatag {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const fs::path kPos = test_pos();
+const fs::path kProgram = windows_dist() / "brivatag" / "brivatag.exe";
+const fs::path kSetup = windows_dist() / "brivatag-setup.exe";
+
+const std::string kCode = "7891234567895";  // catalogued, with a companion
+const std::string kCompanion = "789100";
+const std::string kUnknown = "4006381333931";
+const std::string kPosTitle = "Brivatag test POS";
+// 1920 x 1080: the panel rests at x 1513, y 162 and is 384 x 756.
+constexpr int kRestX = 1513, kRestY = 162, kW = 384, kH = 756;
+// Milliseconds between keys: a scanner's burst, and a person typing.
+constexpr int kScanner = 12, kHuman = 250;
+
+std::string first_line(const std::string& s) {
+    return chomp(s.substr(0, s.find('\n')));
+}
+
+std::vector<std::string> lines_of(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+std::string list_json(bool diag, double seconds) {
+    std::ostringstream s;
+    s << R"({"diagnostico": )" << (diag ? "true" : "false") << R"(, "segundos_popup": )" << seconds
+      << R"(, "produtos": [{"codbarras": ")" << kCode
+      << R"(", "nome": "Cafe Torrado 500g", "preco": "R$ 4,99", "mensagem": "Leve o filtro",)"
+      << R"( "codadd": ")" << kCompanion << R"("}]})";
+    return s.str();
+}
+
+// One X server, prefix and wine server for the whole run: booting a prefix takes a while.
+WineSession* g_wine = nullptr;
+
+class WineEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { g_wine = new WineSession(); }
+    void TearDown() override {
+        delete g_wine;
+        g_wine = nullptr;
+    }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WineEnvironment);
+
+class WineProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
+        ASSERT_TRUE(fs::exists(kProgram)) << kProgram << ": scripts/build-windows.sh makes it";
+        dir = fs::temp_directory_path() /
+              ("brivatag-wine-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+        // A refused connection: the cloud step fails at once and lista.json is used.
+        write_file(dir / "data" / "config_url.txt", "http://127.0.0.1:9\n");
+    }
+    void TearDown() override {
+        app.stop();
+        pos.stop();
+        fs::remove_all(dir);
+    }
+
+    XSession& x() { return g_wine->x(); }
+
+    void write_list(bool diag, double seconds) {
+        write_file(dir / "data" / "lista.json", list_json(diag, seconds));
+    }
+
+    // The POS: our Windows window, which writes the lines it receives to pos.txt; it gets the
+    // focus. (Under wine the keyboard hook hears only keys that go to wine's own windows.)
+    void start_pos() {
+        ASSERT_TRUE(fs::exists(kPos)) << kPos << ": scripts/run-windows-tests.sh builds it";
+        fs::remove(dir / "pos.txt");
+        pos = g_wine->start({kPos.string(), WineSession::windows_path(dir / "pos.txt"), kPosTitle});
+        ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "pos.txt"); }, 60s));
+        ASSERT_TRUE(wait_until(
+            [&] {
+                pos_window = first_line(x().run(
+                    {"xdotool", "search", "--onlyvisible", "--name", "^" + kPosTitle + "$"}));
+                return !pos_window.empty();
+            },
+            30s));
+        // Asked again until it holds: the window may not be managed yet.
+        ASSERT_TRUE(wait_until(
+            [&] {
+                x().run({"xdotool", "windowactivate", pos_window});
+                return wait_until([&] { return focused() == pos_window; }, 500ms);
+            },
+            30s));
+    }
+
+    std::string focused() { return chomp(x().run({"xdotool", "getactivewindow"})); }
+
+    void start_app(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> argv{kProgram.string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        app = g_wine->start(argv, {{"BA_HOME", WineSession::windows_path(dir / "data")}},
+                            (dir / "stderr.txt").string());
+        ASSERT_TRUE(app.running());
+    }
+
+    std::string visible_panel() {
+        return first_line(x().run({"xdotool", "search", "--onlyvisible", "--name", "^Brivatag$"}));
+    }
+    bool panel_visible() { return !visible_panel().empty(); }
+
+    WindowGeometry panel_geometry() { return window_geometry(x(), panel_window); }
+    bool at_rest() { return panel_geometry().x == kRestX; }
+
+    void scan(const std::string& code, int delay_ms = kScanner) {
+        x().run({"xdotool", "type", "--delay", std::to_string(delay_ms), code});
+        x().run({"xdotool", "key", "Return"});
+    }
+
+    // The hook is installed once the program has loaded its list and made its window: scan
+    // until the card proves that it hears the keyboard. A scan under way while the hook came up
+    // is heard in part: in diagnostic mode that shows the diagnostic card of a shorter code, which
+    // has no add button; it is clicked away and the scan made again.
+    void scan_until_shown(bool diag = false) {
+        ASSERT_TRUE(wait_until(
+            [&] {
+                scan(kCode);
+                if (!wait_until([&] { return panel_visible(); }, 3s)) return false;
+                panel_window = visible_panel();
+                int bx = 0, by = 0;
+                if (!diag || wait_until([&] { return at_rest() && find_add_button(bx, by); }, 5s))
+                    return true;
+                click_header();
+                wait_until([&] { return !panel_visible(); }, 5s);
+                return false;
+            },
+            120s))
+            << "no card; the program's error output: " << read_file(dir / "stderr.txt");
+    }
+
+    // The logo header, at the top of the card: a click there hides the panel and adds nothing.
+    void click_header() {
+        x().run({"xdotool", "mousemove", std::to_string(kRestX + 47), std::to_string(kRestY + 38),
+                 "click", "1"});
+    }
+
+    bool find_add_button(int& bx, int& by) {
+        return brivatag::find_add_button(x(), dir / "shot.ppm", panel_geometry(), bx, by);
+    }
+
+    std::vector<std::string> pos_lines() { return lines_of(read_file(dir / "pos.txt")); }
+
+    fs::path dir;
+    ChildProcess pos, app;
+    std::string pos_window, panel_window;
+    static inline int counter = 0;
+};
+
+TEST_F(WineProgram, ABurstShowsTheCardAtTheRightEdgeWhileThePosKeepsTheFocusAndTheLine) {
+    write_list(false, 2);
+    ASSERT_NO_FATAL_FAILURE(start_pos());
+    ASSERT_NO_FATAL_FAILURE(start_app());
+    ASSERT_NO_FATAL_FAILURE(scan_until_shown());
+    const auto seen = Clock::now();
+    ASSERT_TRUE(wait_until([&] { return at_rest(); }, 5s));
+    const WindowGeometry g = panel_geometry();
+    EXPECT_EQ(g.y, kRestY);
+    EXPECT_EQ(g.w, kW);
+    EXPECT_EQ(g.h, kH);
+    EXPECT_EQ(focused(), pos_window) << "the POS keeps the focus";
+    const auto lines = pos_lines();
+    ASSERT_FALSE(lines.empty());
+    for (const auto& l : lines) EXPECT_EQ(l, kCode) << "the POS gets every scanned line whole";
+
+    // It hides by itself after the display time (2 s), not at once.
+    ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 15s));
+    EXPECT_GE(Clock::now() - seen, 1s);
+    EXPECT_EQ(focused(), pos_window);
+}
+
+TEST_F(WineProgram, OnlyAScannerBurstOfACataloguedCodeShowsACardUnlessInDiagnosticMode) {
+    struct Row {
+        const char* what;
+        std::string code;
+        int delay_ms;
+        bool card;  // a diagnostic card: no add button on it
+    };
+    for (const bool diag : {false, true}) {
+        SCOPED_TRACE(diag ? "diagnostic mode" : "normal mode");
+        const std::vector<Row> rows = {
+            {"catalogued code at human speed", kCode, kHuman, false},
+            {"unknown code at scanner speed", kUnknown, kScanner, diag},
+        };
+        write_list(diag, 1);
+        ASSERT_NO_FATAL_FAILURE(start_pos());
+        ASSERT_NO_FATAL_FAILURE(start_app());
+        ASSERT_NO_FATAL_FAILURE(scan_until_shown(diag));
+        ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 15s));
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.what);
+            scan(r.code, r.delay_ms);
+            if (!r.card) {
+                // Nothing to wait for but time: a card comes within a tick of the Enter.
+                std::this_thread::sleep_for(2s);
+                EXPECT_FALSE(panel_visible());
+                continue;
+            }
+            ASSERT_TRUE(wait_until([&] { return panel_visible(); }, 5s));
+            panel_window = visible_panel();
+            ASSERT_TRUE(wait_until([&] { return at_rest(); }, 5s));
+            int bx = 0, by = 0;
+            EXPECT_FALSE(find_add_button(bx, by)) << "a diagnostic card has no add button";
+            EXPECT_EQ(focused(), pos_window);
+            ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 15s));
+        }
+        app.stop();
+        pos.stop();
+    }
+}
+
+TEST_F(WineProgram, TheAddButtonTypesTheCompanionIntoThePosAndNoSecondCardAppears) {
+    write_list(true, 30);  // in diagnostic mode an overheard injection would show a card
+    ASSERT_NO_FATAL_FAILURE(start_pos());
+    ASSERT_NO_FATAL_FAILURE(start_app());
+    ASSERT_NO_FATAL_FAILURE(scan_until_shown(true));
+    ASSERT_TRUE(wait_until([&] { return at_rest(); }, 5s));
+    int bx = 0, by = 0;
+    // Polled: the card may still be painting when the panel comes to rest.
+    ASSERT_TRUE(wait_until([&] { return find_add_button(bx, by); }, 10s));
+    x().run({"xdotool", "mousemove", std::to_string(bx), std::to_string(by), "click", "1"});
+    ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto l = pos_lines();
+            return !l.empty() && l.back() == kCompanion;
+        },
+        10s))
+        << read_file(dir / "pos.txt");
+    // Every line the POS got is a scanned code or the companion, which came last and whole.
+    for (const auto& l : pos_lines()) EXPECT_TRUE(l == kCode || l == kCompanion) << l;
+    std::this_thread::sleep_for(1500ms);  // ticks in which a wrong card would appear
+    EXPECT_FALSE(panel_visible()) << "the injected keys were taken for a scan";
+    EXPECT_EQ(pos_lines().back(), kCompanion);
+    EXPECT_EQ(focused(), pos_window);
+}
+
+TEST_F(WineProgram, DemoShowsTheCardAndEndsByItself) {
+    write_list(false, 1);
+    const auto t0 = Clock::now();
+    ASSERT_NO_FATAL_FAILURE(start_app({"--demo"}));
+    EXPECT_TRUE(wait_until([&] { return panel_visible(); }, 60s));
+    const int status = app.wait_exit(90s);
+    const auto took = Clock::now() - t0;
+    ASSERT_NE(status, -1) << "the demo did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // 700 ms to the show, 1000 ms on screen, 1500 ms more: about 3.2 s after the loop starts.
+    EXPECT_GE(took, 3000ms);
+}
+
+// What earlier runs left in the cache, and a valid answer already in the cache form.
+const std::string kOldCache =
+    R"({"produtos": [{"codbarras": "111111", "nome": "antigo"}], "segundos_popup": 1})";
+const std::string kServed =
+    R"({"produtos": [{"codbarras": "333333", "nome": "nuvem"}], "segundos_popup": 1})";
+
+// HTTPS through the Schannel plugin and wine's TLS: the program runs --demo, which ends once the
+// fetch at start has succeeded or failed; the cache tells which. Each case has a wine server of
+// its own, since wine keeps the trusted roots it imported for as long as its server runs.
+TEST_F(WineProgram, HttpsIsAcceptedOnlyFromAServerThatTheSystemTrusts) {
+    if (!private_mounts_available()) GTEST_SKIP() << "needs a private mount namespace (root)";
+    TempDir certs_dir;
+    Certificates certs(certs_dir.path());
+    ASSERT_TRUE(certs.ok);
+    ConfigServer trusted(certs.cert, certs.key);
+    ConfigServer self_signed(certs.self_signed_cert, certs.self_signed_key);
+    for (auto* s : {&trusted, &self_signed}) {
+        ASSERT_TRUE(s->ok());
+        Route r;
+        r.body = kServed;
+        s->set_routes({{"", r}});
+    }
+    struct Case {
+        const char* what;
+        ConfigServer* server;
+        bool trust_ca;  // the test CA among the system's roots, inside a private namespace
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"signed by the CA that the system trusts", &trusted, true, true},
+        {"self-signed", &self_signed, true, false},
+        {"signed by the CA, which the system does not trust", &trusted, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(g_wine->restart_server());
+        write_file(dir / "data" / "config_url.txt", c.server->base() + "\n");
+        write_file(dir / "data" / "config_cache.json", kOldCache);
+        const size_t asked = c.server->requests().size();
+        app = g_wine->start({kProgram.string(), "--demo"},
+                            {{"BA_HOME", WineSession::windows_path(dir / "data")}},
+                            (dir / "stderr.txt").string(), c.trust_ca ? certs.ca_dir : "");
+        const int status = app.wait_exit(120s);
+        ASSERT_NE(status, -1) << "the demo did not end";
+        EXPECT_EQ(read_file(dir / "data" / "config_cache.json"), c.accepted ? kServed : kOldCache);
+        // A refused certificate ends the connection before any request is made.
+        EXPECT_EQ(c.server->requests().size(), asked + (c.accepted ? 1 : 0));
+    }
+    EXPECT_TRUE(g_wine->restart_server());
+}
+
+// The installer, as the store's IT uses it on many checkouts: silently with the service's
+// address, again over the running program, then the uninstaller.
+class WineInstaller : public WineProgram {
+  protected:
+    std::string reg_query(const std::string& key, const std::string& value, int* code) {
+        return g_wine->run({"reg", "query", key, "/v", value}, code);
+    }
+    int run_to_end(const std::vector<std::string>& argv) {
+        ChildProcess p = g_wine->start(argv);
+        const int st = p.wait_exit(180s);
+        return st >= 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    bool running_once_anew(pid_t& pid) {
+        const auto p = g_wine->processes("brivatag.exe");
+        if (p.size() != 1 || p[0] == pid) return false;
+        pid = p[0];
+        return true;
+    }
+};
+
+const std::string kRunKey = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Run)";
+const std::string kUninstallKey =
+    R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brivatag)";
+
+TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstallsKeepingData) {
+    ASSERT_TRUE(fs::exists(kSetup)) << kSetup << ": scripts/build-windows.sh makes it";
+    ConfigServer server;
+    ASSERT_TRUE(server.ok());
+    Route r;
+    r.body = kServed;
+    server.set_routes({{"", r}});
+    auto requests = [&] {
+        size_t n = 0;
+        for (const auto& p : server.requests()) n += p.path == "/api/config";
+        return n;
+    };
+    const fs::path home = g_wine->local_app_data() / "Programs" / "Brivatag";
+    ASSERT_FALSE(home.empty());
+
+    // Silent install with the service's address; the program starts at once from its folder,
+    // which is also its data folder: it reads config_url.txt there and writes its cache there.
+    const std::string url = server.base() + "/";
+    ASSERT_EQ(run_to_end({kSetup.string(), "/S", "/CONFIGURL=" + url}), 0);
+    for (const char* f : {"brivatag.exe", "Qt6Core.dll", "Qt6Widgets.dll", "Qt6Network.dll",
+                          "platforms/qwindows.dll", "tls/qschannelbackend.dll",
+                          "fonts/BrivaTagBlack.ttf", "licenses/README.txt", "uninstall.exe"})
+        EXPECT_TRUE(fs::exists(home / f)) << f;
+    EXPECT_EQ(chomp(read_file(home / "config_url.txt")), url);
+    int code = -1;
+    EXPECT_NE(reg_query(kRunKey, "Brivatag", &code).find(R"(Programs\Brivatag\brivatag.exe)"),
+              std::string::npos);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(reg_query(kUninstallKey, "UninstallString", &code).find("uninstall.exe"),
+              std::string::npos);
+    EXPECT_EQ(code, 0);
+    pid_t pid = 0;
+    ASSERT_TRUE(wait_until([&] { return running_once_anew(pid); }, 60s));
+    ASSERT_TRUE(wait_until([&] { return requests() == 1; }, 60s));
+    ASSERT_TRUE(wait_until([&] { return fs::exists(home / "config_cache.json"); }, 30s));
+    EXPECT_EQ(read_file(home / "config_cache.json"), kServed);
+
+    // The store's own files, as IT places them.
+    const std::string lista = list_json(false, 5);
+    write_file(home / "lista.json", lista);
+    fs::create_directories(home / "fotos");
+    write_file(home / "fotos" / "cafe.png", "not really a photo");
+    auto store_files_kept = [&] {
+        EXPECT_EQ(read_file(home / "lista.json"), lista);
+        EXPECT_EQ(read_file(home / "fotos" / "cafe.png"), "not really a photo");
+        EXPECT_EQ(chomp(read_file(home / "config_url.txt")), url);
+        EXPECT_EQ(read_file(home / "config_cache.json"), kServed);
+    };
+
+    // Again, over the running program: it is ended, replaced and started anew.
+    ASSERT_EQ(run_to_end({kSetup.string(), "/S"}), 0);
+    EXPECT_TRUE(wait_until([&] { return running_once_anew(pid); }, 60s));
+    EXPECT_TRUE(wait_until([&] { return requests() == 2; }, 60s));
+    store_files_kept();
+
+    // The uninstaller runs on from a copy of itself, so its end is awaited by its effects.
+    ASSERT_EQ(run_to_end({(home / "uninstall.exe").string(), "/S"}), 0);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return !fs::exists(home / "uninstall.exe") && g_wine->processes("brivatag.exe").empty();
+        },
+        60s));
+    for (const char* f : {"brivatag.exe", "Qt6Core.dll", "platforms", "tls", "fonts", "licenses"})
+        EXPECT_FALSE(fs::exists(home / f)) << f;
+    reg_query(kRunKey, "Brivatag", &code);
+    EXPECT_NE(code, 0) << "the logon value is gone";
+    reg_query(kUninstallKey, "DisplayName", &code);
+    EXPECT_NE(code, 0) << "the entry in the list of installed apps is gone";
+    store_files_kept();
+}
+
+}  // namespace
+}  // namespace brivatag
