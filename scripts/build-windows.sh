@@ -6,6 +6,7 @@
 #   dist/windows/brivatag-setup.exe   the installer (packaging/windows/installer.nsi)
 # Every DLL that the folder's executables import is either in the folder or part of Windows; the
 # script fails when one is neither.
+# Extra arguments go to CMake (the test command adds -DBRIVATAG_WERROR=ON).
 #   BRIVATAG_QT_KIT   use this Qt kit folder instead of building or reusing the cached one
 #   BRIVATAG_JOBS     parallel compile jobs (default: the number of cores)
 set -euo pipefail
@@ -33,10 +34,12 @@ fi
 echo "build-windows: Qt kit $kit"
 
 # Qt's CMake files for the target need the host's tools (moc, rcc, uic) of the same version.
+# Release at -O2, as the Linux build: GCC 12 at -O3 warns falsely (-Wrestrict) inside std::string.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$kit" -DQT_HOST_PATH=/usr \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DCMAKE_PREFIX_PATH="$kit" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DBRIVATAG_GUI=ON \
-    -DBRIVATAG_PLATFORM=win32 -DBRIVATAG_TESTS=OFF >/dev/null || fail "configure"
+    -DBRIVATAG_PLATFORM=win32 -DBRIVATAG_TESTS=OFF "$@" >/dev/null || fail "configure"
 nice cmake --build "$build" -j"$jobs" || fail "build"
 
 echo "build-windows: laying out $app"
