@@ -1,6 +1,5 @@
 #include <QWindow>
 #include <algorithm>
-#include <thread>
 
 #include "panel/panel.h"
 #include "panel/widgets.h"
@@ -63,11 +62,8 @@ void Panel::_beep() {
         ctx_.beep();
         return;
     }
-    try {
-        std::thread(&Panel::_beep_run).detach();
-    } catch (...) {
-        // No thread, no tone.
-    }
+    // Dropped while another tone plays.
+    tone_gate_.start(ctx_.tone ? ctx_.tone : std::function<void()>(&Panel::_beep_run));
 }
 
 void Panel::_beep_run() {

@@ -22,18 +22,18 @@ bool truthy_key(const Produto& prod, const char* key_text) {
     return v && truthy(*v);
 }
 
-QLabel* label(const std::string& texto, QWidget* parent, const QFont& font, const char* colour,
+QLabel* label(std::string_view texto, QWidget* parent, const QFont& font, const char* colour,
               const char* background_of) {
     auto* l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);  // product texts are never markup
-    l->setText(QString::fromStdString(texto));
+    l->setText(QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())));
     l->setFont(font);
     paint_colours(l, background_of, colour);
     return l;
 }
 
 // PAPER text on INK wrapped at spaces into lines of at most `width_px` pixels, aligned left.
-QLabel* wrapped_text(const std::string& texto, QWidget* parent, const QFont& font, const char* nome,
+QLabel* wrapped_text(std::string_view texto, QWidget* parent, const QFont& font, const char* nome,
                      int width_px) {
     auto* l = label(texto, parent, font, PAPER, INK);
     l->setObjectName(nome);
@@ -83,6 +83,13 @@ QWidget* Panel::_logo(QWidget* parent) {
 void Panel::_render(const Produto& prod, bool diag) {
     if (!corpo) return;
     _limpar();
+    // Laying out a text costs its whole length at every show, also the part that the card cuts
+    // off: no label gets more than its row could ever show. Wrapped rows may take the whole
+    // column's height, the others one line of the column's width.
+    const int column_h = H - 32;
+    const auto fit = [](const std::string& s, int w, int h, const QFont& f) {
+        return cut_for_card(s, card_text_limit(w, h, f));
+    };
 
     auto* margins = new QVBoxLayout(corpo);
     margins->setContentsMargins(16, 16, 16, 16);
@@ -116,11 +123,13 @@ void Panel::_render(const Produto& prod, bool diag) {
         rows->add(frame, 14);
     }
 
-    rows->add(wrapped_text(key_as_text(prod, "nome"), column, f_nome, "nome", W - 48), 16);
+    rows->add(wrapped_text(fit(key_as_text(prod, "nome"), W - 48, column_h, f_nome), column, f_nome,
+                           "nome", W - 48),
+              16);
 
     const std::string preco = trim(key_as_text(prod, "preco"));
     if (!preco.empty()) {
-        auto* l = label(preco, column, f_price, RED_LIGHT, INK);
+        auto* l = label(fit(preco, W - 46, 0, f_price), column, f_price, RED_LIGHT, INK);
         l->setObjectName("preco");
         rows->add(l, 6);
     }
@@ -131,15 +140,19 @@ void Panel::_render(const Produto& prod, bool diag) {
         QWidget* accent = frame_rect(row, "acento", RED);
         accent->setFixedWidth(4);
         mh->addWidget(accent);
-        mh->addWidget(
-            wrapped_text(key_as_text(prod, "mensagem"), row, f_msg, "message_text", W - 66), 1);
+        mh->addWidget(wrapped_text(fit(key_as_text(prod, "mensagem"), W - 66, column_h, f_msg), row,
+                                   f_msg, "message_text", W - 66),
+                      1);
         rows->add(row, 14);
     }
 
+    // A code that holds a line break, a tab or any other control would type more than a code
+    // into the POS: such a code counts as absent.
     const std::string cod = trim(key_as_text(prod, "codadd"));
-    if (!cod.empty() && !diag) {
+    if (!cod.empty() && !diag && !has_control_character(cod)) {
         std::string texto = "+  ADICIONAR A VENDA";
         if (!preco.empty()) texto += "   " + preco;
+        texto.resize(fit(texto, W - 46, 0, f_lbl).size());  // a prefix of itself
         // The code is captured now: the press adds what this card showed.
         auto* button =
             new AddButton(QString::fromStdString(texto), column, [this, cod] { _click(cod); });
@@ -154,7 +167,8 @@ void Panel::_render(const Produto& prod, bool diag) {
     rows->add(frame_rect(column, "espaco", INK), 0, false, true);
 
     if (truthy_key(prod, "codbarras")) {
-        auto* l = label("Cod. " + key_as_text(prod, "codbarras"), column, f_cod, MUTED, INK);
+        auto* l = label(fit("Cod. " + key_as_text(prod, "codbarras"), W - 46, 0, f_cod), column,
+                        f_cod, MUTED, INK);
         l->setObjectName("code");
         rows->add(l, 0);
     }

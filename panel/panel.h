@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/config.h"
@@ -34,8 +36,10 @@ struct PanelContext {
     std::string base_dir;                         // data folder (fotos/ lies in it)
     bool has_sound = false;                       // HAS_SOUND
     TimerSource* timers = nullptr;                // nullptr: the real Qt timers
-    // The tone starter; empty: the platform tone on a detached thread.
+    // The tone starter; empty: `tone` through the panel's ToneGate.
     std::function<void()> beep;
+    // Plays one tone, holding its caller for its length; empty: the platform's tone.
+    std::function<void()> tone;
     // The screen size; 0: the primary screen's. Tests set it to try other screens.
     int screen_w = 0;
     int screen_h = 0;
@@ -59,6 +63,28 @@ QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H
 QImage subsample(const QImage& img, int f);
 // Whether `foto` names a place inside fotos/ (relative, no drive, no "..").
 bool photo_name_is_safe(const std::string& foto);
+
+// Whether `texto` (UTF-8) holds a control character (Unicode Cc) or a line or paragraph
+// separator.
+bool has_control_character(std::string_view texto);
+// The most characters of `font` that a box of `width_px` x `height_px` could ever show (a single
+// line for a height of 0): laying out a text costs its whole length, also what is cut off.
+std::size_t card_text_limit(int width_px, int height_px, const QFont& font);
+// `texto` cut after `max_chars` characters (code points), never inside one.
+std::string_view cut_for_card(std::string_view texto, std::size_t max_chars);
+
+// At most one tone at a time: a tone asked for while one plays is dropped, so fast scanning
+// never piles up threads waiting for the sound device.
+class ToneGate {
+  public:
+    // Runs `play` on a short-lived thread of its own unless a tone is playing; false when the
+    // tone was dropped.
+    bool start(std::function<void()> play);
+    bool playing() const;
+
+  private:
+    std::shared_ptr<std::atomic<bool>> busy_ = std::make_shared<std::atomic<bool>>(false);
+};
 
 class QtTimerSource;
 
@@ -111,6 +137,7 @@ class Panel {
     QPointer<QWidget> root_;
     QPointer<QWidget> column_;
     double bar_fraction_ = 1.0;
+    ToneGate tone_gate_;
 };
 
 }  // namespace brivatag
