@@ -17,9 +17,12 @@ using WindowHandle = std::uintptr_t;
 // kind: "down" for a press, "up" for a release.
 // name: "enter" for Enter and keypad Enter; the one character (UTF-8) that a letter or digit key
 // produces under the current layout, Shift and Caps Lock; any other key gets a longer name.
+// time: when the key was pressed, on the monotonic_seconds() clock, from the system's own stamp
+// on the event; 0 when the system gave none (then the time of the call is the best there is).
 struct KeyEvent {
     std::string_view kind;
     std::string_view name;
+    double time = 0.0;
 };
 
 using KeyCallback = std::function<void(const KeyEvent&)>;

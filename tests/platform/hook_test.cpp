@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/scan_detector.h"
 #include "platform/platform.h"
 #include "tests/support/x_session.h"
 
@@ -38,8 +41,19 @@ class Hook : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(install_keyboard_hook(
             [](const KeyEvent& e) {
-                std::lock_guard lock_(mutex_);
-                events_.push_back({std::string(e.kind), std::string(e.name)});
+                // The detector first: once an event is listed, the detector is done with it.
+                if (ScanDetector* d = detector_.load()) d->on_key(e);
+                std::size_t presses = 0;
+                {
+                    std::lock_guard lock_(mutex_);
+                    events_.push_back({std::string(e.kind), std::string(e.name)});
+                    presses = static_cast<std::size_t>(
+                        std::count_if(events_.begin(), events_.end(),
+                                      [](const Event& v) { return v.kind == "down"; }));
+                }
+                // A loaded machine: this thread stops for a while after the n-th press.
+                if (e.kind == "down" && presses == stall_after_.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(stall_ms_.load()));
             },
             &error))
             << error;
@@ -48,9 +62,12 @@ class Hook : public ::testing::Test {
 
     void SetUp() override {
         keyboard(true);
+        stall_after_ = 0;
+        detector_ = nullptr;
         std::lock_guard lock_(mutex_);
         events_.clear();
     }
+    void TearDown() override { detector_ = nullptr; }
 
     // The server's auto-repeat: on or off, with a 300 ms delay and 30 repeats a second (as
     // `xset r rate 300 30` would set it).
@@ -106,11 +123,17 @@ class Hook : public ::testing::Test {
     static XSession* session_;
     static std::mutex mutex_;
     static std::vector<Event> events_;
+    static std::atomic<std::size_t> stall_after_;  // 0: never
+    static std::atomic<int> stall_ms_;
+    static std::atomic<ScanDetector*> detector_;
 };
 
 XSession* Hook::session_ = nullptr;
 std::mutex Hook::mutex_;
 std::vector<Event> Hook::events_;
+std::atomic<std::size_t> Hook::stall_after_{0};
+std::atomic<int> Hook::stall_ms_{0};
+std::atomic<ScanDetector*> Hook::detector_{nullptr};
 
 TEST_F(Hook, TypedLettersAndDigitsArriveAsThemselvesWithTheirReleases) {
     auto events = xdotool({"type", "--delay", "30", "ab19"}, 4);
@@ -221,6 +244,53 @@ TEST_F(Hook, SomePressesDoNotRepeat) {
         // Longer than the repeat delay after the release: time enough for a stray repeat.
         wait_until([] { return presses().size() > 1; }, 500ms);
         EXPECT_EQ(presses(), std::vector<std::string>{c.key});
+    }
+}
+
+struct Stall {
+    const char* what;
+    std::string keys;
+    int delay_ms;       // between two key presses
+    std::size_t after;  // the hook's thread stops after this press...
+    int stall_ms;       // ... for this long
+    std::vector<std::string> codes;
+};
+
+// Keys are timed by the server's stamps, so a stopped hook thread neither splits a scan nor
+// makes a scan of a person's slow keys that it delivers all at once.
+TEST_F(Hook, KeysAreTimedByWhenTheyWerePressedNotByWhenTheHookRan) {
+    const Stall cases[] = {
+        {"a scan, the hook stopped for 150 ms after its fifth key",
+         "7891000100103",
+         15,
+         5,
+         150,
+         {"7891000100103"}},
+        {"keys 200 ms apart, the hook stopped until all are in", "1234567", 200, 1, 1800, {}},
+    };
+    for (const Stall& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::atomic<double> guard{0.0};
+        ScanDetector detector(monotonic_seconds, guard);
+        detector_ = &detector;
+        stall_ms_ = c.stall_ms;
+        stall_after_ = c.after;
+        std::vector<std::string> argv{"xdotool", "key", "--delay", std::to_string(c.delay_ms)};
+        for (char k : c.keys) argv.emplace_back(1, k);
+        argv.emplace_back("Return");
+        session_->run(argv);
+        EXPECT_TRUE(wait_until(
+            [&] {
+                auto t = everyone();
+                return std::find(t.begin(), t.end(), Event{"up", "enter"}) != t.end();
+            },
+            10s));
+        detector_ = nullptr;
+        std::vector<std::string> codes;
+        std::string code;
+        while (detector.take_next(code)) codes.push_back(code);
+        EXPECT_EQ(codes, c.codes);
     }
 }
 
