@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/module_values.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ void toolkit_messages(QtMsgType kind_of, const QMessageLogContext&, const QStrin
 
 int main(int argc, char** argv) {
     using namespace brivatag;
+    set_up_memory();  // before anything large is allocated
     qInstallMessageHandler(toolkit_messages);
     std::vector<std::string> args(argv + 1, argv + argc);
 

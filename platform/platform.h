@@ -59,6 +59,12 @@ bool has_tone();
 // Plays a tone, holding the caller for its duration. Call it off the GUI thread.
 void play_tone(int hertz, int milliseconds);
 
+// Memory: at start, keeps large blocks (a catalogue's download, its cache text) out of the
+// allocator's heaps; after each sync, hands what the process has freed back to the system, where
+// the allocator would keep it.
+void set_up_memory();
+void release_free_memory();
+
 // Monotonic seconds: the clock of the scan detector and of the injection guard.
 double monotonic_seconds();
 

@@ -26,5 +26,7 @@ bool has_tone() {
     return false;
 }
 void play_tone(int, int) {}
+void set_up_memory() {}
+void release_free_memory() {}
 
 }  // namespace brivatag
