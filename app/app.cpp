@@ -84,7 +84,14 @@ void App::_adicionar(const std::string& cod) {
 void App::_sync_loop() {
     sync_loop(
         snapshot, [s = sources_of(module_)] { return carregar_config(s, true); },
-        [] { std::this_thread::sleep_for(std::chrono::seconds(SYNC_SEG)); });
+        [] {
+            // After each attempt, what the replaced snapshot, the download and the parse freed
+            // goes back to the system; left to the allocator, each sync's peak would stay with
+            // the process. A second first, so that no tick still holds the replaced snapshot.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            release_free_memory();
+            std::this_thread::sleep_for(std::chrono::seconds(SYNC_SEG - 1));
+        });
 }
 
 }  // namespace brivatag

@@ -81,10 +81,13 @@ const char* photo_problem_text(PhotoProblem p) {
             return "is not in fotos/";
         case PhotoProblem::NotAFile:
             return "is not a file";
+        case PhotoProblem::TooLarge:
+            return "is over the size cap of 64 MB: the card shows no photo";
         case PhotoProblem::Unreadable:
             return "cannot be read";
         case PhotoProblem::Undecodable:
-            return "does not decode as an image (PNG, GIF, JPEG, PPM or PGM)";
+            return "does not decode as an image (PNG, GIF, JPEG, PPM or PGM), or is larger "
+                   "than a product photo can be";
         default:
             return "";
     }
@@ -204,7 +207,8 @@ class DocumentCheck {
         const Json* v = entry.get("codadd");
         if (!v) return;
         const std::string who = product(product_code, n);
-        const std::string code = companion_code(entry);
+        // As written: the card drops a code with a control character, which is what is told here.
+        const std::string code = trim(text_of(*v));
         if (code.empty()) {
             warn(n, who + ": codadd is empty: the card has no add button");
         } else if (const char32_t c = first_control(code)) {

@@ -30,6 +30,7 @@ void toolkit_messages(QtMsgType type, const QMessageLogContext&, const QString&)
 
 int main(int argc, char** argv) {
     using namespace brivatag;
+    set_up_memory();  // before anything large is allocated
     qInstallMessageHandler(toolkit_messages);
     std::vector<std::string> args(argv + 1, argv + argc);
     // Read through the toolkit so that a non-ASCII folder arrives as UTF-8 on every system.

@@ -5,7 +5,11 @@
 
 namespace brivatag {
 
-inline constexpr int SYNC_SEG = 180;  // s between two cloud refreshes
+// s between two cloud refreshes; a build setting, which only the soak run's build changes
+#ifndef BRIVATAG_SYNC_SEG
+#define BRIVATAG_SYNC_SEG 180
+#endif
+inline constexpr int SYNC_SEG = BRIVATAG_SYNC_SEG;
 
 struct ModuleValues {
     // The resource folder, what ships with the program: the executable's folder, which holds the

@@ -87,7 +87,9 @@ void ScanDetector::end_burst(std::unique_lock<std::mutex>& lk) {
 
 void ScanDetector::on_key(const KeyEvent& e) {
     if (e.kind != "down") return;
-    const double t = now_seconds_();
+    // Timed by the system's stamp where there is one: a stall of this thread in the middle of a
+    // burst must neither split it nor pack a person's slow keys into what looks like a scan.
+    const double t = e.time > 0.0 ? e.time : now_seconds_();
     // Strict: from the deadline on, keys count again.
     if (t < inject_until_.load(std::memory_order_relaxed)) return;
     if (e.name == "enter" || e.name == "return") {

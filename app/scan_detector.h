@@ -42,7 +42,7 @@ class ScanDetector {
     // `now_seconds`: monotonic seconds. `inject_until`: the injection guard on that same clock.
     ScanDetector(std::function<double()> now_seconds, const std::atomic<double>& inject_until);
 
-    // Hook thread: one key event.
+    // Hook thread: one key event, timed by its stamp (`e.time`) or else by `now_seconds`.
     void on_key(const KeyEvent& e);
     // GUI thread, tick step 1: queues a burst that has been silent for more than BURST_END.
     void flush_on_silence();

@@ -1,7 +1,9 @@
 // Cost of showing a card whose photo is a 2000 x 1500 PNG file: `Panel::mostrar` (which renders
 // the card synchronously, photo included), the same followed by the event processing that lays
 // it out and paints it, a card without a photo for comparison, and the photo's load + subsample
-// (`load_photo`) alone, split into decoding and subsampling. Offscreen platform.
+// (`load_photo`) alone, split into decoding and subsampling, beside the toolkit's own scaled PNG
+// read; a 48-megapixel camera JPEG's load; a card whose name and message are 10 million
+// characters long. Offscreen platform.
 //
 // Usage: bench_card_render [repetitions=40]
 
@@ -11,6 +13,7 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <algorithm>
 #include <chrono>
@@ -81,7 +84,7 @@ void print_row(Row r) {
     const std::size_t n = r.ms.size();
     const double median = n % 2 ? r.ms[n / 2] : (r.ms[n / 2 - 1] + r.ms[n / 2]) / 2;
     const std::size_t p95 = std::min(n - 1, (n * 95 + 99) / 100 - 1);
-    std::printf("%-44s %4zu %8.2f %8.2f %8.2f %8.2f\n", r.what, n, median, r.ms[p95], r.ms.front(),
+    std::printf("%-48s %4zu %8.2f %8.2f %8.2f %8.2f\n", r.what, n, median, r.ms[p95], r.ms.front(),
                 r.ms.back());
 }
 
@@ -151,6 +154,31 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // A 48-megapixel camera JPEG, made one byte a pixel (the decoder makes it four).
+    const fs::path camera = dir / "fotos" / "camera.jpg";
+    {
+        QImage src(8000, 6000, QImage::Format_Indexed8);
+        src.setColorTable({qRgb(107, 62, 38), qRgb(242, 232, 213)});
+        for (int y = 0; y < src.height(); ++y) {
+            uchar* row = src.scanLine(y);
+            for (int x = 0; x < src.width(); ++x) row[x] = ((x / 97) ^ (y / 89)) & 1;
+        }
+        if (!src.save(QString::fromStdString(camera.string()), "JPEG", 85)) {
+            std::fprintf(stderr, "could not write %s\n", camera.c_str());
+            return 1;
+        }
+    }
+    JsonMembers camera_members{{"nome", Json::string("Camera")},
+                               {"foto", Json::string("camera.jpg")}};
+    const Produto camera_entry = Json::object(std::move(camera_members));
+    // Texts far longer than a card: 10 million characters of name and of message, of the
+    // narrowest glyph, which the card cuts the least.
+    const std::string huge(10'000'000, 'i');
+    JsonMembers huge_members{{"nome", Json::string(huge)},
+                             {"mensagem", Json::string(huge)},
+                             {"preco", Json::string("R$ 4,99")}};
+    const Produto huge_entry = Json::object(std::move(huge_members));
+
     const QSize shown = panel.image().size();
     Row show{"Panel::mostrar, 2000x1500 PNG photo", {}};
     Row show_paint{"Panel::mostrar + layout and paint", {}};
@@ -158,6 +186,9 @@ int main(int argc, char** argv) {
     Row load{"load_photo (read, decode, subsample)", {}};
     Row decode{"  read + decode the PNG file", {}};
     Row sub{"  subsample to fit", {}};
+    Row scaled_png{"  the toolkit's own scaled PNG read, to compare", {}};
+    Row jpeg{"load_photo, 8000x6000 camera JPEG", {}};
+    Row huge_show{"Panel::mostrar + paint, 10M-char name, message", {}};
     for (int i = 0; i < reps; ++i) {
         auto t0 = clk::now();
         panel.mostrar(with_photo);
@@ -196,14 +227,36 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "subsample mismatch\n");
             return 1;
         }
+
+        t0 = clk::now();
+        QImageReader reader(QString::fromStdString(photo.string()));
+        reader.setScaledSize(small.size());
+        const QImage toolkit_scaled = reader.read();
+        scaled_png.ms.push_back(ms_since(t0));
+
+        t0 = clk::now();
+        const QImage cam = load_photo(camera_entry, dir.string(), panel.W, panel.H);
+        jpeg.ms.push_back(ms_since(t0));
+        if (cam.isNull()) {
+            std::fprintf(stderr, "the camera JPEG gave no photo\n");
+            return 1;
+        }
+
+        t0 = clk::now();
+        panel.mostrar(huge_entry);
+        QCoreApplication::processEvents();
+        huge_show.ms.push_back(ms_since(t0));
+        settle();
     }
 
     std::printf("load average: %s\n", loadavg().c_str());
     std::printf("photo: %s, %lld bytes, shown as %dx%d\n\n", photo.filename().c_str(),
                 static_cast<long long>(fs::file_size(photo)), shown.width(), shown.height());
-    std::printf("%-44s %4s %8s %8s %8s %8s   (ms)\n", "measure", "n", "median", "p95", "min",
+    std::printf("%-48s %4s %8s %8s %8s %8s   (ms)\n", "measure", "n", "median", "p95", "min",
                 "max");
-    for (Row* r : {&show, &show_paint, &show_plain, &load, &decode, &sub}) print_row(*r);
+    for (Row* r :
+         {&show, &show_paint, &show_plain, &load, &decode, &sub, &scaled_png, &jpeg, &huge_show})
+        print_row(*r);
     fs::remove_all(dir);
     return 0;
 }

@@ -1,7 +1,6 @@
 // The slide-in, the countdown bar and the tone that opens a show.
 
 #include <algorithm>
-#include <thread>
 
 #include "panel/panel.h"
 #include "panel/widgets.h"
@@ -51,11 +50,8 @@ void Panel::_beep() {
         ctx_.beep();
         return;
     }
-    try {
-        std::thread(&Panel::_beep_run).detach();
-    } catch (...) {
-        // No thread, no tone.
-    }
+    // Dropped while another tone plays.
+    tone_gate_.start(ctx_.tone ? ctx_.tone : std::function<void()>(&Panel::_beep_run));
 }
 
 void Panel::_beep_run() {

@@ -24,18 +24,18 @@ bool truthy_key(const Produto& prod, const char* key) {
     return v && truthy(*v);
 }
 
-QLabel* label(const std::string& text, QWidget* parent, const QFont& font, const char* colour,
+QLabel* label(std::string_view text, QWidget* parent, const QFont& font, const char* colour,
               const char* background) {
     auto* l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);  // product texts are never markup
-    l->setText(QString::fromStdString(text));
+    l->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     l->setFont(font);
     paint_colours(l, background, colour);
     return l;
 }
 
 // PAPER text on INK wrapped at spaces into lines of at most `width` pixels, aligned left.
-QLabel* wrapped_text(const std::string& text, QWidget* parent, const QFont& font, const char* name,
+QLabel* wrapped_text(std::string_view text, QWidget* parent, const QFont& font, const char* name,
                      int width) {
     auto* l = label(text, parent, font, PAPER, INK);
     l->setObjectName(name);
@@ -63,8 +63,12 @@ QHBoxLayout* side_by_side(QWidget* w, QMargins insets, int gap) {
 
 }  // namespace
 
+// A code that holds a line break, a tab or any other control would type more than a code into
+// the POS: such a code counts as absent.
 std::string companion_code(const Produto& prod) {
-    return trim(key_as_text(prod, "codadd"));
+    std::string code = trim(key_as_text(prod, "codadd"));
+    if (has_control_character(code)) code.clear();
+    return code;
 }
 
 void Panel::_limpar() {
@@ -92,6 +96,13 @@ void Panel::_render(const Produto& prod, bool diag) {
     if (!corpo) return;
     _limpar();
     const int W = geometry_.W;
+    // Laying out a text costs its whole length at every show, also the part that the card cuts
+    // off: no label gets more than its row could ever show. Wrapped rows may take the whole
+    // column's height, the others one line of the column's width.
+    const int column_h = geometry_.H - 32;
+    const auto fit = [](const std::string& s, int w, int h, const QFont& f) {
+        return cut_for_card(s, card_text_limit(w, h, f));
+    };
 
     auto* margins = new QVBoxLayout(corpo);
     margins->setContentsMargins(16, 16, 16, 16);
@@ -125,11 +136,14 @@ void Panel::_render(const Produto& prod, bool diag) {
         rows->add(frame, 14);
     }
 
-    rows->add(wrapped_text(key_as_text(prod, "nome"), column, fonts_.f_nome, "name", W - 48), 16);
+    rows->add(wrapped_text(fit(key_as_text(prod, "nome"), W - 48, column_h, fonts_.f_nome), column,
+                           fonts_.f_nome, "name", W - 48),
+              16);
 
     const std::string price = trim(key_as_text(prod, "preco"));
     if (!price.empty()) {
-        auto* l = label(price, column, fonts_.f_price, RED_LIGHT, INK);
+        auto* l =
+            label(fit(price, W - 46, 0, fonts_.f_price), column, fonts_.f_price, RED_LIGHT, INK);
         l->setObjectName("price");
         rows->add(l, 6);
     }
@@ -141,7 +155,8 @@ void Panel::_render(const Produto& prod, bool diag) {
         accent->setFixedWidth(4);
         mh->addWidget(accent);
         mh->addWidget(
-            wrapped_text(key_as_text(prod, "mensagem"), row, fonts_.f_msg, "message_text", W - 66),
+            wrapped_text(fit(key_as_text(prod, "mensagem"), W - 66, column_h, fonts_.f_msg), row,
+                         fonts_.f_msg, "message_text", W - 66),
             1);
         rows->add(row, 14);
     }
@@ -150,6 +165,7 @@ void Panel::_render(const Produto& prod, bool diag) {
     if (!cod.empty() && !diag) {
         std::string text = "+  ADICIONAR A VENDA";
         if (!price.empty()) text += "   " + price;
+        text.resize(fit(text, W - 46, 0, fonts_.f_lbl).size());  // a prefix of itself
         // The code is captured now: the press adds what this card showed.
         auto* button =
             new AddButton(QString::fromStdString(text), column, [this, cod] { _click(cod); });
@@ -164,7 +180,8 @@ void Panel::_render(const Produto& prod, bool diag) {
     rows->add(frame_rect(column, "spacer", INK), 0, false, true);
 
     if (truthy_key(prod, "codbarras")) {
-        auto* l = label("Cod. " + key_as_text(prod, "codbarras"), column, fonts_.f_cod, MUTED, INK);
+        auto* l = label(fit("Cod. " + key_as_text(prod, "codbarras"), W - 46, 0, fonts_.f_cod),
+                        column, fonts_.f_cod, MUTED, INK);
         l->setObjectName("code");
         rows->add(l, 0);
     }

@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/config.h"
@@ -34,8 +36,10 @@ struct PanelContext {
     std::string base_dir;                         // data folder (fotos/ lies in it)
     bool has_sound = false;                       // HAS_SOUND
     TimerSource* timers = nullptr;                // nullptr: the real Qt timers
-    // The tone starter; empty: the platform tone on a detached thread.
+    // The tone starter; empty: `tone` through the panel's ToneGate.
     std::function<void()> beep;
+    // Plays one tone, holding its caller for its length; empty: the platform's tone.
+    std::function<void()> tone;
     // The screen's size and position; a size of 0: the primary screen's. Tests set them to try
     // other screens.
     int screen_w = 0;
@@ -92,6 +96,7 @@ enum class PhotoProblem {
     OutsideFotos,    // foto names a place outside fotos/
     Missing,         // no such file in fotos/
     NotAFile,        // a folder or another kind of entry
+    TooLarge,        // over the size a product photo can have (64 MB)
     Unreadable,      // the file cannot be opened
     Undecodable,     // the bytes are not an image the program reads
 };
@@ -105,6 +110,28 @@ bool photo_name_is_safe(const std::string& name);
 // The code the card's add button types into the POS: `codadd` as text, trimmed; empty when the
 // card has no button.
 std::string companion_code(const Produto& prod);
+
+// Whether `texto` (UTF-8) holds a control character (Unicode Cc) or a line or paragraph
+// separator.
+bool has_control_character(std::string_view texto);
+// The most characters of `font` that a box of `width_px` x `height_px` could ever show (a single
+// line for a height of 0): laying out a text costs its whole length, also what is cut off.
+std::size_t card_text_limit(int width_px, int height_px, const QFont& font);
+// `texto` cut after `max_chars` characters (code points), never inside one.
+std::string_view cut_for_card(std::string_view texto, std::size_t max_chars);
+
+// At most one tone at a time: a tone asked for while one plays is dropped, so fast scanning
+// never piles up threads waiting for the sound device.
+class ToneGate {
+  public:
+    // Runs `play` on a short-lived thread of its own unless a tone is playing; false when the
+    // tone was dropped.
+    bool start(std::function<void()> play);
+    bool playing() const;
+
+  private:
+    std::shared_ptr<std::atomic<bool>> busy_ = std::make_shared<std::atomic<bool>>(false);
+};
 
 class QtTimerSource;
 
@@ -162,6 +189,7 @@ class Panel {
     TimerSource::Handle demo_end_id_ = 0;  // the demo's end, outside the three above
     QPointer<QWidget> column_;
     double bar_fraction_ = 1.0;
+    ToneGate tone_gate_;
 };
 
 }  // namespace brivatag

@@ -1,9 +1,11 @@
-// The card's photo: embedded or from fotos/, decoded and subsampled to fit the panel.
+// The card's photo: embedded or from fotos/, decoded at the size the card needs.
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <system_error>
+#include <QImageReader>
+#include <algorithm>
 
 #include "catalogue/document.h"
 #include "catalogue/utf8.h"
@@ -13,14 +15,90 @@ namespace brivatag {
 
 namespace {
 
+// A photo file or embedded image above this size is skipped unread: a 48-megapixel camera JPEG
+// is 10 to 25 MB, a 200-megapixel one about 60 MB, and nothing larger is a product photo.
+constexpr qint64 MAX_PHOTO_BYTES = 64LL << 20;
+// Declared dimensions above this are refused before any decoding: well beyond the largest
+// camera sensors (200 megapixels), and bounding the work of an image that claims to be huge.
+constexpr qint64 MAX_PHOTO_PIXELS = 200'000'000;
+// No decoder may allocate an image above this (the toolkit's own default, made explicit): an
+// image decoded at full size is at most 32 megapixels.
+constexpr int DECODE_LIMIT_MB = 128;
+// A progressive JPEG holds all its coefficients while it decodes, 3 to 6 bytes a pixel whatever
+// the output size: at most 120 MB for this many pixels, which covers any progressive photo.
+constexpr qint64 MAX_PROGRESSIVE_PIXELS = 20'000'000;
+
+int ceil_div(int a, int b) {
+    return (a + b - 1) / b;
+}
+
+// The subsampling factor for an image of `size` in a box of `tw` x `th`.
+int factor_for(QSize size, int tw, int th) {
+    return std::max({1, ceil_div(size.width(), tw), ceil_div(size.height(), th)});
+}
+
+// Whether the JPEG on `device` may be progressive: its frame header, found by walking the
+// segments in the first 256 KB, says so, or is not there at all.
+bool maybe_progressive_jpeg(QIODevice& device) {
+    const qint64 pos = device.pos();
+    if (!device.seek(0)) return true;
+    const QByteArray head = device.peek(256 * 1024);
+    device.seek(pos);
+    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(head[i]); };
+    qsizetype i = 2;  // after the start-of-image marker
+    while (i + 4 <= head.size()) {
+        if (at(i) != 0xFF) return true;
+        const unsigned char marker = at(i + 1);
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        i += 2 + ((at(i + 2) << 8) | at(i + 3));
+    }
+    return true;
+}
+
+// Decodes at the size the card needs. Formats that can decode at a reduced size themselves
+// (JPEG: a fraction of the work and memory) are asked for the final size straight away; the
+// others are decoded whole and subsampled.
+QImage decode(QIODevice& device, int tw, int th) {
+    QImageReader reader(&device);
+    reader.setAllocationLimit(DECODE_LIMIT_MB);
+    const QSize declared = reader.size();  // from the header, before any decoding
+    if (declared.isValid()) {
+        const qint64 pixels = static_cast<qint64>(declared.width()) * declared.height();
+        if (pixels > MAX_PHOTO_PIXELS) return {};
+        const bool jpeg = reader.format() == "jpeg";
+        if (jpeg && pixels > MAX_PROGRESSIVE_PIXELS && maybe_progressive_jpeg(device)) return {};
+        const int f = factor_for(declared, tw, th);
+        if (f > 1 && jpeg && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+            reader.setScaledSize(
+                QSize(ceil_div(declared.width(), f), ceil_div(declared.height(), f)));
+            reader.setQuality(0);  // the last step picks pixels, never smooths
+        }
+    }
+    QImage img = reader.read();
+    if (img.isNull()) return {};
+    // Exact for what was decoded whole; a no-op for what came scaled.
+    return subsample(img, factor_for(img.size(), tw, th));
+}
+
 QImage none(PhotoProblem* problem, PhotoProblem why) {
     if (problem) *problem = why;
     return {};
 }
 
-}  // namespace
+QImage decoded(QIODevice& device, int tw, int th, PhotoProblem* problem) {
+    QImage img = decode(device, tw, th);
+    if (img.isNull()) return none(problem, PhotoProblem::Undecodable);
+    if (problem) *problem = PhotoProblem::None;
+    return img;
+}
 
-QImage embedded_photo(const Produto& prod, PhotoProblem* problem) {
+QImage embedded_at(const Produto& prod, int tw, int th, PhotoProblem* problem) {
     const Json* v = prod.get("foto_data");
     if (!v) return none(problem, PhotoProblem::Absent);
     if (!v->is_string()) return none(problem, PhotoProblem::NotText);
@@ -28,18 +106,20 @@ QImage embedded_photo(const Produto& prod, PhotoProblem* problem) {
     const auto comma = s.find(',');
     if (s.rfind("data:image", 0) != 0 || comma == std::string::npos)
         return none(problem, PhotoProblem::NotDataAddress);
+    const auto base64 = static_cast<qsizetype>(s.size() - comma - 1);
+    if (base64 / 4 * 3 > MAX_PHOTO_BYTES) return none(problem, PhotoProblem::TooLarge);
     // Strict: data that is not base64 gives no photo, even when part of it would decode.
-    const auto decoded = QByteArray::fromBase64Encoding(
-        QByteArray::fromRawData(s.data() + comma + 1, static_cast<qsizetype>(s.size() - comma - 1)),
-        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) return none(problem, PhotoProblem::NotBase64);
-    QImage img = QImage::fromData(*decoded);
-    if (img.isNull()) return none(problem, PhotoProblem::Undecodable);
-    if (problem) *problem = PhotoProblem::None;
-    return img;
+    auto bytes =
+        QByteArray::fromBase64Encoding(QByteArray::fromRawData(s.data() + comma + 1, base64),
+                                       QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes) return none(problem, PhotoProblem::NotBase64);
+    QBuffer buf(&*bytes);
+    if (!buf.open(QIODevice::ReadOnly)) return none(problem, PhotoProblem::Undecodable);
+    return decoded(buf, tw, th, problem);
 }
 
-QImage photo_file(const Produto& prod, const std::string& base_dir, PhotoProblem* problem) {
+QImage file_at(const Produto& prod, const std::string& base_dir, int tw, int th,
+               PhotoProblem* problem) {
     const Json* v = prod.get("foto");
     if (!v) return none(problem, PhotoProblem::Absent);
     if (!v->is_string()) return none(problem, PhotoProblem::NotText);
@@ -50,12 +130,23 @@ QImage photo_file(const Produto& prod, const std::string& base_dir, PhotoProblem
     const QFileInfo info(file);
     if (!info.exists()) return none(problem, PhotoProblem::Missing);
     if (!info.isFile()) return none(problem, PhotoProblem::NotAFile);
+    if (info.size() > MAX_PHOTO_BYTES) return none(problem, PhotoProblem::TooLarge);
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return none(problem, PhotoProblem::Unreadable);
-    QImage img = QImage::fromData(f.readAll());
-    if (img.isNull()) return none(problem, PhotoProblem::Undecodable);
-    if (problem) *problem = PhotoProblem::None;
-    return img;
+    return decoded(f, tw, th, problem);  // read as the decoder goes, never whole
+}
+
+// The photo box of the card on a 1920 x 1080 screen: what a check decodes at.
+constexpr int CHECK_W = 384 - 46, CHECK_H = 756 * 34 / 100;
+
+}  // namespace
+
+QImage embedded_photo(const Produto& prod, PhotoProblem* problem) {
+    return embedded_at(prod, CHECK_W, CHECK_H, problem);
+}
+
+QImage photo_file(const Produto& prod, const std::string& base_dir, PhotoProblem* problem) {
+    return file_at(prod, base_dir, CHECK_W, CHECK_H, problem);
 }
 
 bool photo_name_is_safe(const std::string& name) {
@@ -87,13 +178,16 @@ QImage subsample(const QImage& img, int f) {
 }
 
 QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H) {
-    QImage img = embedded_photo(prod);
-    if (img.isNull()) img = photo_file(prod, base_dir);
-    if (img.isNull()) return {};
     const int tw = std::max(W - 46, 1);
     const int th = std::max(static_cast<int>(H * 0.34), 1);
-    const int f = std::max({1, (img.width() + tw - 1) / tw, (img.height() + th - 1) / th});
-    return subsample(img, f);
+    // Whatever happens to the photo, out of memory included, the card goes on without it.
+    try {
+        QImage img = embedded_at(prod, tw, th, nullptr);
+        if (img.isNull()) img = file_at(prod, base_dir, tw, th, nullptr);
+        return img;
+    } catch (...) {
+        return {};
+    }
 }
 
 QImage Panel::_carregar_foto(const Produto& prod) const {

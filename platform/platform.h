@@ -17,9 +17,12 @@ using WindowHandle = std::uintptr_t;
 // kind: "down" for a press, "up" for a release.
 // name: "enter" for Enter and keypad Enter; the one character (UTF-8) that a letter or digit key
 // produces under the current layout, Shift and Caps Lock; any other key gets a longer name.
+// time: when the key was pressed, on the monotonic_seconds() clock, from the system's own stamp
+// on the event; 0 when the system gave none (then the time of the call is the best there is).
 struct KeyEvent {
     std::string_view kind;
     std::string_view name;
+    double time = 0.0;
 };
 
 using KeyCallback = std::function<void(const KeyEvent&)>;
@@ -69,6 +72,11 @@ enum class InstanceLock {
 // life of the process. The system lets go of it when the process ends, however it ends, so a lock
 // left by a killed process never blocks. Taking it twice in one process gives Taken.
 InstanceLock lock_instance(const std::string& path);
+// Memory: at start, keeps large blocks (a catalogue's download, its cache text) out of the
+// allocator's heaps; after each sync, hands what the process has freed back to the system, where
+// the allocator would keep it.
+void set_up_memory();
+void release_free_memory();
 
 // Monotonic seconds: the clock of the scan detector and of the injection guard.
 double monotonic_seconds();

@@ -152,4 +152,8 @@ int tones() {
 
 }  // namespace fake_platform
 
+// Memory is the test process's own business.
+void set_up_memory() {}
+void release_free_memory() {}
+
 }  // namespace brivatag

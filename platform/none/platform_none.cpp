@@ -29,5 +29,7 @@ void play_tone(int, int) {}
 InstanceLock lock_instance(const std::string&) {
     return InstanceLock::Unavailable;
 }
+void set_up_memory() {}
+void release_free_memory() {}
 
 }  // namespace brivatag

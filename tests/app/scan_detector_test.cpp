@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct Step {
     enum Kind { Down, Up, Flush, Guard } kind;
     double t;
     std::string name;
+    double stamp = 0.0;  // the system's stamp on the key; 0: none
 };
 
 Step down(double t, std::string n) {
@@ -22,6 +24,20 @@ Step down(double t, std::string n) {
 }
 Step up(double t, std::string n) {
     return {Step::Up, t, std::move(n)};
+}
+// A key press that the hook delivers at `t` and the system stamped at `stamp`.
+Step stamped(double t, double stamp, std::string n) {
+    return {Step::Down, t, std::move(n), stamp};
+}
+// Keys stamped `every` seconds apart from `t0`, all delivered from `delivered` on: a hook thread
+// that was stopped and then catches up.
+std::vector<Step> caught_up(double t0, double every, double delivered,
+                            const std::vector<std::string>& keys) {
+    std::vector<Step> out;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        out.push_back(
+            stamped(std::max(delivered, t0 + every * i) + 0.0001 * i, t0 + every * i, keys[i]));
+    return out;
 }
 Step flush(double t) {
     return {Step::Flush, t, ""};
@@ -71,7 +87,7 @@ TEST_P(ScanDetectorTable, QueuesExactlyTheseCodes) {
             if (st.kind == Step::Flush)
                 det.flush_on_silence();
             else
-                det.on_key({st.kind == Step::Down ? "down" : "up", st.name});
+                det.on_key({st.kind == Step::Down ? "down" : "up", st.name, st.stamp});
         }
     }
     std::vector<std::string> got;
@@ -179,6 +195,26 @@ INSTANTIATE_TEST_SUITE_P(
                  {typed(1.5, 0.0, chars("123456")), {down(1.5, "enter")}},
                  {"123456"},
                  /*guard=*/1.5},
+        Scenario{"the hook thread stopped for 150 ms inside a stamped burst: still one code",
+                 {caught_up(1.0, 0.015, 1.0, chars("78910")),
+                  caught_up(1.075, 0.015, 1.075 + 0.15, chars("00100103")),
+                  {stamped(1.4, 1.2, "enter")}},
+                 {EAN}},
+        Scenario{"the same burst without stamps is split, and its first part lost",
+                 {typed(1.0, 0.015, chars("78910")),
+                  typed(1.075 + 0.15, 0.0001, chars("00100103")),
+                  {down(1.4, "enter")}},
+                 {"00100103"}},
+        Scenario{"a person's keys 200 ms apart, delivered at once after a stall: no code",
+                 {caught_up(1.0, 0.2, 2.5, chars("1234567")), {stamped(2.6, 2.45, "enter")}},
+                 {}},
+        Scenario{"silence is measured from the last key's stamp, not from its late delivery",
+                 {caught_up(1.0, 0.015, 1.2, chars("123456")), {flush(1.3)}},
+                 {"123456"}},
+        Scenario{"injected keys stamped inside the guard stay out when delivered after it",
+                 {caught_up(1.0, 0.01, 2.2, chars("123456")), {stamped(2.3, 1.07, "enter")}},
+                 {},
+                 /*guard=*/2.0},
         Scenario{
             "a burst collected before the guard is still flushed by the tick",
             {typed(0.5, 0.01, chars("123456")), {guard_set(2.0), down(1.0, "enter"), flush(1.2)}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 
@@ -319,6 +320,99 @@ TEST_F(Card, LogoMarkDrawsTheTwoRings) {
     EXPECT_EQ(img.pixelColor(21, 12), QColor(RED));   // red covers paper where they meet
     EXPECT_EQ(img.pixelColor(41, 12), QColor(RED));
     EXPECT_EQ(img.pixelColor(44, 24), QColor(INK));
+}
+
+// A press of the add button types its code and Enter into the POS: a code holding a line break,
+// a tab or another control would type more than one line there. Such a code counts as absent.
+TEST_F(Card, AnAddCodeWithAControlCharacterMakesNoButton) {
+    const std::pair<const char*, bool> codes[] = {
+        {"111\necho INJECTED\tX\nrm -rf ~\n", false},
+        {"111\r222", false},
+        {"111\t222", false},
+        {"111\x1b[2J", false},  // ESC
+        {"111\x7f", false},     // DEL
+        {"111\xc2\x85"
+         "222",
+         false},  // U+0085 NEXT LINE, a C1 control
+        {"111\xe2\x80\xa8"
+         "222",
+         false},  // U+2028 LINE SEPARATOR
+        {"111\xe2\x80\xa9"
+         "222",
+         false},                 // U+2029 PARAGRAPH SEPARATOR
+        {"\n 789100 \t", true},  // controls that trimming removes
+        {"789 100", true},
+        {"7891\xc2\xa0"
+         "00",
+         true},  // NO-BREAK SPACE is no control
+        {"C\xc3\x93"
+         "D-\xe2\x82\xac",
+         true},  // letters and symbols beyond ASCII
+    };
+    for (const auto& [code, button] : codes) {
+        SCOPED_TRACE(code);
+        panel->_render(entry({{"nome", txt("A")}, {"codadd", txt(code)}}), false);
+        auto* b = panel->frames().corpo->findChild<QWidget*>("add_button");
+        EXPECT_EQ(b != nullptr, button);
+        if (b) {
+            added.clear();
+            QTest::mousePress(b, Qt::LeftButton);
+            ASSERT_EQ(added.size(), 1u);
+            EXPECT_FALSE(has_control_character(added[0]));
+        }
+    }
+}
+
+// Laying out a text costs its whole length at every show (a 10-million-character name froze
+// the GUI for 39 s): no label gets more than its row could ever show. Made of the narrowest
+// glyphs, what is left after the cut still overflows the row, so nothing visible is lost.
+TEST_F(Card, TextsLongerThanTheirRowCouldShowAreCut) {
+    for (const std::string ch : {"i", ".", "\xc3\xa7"}) {
+        SCOPED_TRACE(ch);
+        std::string huge;
+        for (std::size_t i = 0; i < 10'000'000 / ch.size(); ++i) huge += ch;
+        panel->mostrar(entry({{"nome", txt(huge)},
+                              {"mensagem", txt(huge)},
+                              {"preco", txt(huge)},
+                              {"codadd", txt("789100")},
+                              {"codbarras", txt(huge)}}));
+        QApplication::processEvents();
+        const int column_h = panel->geometry().H - 32;
+        for (const auto& [row, wrapped] : {std::pair{"name", true},
+                                           {"message_text", true},
+                                           {"price", false},
+                                           {"add_button", false},
+                                           {"code", false}}) {
+            SCOPED_TRACE(row);
+            auto* l = panel->frames().corpo->findChild<QLabel*>(row);
+            ASSERT_NE(l, nullptr);
+            const QString t = l->text();
+            EXPECT_LT(t.size(), 100'000);
+            const QFontMetrics fm(l->font());
+            if (wrapped) {
+                const QRect box(0, 0, l->width(), 1 << 24);
+                EXPECT_GT(fm.boundingRect(box, Qt::TextWrapAnywhere, t).height(), column_h);
+            } else {
+                EXPECT_GT(fm.horizontalAdvance(t), panel->geometry().W - 46);
+            }
+        }
+        EXPECT_TRUE(row_text("message_text").starts_with(ch + ch + ch));
+        EXPECT_TRUE(row_text("add_button").starts_with("+  ADICIONAR A VENDA   " + ch + ch));
+        EXPECT_TRUE(row_text("code").starts_with("Cod. " + ch + ch));
+    }
+    // A text that fits is left whole.
+    panel->mostrar(entry({{"nome", txt("Leite Integral 1L")}}));
+    EXPECT_EQ(row_text("name"), "Leite Integral 1L");
+}
+
+TEST(CardText, CutsBetweenCharactersOnly) {
+    const std::string s = "\xc3\xa7\xc3\xa7\xf0\x9f\x98\x80z";  // ç ç 😀 z
+    EXPECT_EQ(cut_for_card(s, 0), "");
+    EXPECT_EQ(cut_for_card(s, 1), "\xc3\xa7");
+    EXPECT_EQ(cut_for_card(s, 3), "\xc3\xa7\xc3\xa7\xf0\x9f\x98\x80");
+    EXPECT_EQ(cut_for_card(s, 4), s);
+    EXPECT_EQ(cut_for_card(s, 99), s);
+    EXPECT_EQ(cut_for_card("abc", 2), "ab");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <filesystem>
 
 #include "tests/panel/panel_support.h"
@@ -139,6 +141,111 @@ TEST_F(Photo, FormatsAndFilesThatAreNoImage) {
     const char* gif =
         "data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==";
     EXPECT_EQ(load(entry({{"foto_data", txt(gif)}})).size(), QSize(1, 1));
+}
+
+// CRC-32 of PNG chunks, to make a header that claims another size and is otherwise valid.
+std::uint32_t crc32(const char* p, std::size_t n) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= static_cast<unsigned char>(p[i]);
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+void put_be(QByteArray& b, qsizetype at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        b[at + i] = static_cast<char>((v >> (8 * (bytes - 1 - i))) & 0xFF);
+}
+
+QByteArray encoded(const QImage& img, const char* format) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return bytes;
+}
+
+// A camera photo: JPEG at any size, decoded at the card's size by the same rule as the others.
+// Red on the left, blue on the right; one byte a pixel while it is made (the decoder makes four).
+void save_jpeg(const QString& path, int w, int h, bool progressive) {
+    QImage src(w, h, QImage::Format_Indexed8);
+    src.setColorTable({qRgb(200, 40, 20), qRgb(20, 40, 200)});
+    for (int y = 0; y < h; ++y) {
+        uchar* row = src.scanLine(y);
+        for (int x = 0; x < w; ++x) row[x] = x < w / 2 ? 0 : 1;
+    }
+    QImageWriter writer(path, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    ASSERT_TRUE(writer.write(src)) << writer.errorString().toStdString();
+}
+
+TEST_F(Photo, JpegIsDecodedAtTheCardsSize) {
+    struct Case {
+        int iw, ih, ow, oh;
+        bool progressive;
+    };
+    const Case cases[] = {{8000, 6000, 334, 250, false},  // 48 megapixels: f 24
+                          {900, 700, 300, 234, false},
+                          {900, 700, 300, 234, true},
+                          {339, 100, 170, 50, false},
+                          {338, 257, 338, 257, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.iw) + "x" + std::to_string(c.ih) +
+                     (c.progressive ? " progressive" : ""));
+        save_jpeg(dir.path() + "/fotos/camera.jpg", c.iw, c.ih, c.progressive);
+        const QImage out = load(entry({{"foto", txt("camera.jpg")}}));
+        ASSERT_EQ(out.size(), QSize(c.ow, c.oh));
+        // Left half red, right half blue, as in the photo.
+        EXPECT_GT(qRed(out.pixel(2, c.oh / 2)), 150);
+        EXPECT_GT(qBlue(out.pixel(c.ow - 3, c.oh / 2)), 150);
+    }
+}
+
+// An image that claims a size far beyond any photo is refused before it is decoded, whatever
+// its format.
+TEST_F(Photo, ImagesClaimingHugeSizesAreRefused) {
+    QByteArray png = encoded(pattern(2, 2), "PNG");
+    put_be(png, 16, 60000, 4);  // IHDR width, height
+    put_be(png, 20, 60000, 4);
+    put_be(png, 29, crc32(png.constData() + 12, 17), 4);
+    QByteArray jpeg = encoded(pattern(16, 16), "JPEG");
+    const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    put_be(jpeg, sof + 5, 65000, 2);  // height, width
+    put_be(jpeg, sof + 7, 65000, 2);
+    // A progressive JPEG holds every coefficient while it decodes: beyond 20 megapixels it would
+    // take more memory than any photo should.
+    save_jpeg(dir.path() + "/fotos/progressive.jpg", 5000, 4100, true);
+    QFile made(dir.path() + "/fotos/progressive.jpg");
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    const QByteArray progressive = made.readAll();
+    for (const auto& [nome, bytes] :
+         {std::pair{"bomb.png", png}, {"bomb.jpg", jpeg}, {"progressive.jpg", progressive}}) {
+        SCOPED_TRACE(nome);
+        QFile f(dir.path() + "/fotos/" + nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        EXPECT_TRUE(load(entry({{"foto", txt(nome)}})).isNull());
+        const std::string url = "data:image/png;base64," + bytes.toBase64().toStdString();
+        EXPECT_TRUE(load(entry({{"foto_data", txt(url)}})).isNull());
+    }
+}
+
+// A file above the size cap is skipped unread, even when it starts with a good image.
+TEST_F(Photo, FilesAboveTheSizeCapAreSkipped) {
+    constexpr qint64 CAP = 64LL << 20;
+    const QByteArray png = encoded(pattern(20, 10), "PNG");
+    for (const auto& [size, shown] : {std::pair{CAP, true}, {CAP + 1, false}}) {
+        SCOPED_TRACE(size);
+        QFile f(dir.path() + "/fotos/big.png");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(png);
+        ASSERT_TRUE(f.resize(size));  // the rest a hole: no disk, no time
+        f.close();
+        EXPECT_EQ(!load(entry({{"foto", txt("big.png")}})).isNull(), shown);
+    }
 }
 
 TEST_F(Photo, CardShowsThePhotoInItsFrame) {

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/scan_detector.h"
 #include "platform/platform.h"
 #include "tests/support/x_session.h"
 
@@ -39,9 +42,20 @@ class Hook : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(install_keyboard_hook(
             [](const KeyEvent& e) {
-                std::lock_guard lock(mutex_);
-                events_.push_back({std::string(e.kind), std::string(e.name)});
-                if (e.name == failing_key_) throw std::runtime_error("the callback failed");
+                // The detector first: once an event is listed, the detector is done with it.
+                if (ScanDetector* d = detector_.load()) d->on_key(e);
+                std::size_t presses = 0;
+                {
+                    std::lock_guard lock(mutex_);
+                    events_.push_back({std::string(e.kind), std::string(e.name)});
+                    presses = static_cast<std::size_t>(
+                        std::count_if(events_.begin(), events_.end(),
+                                      [](const Event& v) { return v.kind == "down"; }));
+                    if (e.name == failing_key_) throw std::runtime_error("the callback failed");
+                }
+                // A loaded machine: this thread stops for a while after the n-th press.
+                if (e.kind == "down" && presses == stall_after_.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(stall_ms_.load()));
             },
             &error))
             << error;
@@ -50,10 +64,13 @@ class Hook : public ::testing::Test {
 
     void SetUp() override {
         keyboard(true);
+        stall_after_ = 0;
+        detector_ = nullptr;
         std::lock_guard lock(mutex_);
         events_.clear();
         failing_key_.clear();
     }
+    void TearDown() override { detector_ = nullptr; }
 
     // The server's auto-repeat: on or off, with a 300 ms delay and 30 repeats a second (as
     // `xset r rate 300 30` would set it).
@@ -76,7 +93,7 @@ class Hook : public ::testing::Test {
         session_->run(argv);
         EXPECT_TRUE(wait_until(
             [&] {
-                auto t = all_events();
+                auto t = everyone();
                 return std::find(t.begin(), t.end(), Event{"up", last}) != t.end();
             },
             10s));
@@ -90,17 +107,17 @@ class Hook : public ::testing::Test {
         session_->run(argv);
         wait_until([&] { return presses().size() >= n; }, 10s);
         // Releases trail their presses; give the last one the same chance.
-        wait_until([&] { return all_events().size() >= 2 * n; }, 2s);
-        return all_events();
+        wait_until([&] { return everyone().size() >= 2 * n; }, 2s);
+        return everyone();
     }
 
-    static std::vector<Event> all_events() {
+    static std::vector<Event> everyone() {
         std::lock_guard lock(mutex_);
         return events_;
     }
     static std::vector<std::string> names(const char* kind) {
         std::vector<std::string> n;
-        for (const Event& e : all_events())
+        for (const Event& e : everyone())
             if (e.kind == kind) n.push_back(e.name);
         return n;
     }
@@ -110,12 +127,18 @@ class Hook : public ::testing::Test {
     static std::mutex mutex_;
     static std::vector<Event> events_;
     static std::string failing_key_;  // the callback throws after recording this key's events
+    static std::atomic<std::size_t> stall_after_;  // 0: never
+    static std::atomic<int> stall_ms_;
+    static std::atomic<ScanDetector*> detector_;
 };
 
 XSession* Hook::session_ = nullptr;
 std::mutex Hook::mutex_;
 std::vector<Event> Hook::events_;
 std::string Hook::failing_key_;
+std::atomic<std::size_t> Hook::stall_after_{0};
+std::atomic<int> Hook::stall_ms_{0};
+std::atomic<ScanDetector*> Hook::detector_{nullptr};
 
 TEST_F(Hook, TypedLettersAndDigitsArriveAsThemselvesWithTheirReleases) {
     auto events = xdotool({"type", "--delay", "30", "ab19"}, 4);
@@ -186,7 +209,7 @@ TEST_F(Hook, AHeldKeyRepeatsAtTheKeyboardsRateUntilItsRelease) {
     // The release ends the repeats.
     auto after = names.size();
     EXPECT_FALSE(wait_until([&] { return presses().size() > after; }, 500ms));
-    EXPECT_EQ(all_events().back(), (Event{"up", "1"}));
+    EXPECT_EQ(everyone().back(), (Event{"up", "1"}));
 }
 
 TEST_F(Hook, RepeatsAreNamedWithTheModifiersOfTheirMoment) {
@@ -236,6 +259,53 @@ TEST_F(Hook, AFailureInsideTheCallbackStaysThereAndTheHookGoesOn) {
     }
     auto events = xdotool({"type", "--delay", "30", "qw"}, 2);
     EXPECT_EQ(events, (std::vector<Event>{{"down", "q"}, {"up", "q"}, {"down", "w"}, {"up", "w"}}));
+}
+
+struct Stall {
+    const char* what;
+    std::string keys;
+    int delay_ms;       // between two key presses
+    std::size_t after;  // the hook's thread stops after this press...
+    int stall_ms;       // ... for this long
+    std::vector<std::string> codes;
+};
+
+// Keys are timed by the server's stamps, so a stopped hook thread neither splits a scan nor
+// makes a scan of a person's slow keys that it delivers all at once.
+TEST_F(Hook, KeysAreTimedByWhenTheyWerePressedNotByWhenTheHookRan) {
+    const Stall cases[] = {
+        {"a scan, the hook stopped for 150 ms after its fifth key",
+         "7891000100103",
+         15,
+         5,
+         150,
+         {"7891000100103"}},
+        {"keys 200 ms apart, the hook stopped until all are in", "1234567", 200, 1, 1800, {}},
+    };
+    for (const Stall& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::atomic<double> guard{0.0};
+        ScanDetector detector(monotonic_seconds, guard);
+        detector_ = &detector;
+        stall_ms_ = c.stall_ms;
+        stall_after_ = c.after;
+        std::vector<std::string> argv{"xdotool", "key", "--delay", std::to_string(c.delay_ms)};
+        for (char k : c.keys) argv.emplace_back(1, k);
+        argv.emplace_back("Return");
+        session_->run(argv);
+        EXPECT_TRUE(wait_until(
+            [&] {
+                auto t = everyone();
+                return std::find(t.begin(), t.end(), Event{"up", "enter"}) != t.end();
+            },
+            10s));
+        detector_ = nullptr;
+        std::vector<std::string> codes;
+        std::string code;
+        while (detector.next_code(code)) codes.push_back(code);
+        EXPECT_EQ(codes, c.codes);
+    }
 }
 
 TEST_F(Hook, OnlyOneHookPerProcess) {

@@ -31,16 +31,22 @@ struct Event {
 class Listener {
   public:
     void receive(const KeyEvent& e) {
+        if (ScanDetector* d = detector.load()) d->on_key(e);
+        int presses = 0;
         {
             std::lock_guard lk(mu_);
             events_.push_back({std::string(e.kind), std::string(e.name)});
+            if (e.kind == "down") presses = ++presses_;
         }
-        if (ScanDetector* d = detector.load()) d->on_key(e);
         cv_.notify_all();
+        // A loaded machine: the hook's thread stops for a while after the n-th press.
+        if (presses != 0 && presses == stall_after.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(stall_ms.load()));
     }
     void clear() {
         std::lock_guard lk(mu_);
         events_.clear();
+        presses_ = 0;
     }
     // Waits until `n` events have come (or 10 s), then a little longer so that extra ones show.
     std::vector<Event> wait_for(std::size_t n) {
@@ -51,11 +57,14 @@ class Listener {
     }
 
     std::atomic<ScanDetector*> detector{nullptr};
+    std::atomic<int> stall_after{0};  // 0: never
+    std::atomic<int> stall_ms{0};
 
   private:
     std::mutex mu_;
     std::condition_variable cv_;
     std::vector<Event> events_;
+    int presses_ = 0;
 };
 
 Listener g_listener;
@@ -265,6 +274,54 @@ TEST_F(Burst, InjectionGuardKeepsTheSynthesisersKeysOut) {
     ASSERT_TRUE(press_key("enter"));
     g_listener.wait_for(2 * 7);
     EXPECT_TRUE(codes().empty());
+}
+
+struct Stall {
+    const char* what;
+    std::string keys;
+    DWORD every_ms;  // between the stamps of two key presses
+    int after;       // the hook's thread stops after this press...
+    int stall_ms;    // ... for this long
+    std::vector<std::string> codes;
+};
+
+// Each key carries its stamp (KBDLLHOOKSTRUCT.time, set here through SendInput): a stopped hook
+// thread neither splits a scan nor makes a scan of slow keys that it then gets all at once.
+TEST_F(Burst, KeysAreTimedByTheirStampsNotByWhenTheHookRan) {
+    const Stall cases[] = {
+        {"a scan, the hook stopped for 150 ms after its fifth key",
+         "7891000100103",
+         15,
+         5,
+         150,
+         {"7891000100103"}},
+        {"keys stamped 200 ms apart, delivered at once", "1234567", 200, 0, 0, {}},
+    };
+    for (const Stall& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_listener.clear();
+        g_listener.stall_ms = c.stall_ms;
+        g_listener.stall_after = c.after;
+        // Stamps in the past, as of keys pressed before their hook ran.
+        const DWORD start = GetTickCount() - static_cast<DWORD>(c.keys.size() + 2) * c.every_ms;
+        std::vector<INPUT> events;
+        DWORD when = start;
+        for (char ch : c.keys) {
+            INPUT down = key(static_cast<WORD>(ch)), up = released(static_cast<WORD>(ch));
+            down.ki.time = up.ki.time = when;
+            events.push_back(down);
+            events.push_back(up);
+            when += c.every_ms;
+        }
+        INPUT enter = key(VK_RETURN), enter_up = released(VK_RETURN);
+        enter.ki.time = enter_up.ki.time = when;
+        events.push_back(enter);
+        events.push_back(enter_up);
+        send(events);
+        g_listener.wait_for_it(events.size());
+        g_listener.stall_after = 0;
+        EXPECT_EQ(codes(), c.codes);
+    }
 }
 
 TEST(Watchdog, ReinstalledHookStillHearsEveryKeyOnce) {

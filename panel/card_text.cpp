@@ -1,0 +1,52 @@
+#include <QFontInfo>
+#include <algorithm>
+
+#include "panel/panel.h"
+
+namespace brivatag {
+
+namespace {
+
+// No glyph of a text face advances less than this share of its em (the narrowest ones, such as
+// "i", "l" or ".", take about a quarter), and no line is lower than one em.
+constexpr double MIN_ADVANCE_EM = 0.15;
+
+bool continuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+bool has_control_character(std::string_view texto) {
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const auto b = static_cast<unsigned char>(texto[i]);
+        if (b < 0x20 || b == 0x7F) return true;  // C0 controls and DEL
+        const auto next = [&](std::size_t k) {
+            return i + k < texto.size() ? static_cast<unsigned char>(texto[i + k]) : 0;
+        };
+        if (b == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) return true;  // C1 controls
+        // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR
+        if (b == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) return true;
+    }
+    return false;
+}
+
+std::size_t card_text_limit(int width_px, int height_px, const QFont& font) {
+    const double em = std::max(QFontInfo(font).pixelSize(), 1);
+    const auto across = static_cast<std::size_t>(std::max(width_px, 1) / (MIN_ADVANCE_EM * em)) + 1;
+    const auto lines = static_cast<std::size_t>(std::max(height_px, 0) / em) + 1;
+    return across * lines;
+}
+
+std::string_view cut_for_card(std::string_view texto, std::size_t max_chars) {
+    if (texto.size() <= max_chars) return texto;  // fewer bytes than allowed characters
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        if (continuation(static_cast<unsigned char>(texto[i]))) continue;
+        if (chars == max_chars) return texto.substr(0, i);  // cut before a lead byte only
+        ++chars;
+    }
+    return texto;
+}
+
+}  // namespace brivatag
