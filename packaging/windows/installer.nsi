@@ -78,11 +78,14 @@ FunctionEnd
 !insertmacro END_PROGRAM ""
 !insertmacro END_PROGRAM "un."
 
-; What the program folder holds besides the store's files (the layout of dist\windows\brivatag).
+; What the program folder holds besides the store's files: the layout of dist\windows\brivatag,
+; and what the program leaves there (the lock that keeps it to one process per data folder, and the
+; cache's temporary file).
 !macro REMOVE_PROGRAM_FILES
     Delete "$INSTDIR\${EXE}"
     Delete "$INSTDIR\*.dll"
     Delete "$INSTDIR\config_cache.json.tmp"
+    Delete "$INSTDIR\brivatag.lock"
     RMDir /r "$INSTDIR\platforms"
     RMDir /r "$INSTDIR\tls"
     RMDir /r "$INSTDIR\imageformats"

@@ -420,7 +420,8 @@ TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstal
             return !fs::exists(home / "uninstall.exe") && g_wine->processes("brivatag.exe").empty();
         },
         60s));
-    for (const char* f : {"brivatag.exe", "Qt6Core.dll", "platforms", "tls", "fonts", "licenses"})
+    for (const char* f :
+         {"brivatag.exe", "Qt6Core.dll", "platforms", "tls", "fonts", "licenses", "brivatag.lock"})
         EXPECT_FALSE(fs::exists(home / f)) << f;
     reg_query(kRunKey, "Brivatag", &code);
     EXPECT_NE(code, 0) << "the logon value is gone";
