@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the whole test suite: the unit, widget, network and
-# end-to-end tests (CTest), the fuzz run, the ThreadSanitizer run and the Windows tests under wine.
+# end-to-end tests (CTest), the fuzz run, the unit and widget tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the ThreadSanitizer run, the Windows tests under wine and the soak
+# run of the real program.
 # Exits non-zero when anything fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -8,7 +10,7 @@ bash "$root/scripts/install-deps.sh" || exit 1
 bash "$root/scripts/build.sh" -DBRIVATAG_TESTS=ON || exit 1
 
 failed=()
-for extra in run-fuzz.sh run-tsan.sh run-windows-tests.sh; do
+for extra in run-fuzz.sh run-asan.sh run-tsan.sh run-windows-tests.sh run-soak.sh; do
     if [ -f "$root/scripts/$extra" ]; then
         echo "=== $extra"
         bash "$root/scripts/$extra" || failed+=("$extra")
