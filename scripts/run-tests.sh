@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with warnings as errors, and runs the whole test suite: the
 # formatting and shell-script checks, the unit, widget, network and end-to-end tests (CTest), the
-# fuzz run, the ThreadSanitizer run and the Windows tests under wine. Exits non-zero when anything
-# fails.
+# fuzz run, the unit and widget tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# ThreadSanitizer run, the Windows program and its tests under wine and the soak run of the real
+# program. Exits non-zero when anything fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh" || exit 1
 bash "$root/scripts/build.sh" -DBRIVATAG_TESTS=ON -DBRIVATAG_WERROR=ON || exit 1
 
 failed=()
-for extra in run-checks.sh run-fuzz.sh run-tsan.sh run-windows-tests.sh; do
+for extra in run-checks.sh run-fuzz.sh run-asan.sh run-tsan.sh run-windows-tests.sh run-soak.sh; do
     if [ -f "$root/scripts/$extra" ]; then
         echo "=== $extra"
         bash "$root/scripts/$extra" || failed+=("$extra")
