@@ -226,8 +226,17 @@ TEST_P(EndToEnd, TheAddButtonTypesTheCompanionIntoThePosAndTheDetectorIgnoresIt)
     ASSERT_NO_FATAL_FAILURE(scan_until_shown());
     ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
     int bx = 0, by = 0;
-    // Polled: under load the card may still be painting when the panel comes to rest.
-    ASSERT_TRUE(wait_until([&] { return find_add_button(*x, dir / "shot.png", bx, by); }, 10s));
+    // Polled: under load the card may still be painting when the panel comes to rest. And the
+    // hook may have come up in the middle of the scan that showed the first card, whose tail is
+    // then a diagnostic card without a button: another whole scan replaces it.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            if (wait_until([&] { return find_add_button(*x, dir / "shot.png", bx, by); }, 5s))
+                return true;
+            scan(kCode);
+            return false;
+        },
+        40s));
     x->run({"xdotool", "mousemove", std::to_string(bx), std::to_string(by), "click", "1"});
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
     ASSERT_TRUE(wait_until(
