@@ -44,12 +44,16 @@ TEST(FocusX11, PanelNeverTakesTheFocus) {
     XSession x(com_wm, 1920, 1080);
     ASSERT_TRUE(x.ok());
     ChildProcess xterm = x.spawn({"xterm", "-T", "caixa"});
-    x.run({"xdotool", "search", "--sync", "--name", "caixa",
-           com_wm ? "windowactivate" : "windowfocus", "--sync"});
+    std::string caixa = row(x.run({"xdotool", "search", "--sync", "--name", "caixa"}));
+    caixa = caixa.substr(0, caixa.find('\n'));
+    ASSERT_FALSE(caixa.empty());
+    x.run({"xdotool", com_wm ? "windowactivate" : "windowfocus", "--sync", caixa});
     auto focus_window = [&] { return row(x.run({"xdotool", "getwindowfocus", "-f"})); };
     auto active_window = [&] { return com_wm ? row(x.run({"xdotool", "getactivewindow"})) : ""; };
+    // The window manager marks the xterm active first and hands it the focus a moment later:
+    // what the checks compare with is the focus once the xterm has it.
+    ASSERT_TRUE(wait_until([&] { return focus_window() == caixa; }, 10s)) << focus_window();
     const std::string focus_before = focus_window(), active_before = active_window();
-    ASSERT_FALSE(focus_before.empty());
 
     setenv("QT_QPA_PLATFORM", "xcb", 1);  // after XSession has set DISPLAY
     test::qt_app();
