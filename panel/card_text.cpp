@@ -17,12 +17,12 @@ bool continuation(unsigned char b) {
 
 }  // namespace
 
-bool has_control_character(std::string_view texto) {
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        const auto b = static_cast<unsigned char>(texto[i]);
+bool has_control_character(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x20 || b == 0x7F) return true;  // C0 controls and DEL
         const auto next = [&](std::size_t k) {
-            return i + k < texto.size() ? static_cast<unsigned char>(texto[i + k]) : 0;
+            return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
         };
         if (b == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) return true;  // C1 controls
         // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR
@@ -38,15 +38,15 @@ std::size_t card_text_limit(int width_px, int height_px, const QFont& font) {
     return across * lines;
 }
 
-std::string_view cut_for_card(std::string_view texto, std::size_t max_chars) {
-    if (texto.size() <= max_chars) return texto;  // fewer bytes than allowed characters
+std::string_view cut_for_card(std::string_view text, std::size_t max_chars) {
+    if (text.size() <= max_chars) return text;  // fewer bytes than allowed characters
     std::size_t chars = 0;
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        if (continuation(static_cast<unsigned char>(texto[i]))) continue;
-        if (chars == max_chars) return texto.substr(0, i);  // cut before a lead byte only
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (continuation(static_cast<unsigned char>(text[i]))) continue;
+        if (chars == max_chars) return text.substr(0, i);  // cut before a lead byte only
         ++chars;
     }
-    return texto;
+    return text;
 }
 
 }  // namespace brivatag

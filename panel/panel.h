@@ -111,14 +111,14 @@ bool photo_name_is_safe(const std::string& name);
 // card has no button.
 std::string companion_code(const Produto& prod);
 
-// Whether `texto` (UTF-8) holds a control character (Unicode Cc) or a line or paragraph
+// Whether `text` (UTF-8) holds a control character (Unicode Cc) or a line or paragraph
 // separator.
-bool has_control_character(std::string_view texto);
+bool has_control_character(std::string_view text);
 // The most characters of `font` that a box of `width_px` x `height_px` could ever show (a single
 // line for a height of 0): laying out a text costs its whole length, also what is cut off.
 std::size_t card_text_limit(int width_px, int height_px, const QFont& font);
-// `texto` cut after `max_chars` characters (code points), never inside one.
-std::string_view cut_for_card(std::string_view texto, std::size_t max_chars);
+// `text` cut after `max_chars` characters (code points), never inside one.
+std::string_view cut_for_card(std::string_view text, std::size_t max_chars);
 
 // At most one tone at a time: a tone asked for while one plays is dropped, so fast scanning
 // never piles up threads waiting for the sound device.

@@ -44,14 +44,19 @@ TEST(FocusX11, PanelNeverTakesTheFocus) {
     XSession x(with_wm, 1920, 1080);
     ASSERT_TRUE(x.ok());
     ChildProcess xterm = x.spawn({"xterm", "-T", "point-of-sale"});
-    x.run({"xdotool", "search", "--sync", "--name", "point-of-sale",
-           with_wm ? "windowactivate" : "windowfocus", "--sync"});
+    std::string pos =
+        without_newline(x.run({"xdotool", "search", "--sync", "--name", "point-of-sale"}));
+    pos = pos.substr(0, pos.find('\n'));
+    ASSERT_FALSE(pos.empty());
+    x.run({"xdotool", with_wm ? "windowactivate" : "windowfocus", "--sync", pos});
     auto focus_window = [&] { return without_newline(x.run({"xdotool", "getwindowfocus", "-f"})); };
     auto active_window = [&] {
         return with_wm ? without_newline(x.run({"xdotool", "getactivewindow"})) : "";
     };
+    // The window manager marks the xterm active first and hands it the focus a moment later:
+    // what the checks compare with is the focus once the xterm has it.
+    ASSERT_TRUE(wait_until([&] { return focus_window() == pos; }, 10s)) << focus_window();
     const std::string focus_before = focus_window(), active_before = active_window();
-    ASSERT_FALSE(focus_before.empty());
 
     setenv("QT_QPA_PLATFORM", "xcb", 1);  // after XSession has set DISPLAY
     test::qt_app();

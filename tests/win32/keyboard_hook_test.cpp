@@ -318,7 +318,7 @@ TEST_F(Burst, KeysAreTimedByTheirStampsNotByWhenTheHookRan) {
         events.push_back(enter);
         events.push_back(enter_up);
         send(events);
-        g_listener.wait_for_it(events.size());
+        g_listener.wait_for(events.size());
         g_listener.stall_after = 0;
         EXPECT_EQ(codes(), c.codes);
     }
