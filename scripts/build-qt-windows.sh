@@ -48,23 +48,29 @@ if [ -f "$kit/.complete" ]; then
     exit 0
 fi
 
-# apt-get source needs a deb-src entry for the archive this machine already uses.
+# apt-get source needs a deb-src entry: one beside each of the machine's own Debian entries.
 if ! apt-get source --print-uris "qt6-base=$version" >/dev/null 2>&1; then
-    echo "build-qt-windows: adding deb-src entries for Debian's archive"
+    echo "build-qt-windows: adding deb-src entries beside the machine's Debian entries"
     src_list=/etc/apt/sources.list.d/brivatag-src.sources
-    $sudo tee "$src_list" >/dev/null <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
+    entries=$(
+        for f in /etc/apt/sources.list.d/*.sources; do
+            [ -f "$f" ] && [ "$f" != "$src_list" ] || continue
+            # deb822 paragraphs of type deb signed by Debian's archive key, as deb-src.
+            awk -v RS= -v ORS='\n\n' \
+                '/(^|\n)Types:[^\n]*deb/ && /debian-archive-keyring/ {
+                     sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
+        done
+    )
+    if [ -z "$entries" ] && [ -f /etc/apt/sources.list ]; then
+        # The one-line format: each "deb" line again as "deb-src".
+        entries=$(sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list)
+        src_list=/etc/apt/sources.list.d/brivatag-src.list
+    fi
+    if [ -z "$entries" ]; then
+        echo "build-qt-windows: no Debian entry in the apt sources to add deb-src beside" >&2
+        exit 1
+    fi
+    printf '%s\n' "$entries" | $sudo tee "$src_list" >/dev/null
     $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
 fi
 

@@ -100,7 +100,7 @@ qt/                Qt 6 (Core, Gui, Widgets, Network and the plugins in platform
                    ${qt_source:-6.4.2}, changed in one place only: two uses of the DirectWrite
                    font database in the Windows platform plugin are guarded by the direct2d
                    feature, which this build leaves out. That source is available from Debian
-                   ("apt-get source qt6-base", https://sources.debian.org/src/qt6-base/) and,
+                   ("apt-get source qt6-base") and,
                    on request, from the supplier of this program. The Qt DLLs can be replaced
                    with other builds of the same Qt version. The other files in qt\\ are the
                    notices of the third-party code inside Qt.
