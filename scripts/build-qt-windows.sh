@@ -54,7 +54,7 @@ if ! apt-get source --print-uris "qt6-base=$version" >/dev/null 2>&1; then
     src_list=/etc/apt/sources.list.d/brivatag-src.sources
     entries=$(
         for f in /etc/apt/sources.list.d/*.sources; do
-            [ -f "$f" ] && [ "$f" != "$src_list" ] || continue
+            if [ ! -f "$f" ] || [ "$f" = "$src_list" ]; then continue; fi
             # deb822 paragraphs of type deb signed by Debian's archive key, as deb-src.
             awk -v RS= -v ORS='\n\n' \
                 '/(^|\n)Types:[^\n]*deb/ && /debian-archive-keyring/ {
