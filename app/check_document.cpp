@@ -33,24 +33,10 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
     return n ? cp : 0xFFFD;
 }
 
-// Unicode Cc, and the line and paragraph separators.
-bool is_control(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
-}
-
 std::string code_point_name(char32_t c) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
     return name;
-}
-
-// The first control character of `text`, or 0.
-char32_t first_control(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const char32_t c = next_code_point(text, i);
-        if (is_control(c)) return c;
-    }
-    return 0;
 }
 
 // A JSON value as it is written in the document, quoted when it is a text.
@@ -211,7 +197,7 @@ class DocumentCheck {
         const std::string code = trim(text_of(*v));
         if (code.empty()) {
             warn(n, who + ": codadd is empty: the card has no add button");
-        } else if (const char32_t c = first_control(code)) {
+        } else if (const char32_t c = first_control_character(code)) {
             warn(n, who + ": codadd " + as_written(*v) + " holds a control character (" +
                         code_point_name(c) + ")");
         } else if (!is_scannable(code)) {
@@ -255,7 +241,7 @@ std::string printable(const std::string& text, std::size_t max) {
             out += "...";
             break;
         }
-        if (is_control(c) || c == 0xFFFD) {
+        if (is_control_character(c) || c == 0xFFFD) {
             char escaped[16];
             std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
             out += escaped;

@@ -1,6 +1,7 @@
 #include <QFontInfo>
 #include <algorithm>
 
+#include "catalogue/utf8.h"
 #include "panel/panel.h"
 
 namespace brivatag {
@@ -17,18 +18,31 @@ bool continuation(unsigned char b) {
 
 }  // namespace
 
-bool has_control_character(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x20 || b == 0x7F) return true;  // C0 controls and DEL
-        const auto next = [&](std::size_t k) {
-            return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
-        };
-        if (b == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) return true;  // C1 controls
-        // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR
-        if (b == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) return true;
+bool is_control_character(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
+}
+
+char32_t first_control_character(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        char32_t c = *p;
+        std::size_t n = 1;
+        if (c >= 0x80) {
+            n = decode_utf8_sequence(p, end, c);
+            if (n == 0) {  // not UTF-8: no character, let alone a control
+                ++p;
+                continue;
+            }
+        }
+        if (is_control_character(c)) return c;
+        p += n;
     }
-    return false;
+    return 0;
+}
+
+bool has_control_character(std::string_view text) {
+    return first_control_character(text) != 0;
 }
 
 std::size_t card_text_limit(int width_px, int height_px, const QFont& font) {

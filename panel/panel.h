@@ -114,6 +114,10 @@ std::string companion_code(const Produto& prod);
 // Whether `text` (UTF-8) holds a control character (Unicode Cc) or a line or paragraph
 // separator.
 bool has_control_character(std::string_view text);
+// Unicode Cc, and the line and paragraph separators: what must never reach the POS as a key.
+bool is_control_character(char32_t c);
+// The first such character of `text` (UTF-8), or 0.
+char32_t first_control_character(std::string_view text);
 // The most characters of `font` that a box of `width_px` x `height_px` could ever show (a single
 // line for a height of 0): laying out a text costs its whole length, also what is cut off.
 std::size_t card_text_limit(int width_px, int height_px, const QFont& font);

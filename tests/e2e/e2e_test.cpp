@@ -30,12 +30,7 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
     void start_session(int width) {
         x = std::make_unique<XSession>(GetParam(), width, 1080);
         ASSERT_TRUE(x->ok()) << "Xvfb did not start";
-        dir = fs::temp_directory_path() /
-              ("brivatag-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "data");
-        // A refused connection: the cloud step fails at once and lista.json is used.
-        write_file(dir / "data" / "config_url.txt", "http://127.0.0.1:9\n");
+        dir = fresh_program_folder("brivatag-e2e-", counter++);
     }
     void TearDown() override {
         app.stop();

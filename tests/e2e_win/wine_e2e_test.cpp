@@ -78,12 +78,7 @@ class WineProgram : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
         ASSERT_TRUE(fs::exists(kProgram)) << kProgram << ": scripts/build-windows.sh makes it";
-        dir = fs::temp_directory_path() /
-              ("brivatag-wine-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "data");
-        // A refused connection: the cloud step fails at once and lista.json is used.
-        write_file(dir / "data" / "config_url.txt", "http://127.0.0.1:9\n");
+        dir = fresh_program_folder("brivatag-wine-e2e-", counter++);
     }
     void TearDown() override {
         app.stop();

@@ -1,5 +1,7 @@
 #include "tests/support/files.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +23,15 @@ void write_file(const std::filesystem::path& p, const std::string& s) {
 std::string chomp(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
     return s;
+}
+
+std::filesystem::path fresh_program_folder(const std::string& prefix, int n) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     (prefix + std::to_string(::getpid()) + "-" + std::to_string(n));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "data");
+    write_file(dir / "data" / "config_url.txt", "http://127.0.0.1:9\n");
+    return dir;
 }
 
 }  // namespace brivatag

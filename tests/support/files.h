@@ -1,5 +1,6 @@
 #pragma once
-// Test helpers: whole files as bytes, and a command's output without its line end.
+// Test helpers: whole files as bytes, a fresh data folder, and a command's output without its line
+// end.
 
 #include <filesystem>
 #include <string>
@@ -12,5 +13,9 @@ std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const std::string& s);
 // Drops line ends and blanks at the end.
 std::string chomp(std::string s);
+// A fresh folder for one end-to-end test of the program, unique to this process and `n`, holding
+// a data/ folder whose config_url.txt names a refused address: the cloud step fails at once and
+// lista.json is used.
+std::filesystem::path fresh_program_folder(const std::string& prefix, int n);
 
 }  // namespace brivatag
