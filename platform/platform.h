@@ -41,16 +41,27 @@ WindowHandle foreground_window();
 // caller.
 void _focar_janela(WindowHandle window);
 
+// Whether `window` still exists and holds the keyboard focus now: on Windows it is the foreground
+// window; on X11 the input focus lies in it or in a window inside it. False for 0, for a window
+// that is gone and when the system cannot be asked. Any thread.
+bool window_has_focus(WindowHandle window);
+
 // Makes sure no window manager ever offers the keyboard focus to `window`, a window of this
 // process (the panel): clicking it or pointing at it must leave the focus with the POS.
 void refuse_focus(WindowHandle window);
 
 // Types `text` (UTF-8) into the window that has the keyboard focus, key after key with no pause.
-// False when the synthesiser failed (nothing more should be typed then).
+// What arrives is `text` whatever the state of Caps Lock and Num Lock. False when the synthesiser
+// failed (nothing more should be typed then).
 bool type_text(std::string_view text);
 
 // Presses and releases a named key ("enter").
 bool press_key(std::string_view name);
+
+// Whether a modifier key (Shift, Ctrl, Alt, AltGr, the Windows or Super key) is held down now,
+// on any keyboard. Caps Lock and Num Lock are not held keys. False when the system cannot be
+// asked. Any thread.
+bool modifier_held();
 
 // Registers a font file for this process only. False when it was refused.
 bool register_private_font(const std::string& path);

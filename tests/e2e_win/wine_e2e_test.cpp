@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -51,12 +52,12 @@ std::vector<std::string> lines_of(const std::string& s) {
     return out;
 }
 
-std::string list_json(bool diag, double seconds) {
+std::string list_json(bool diag, double seconds, const std::string& companion = kCompanion) {
     std::ostringstream s;
     s << R"({"diagnostico": )" << (diag ? "true" : "false") << R"(, "segundos_popup": )" << seconds
       << R"(, "produtos": [{"codbarras": ")" << kCode
       << R"(", "nome": "Cafe Torrado 500g", "preco": "R$ 4,99", "mensagem": "Leve o filtro",)"
-      << R"( "codadd": ")" << kCompanion << R"("}]})";
+      << R"( "codadd": ")" << companion << R"("}]})";
     return s.str();
 }
 
@@ -88,8 +89,8 @@ class WineProgram : public ::testing::Test {
 
     XSession& x() { return g_wine->x(); }
 
-    void write_list(bool diag, double seconds) {
-        write_file(dir / "data" / "lista.json", list_json(diag, seconds));
+    void write_list(bool diag, double seconds, const std::string& companion = kCompanion) {
+        write_file(dir / "data" / "lista.json", list_json(diag, seconds, companion));
     }
 
     // The POS: our Windows window, which writes the lines it receives to pos.txt; it gets the
@@ -262,6 +263,102 @@ TEST_F(WineProgram, TheAddButtonTypesTheCompanionIntoThePosAndNoSecondCardAppear
     std::this_thread::sleep_for(1500ms);  // ticks in which a wrong card would appear
     EXPECT_FALSE(panel_visible()) << "the injected keys were taken for a scan";
     EXPECT_EQ(pos_lines().back(), kCompanion);
+    EXPECT_EQ(focused(), pos_window);
+}
+
+// The add button with another window of the same kind lying right under the panel: the
+// companion code goes into the POS or nowhere, never into that window.
+class WineAddButton : public WineProgram {
+  protected:
+    void TearDown() override {
+        other.stop();
+        WineProgram::TearDown();
+    }
+
+    // The window under the panel first, then the POS, which gets the focus; a card with its
+    // button at rest.
+    void start_all(const std::string& companion = kCompanion) {
+        write_list(true, 30, companion);  // an overheard injection would show a card
+        const std::string title = "Brivatag other window";
+        other = g_wine->start({kPos.string(), WineSession::windows_path(dir / "other.txt"), title});
+        ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "other.txt"); }, 60s));
+        ASSERT_TRUE(wait_until(
+            [&] {
+                other_window = first_line(
+                    x().run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}));
+                return !other_window.empty();
+            },
+            30s));
+        x().run({"xdotool", "windowsize", other_window, "440", "860"});
+        x().run({"xdotool", "windowmove", other_window, "1470", "110"});
+        ASSERT_NO_FATAL_FAILURE(start_pos());
+        ASSERT_NO_FATAL_FAILURE(start_app());
+        ASSERT_NO_FATAL_FAILURE(scan_until_shown(true));
+        ASSERT_TRUE(wait_until([&] { return at_rest(); }, 5s));
+        ASSERT_TRUE(wait_until([&] { return find_add_button(bx, by); }, 10s));
+        x().run({"xdotool", "mousemove", std::to_string(bx), std::to_string(by)});
+    }
+
+    int pos_count(const std::string& line) {
+        const auto l = pos_lines();
+        return static_cast<int>(std::count(l.begin(), l.end(), line));
+    }
+
+    ChildProcess other;
+    std::string other_window;
+    int bx = 0, by = 0;
+};
+
+TEST_F(WineAddButton, ADoublePressAddsOnceAndNothingFallsThrough) {
+    ASSERT_NO_FATAL_FAILURE(start_all());
+    x().run({"xdotool", "click", "--repeat", "2", "--delay", "40", "1"});
+    ASSERT_TRUE(wait_until([&] { return pos_count(kCompanion) == 1; }, 15s))
+        << read_file(dir / "pos.txt");
+    ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
+    std::this_thread::sleep_for(2s);  // time for a second injection to show itself
+    EXPECT_EQ(pos_count(kCompanion), 1) << read_file(dir / "pos.txt");
+    EXPECT_EQ(read_file(dir / "other.txt"), "");
+    EXPECT_EQ(focused(), pos_window);
+}
+
+TEST_F(WineAddButton, WithThePosClosedNothingIsTypedAnywhere) {
+    ASSERT_NO_FATAL_FAILURE(start_all());
+    pos.stop();
+    // The window under the panel is what has the focus now.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            x().run({"xdotool", "windowactivate", other_window});
+            return wait_until([&] { return focused() == other_window; }, 500ms);
+        },
+        30s));
+    x().run({"xdotool", "mousemove", std::to_string(bx), std::to_string(by), "click", "1"});
+    ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 15s));
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(read_file(dir / "other.txt"), "");
+}
+
+TEST_F(WineAddButton, ShiftHeldAtThePressIsWaitedFor) {
+    ASSERT_NO_FATAL_FAILURE(start_all());
+    x().run({"xdotool", "keydown", "shift"});
+    x().run({"xdotool", "click", "1"});
+    std::this_thread::sleep_for(600ms);
+    x().run({"xdotool", "keyup", "shift"});
+    EXPECT_TRUE(wait_until([&] { return pos_count(kCompanion) == 1; }, 15s))
+        << read_file(dir / "pos.txt");
+    for (const auto& l : pos_lines()) EXPECT_TRUE(l == kCode || l == kCompanion) << l;
+    EXPECT_EQ(read_file(dir / "other.txt"), "");
+}
+
+// 3,000 digits take seconds to type under wine; in diagnostic mode any of them overheard after
+// the click's guard would show a card.
+TEST_F(WineAddButton, ALongCompanionCodeIsNeverTakenForAScan) {
+    const std::string long_code(3000, '5');
+    ASSERT_NO_FATAL_FAILURE(start_all(long_code));
+    x().run({"xdotool", "click", "1"});
+    ASSERT_TRUE(wait_until([&] { return pos_count(long_code) == 1; }, 90s))
+        << read_file(dir / "pos.txt").size();
+    std::this_thread::sleep_for(1500ms);  // ticks in which a wrong card would appear
+    EXPECT_FALSE(panel_visible()) << "the injected keys were taken for a scan";
     EXPECT_EQ(focused(), pos_window);
 }
 
