@@ -41,8 +41,8 @@ Target target_of(char32_t c) {
 
 // Clients fetch a changed keymap when they read the notification of the change, which may be
 // after our keys were sent; a mapping cleared too early would reach them first. Only typing that
-// borrowed a keycode waits this long.
-constexpr auto kBeforeReturning = std::chrono::milliseconds(200);
+// borrowed a keycode waits this long: a busy client was seen to take more than 200 ms.
+constexpr auto kBeforeReturning = std::chrono::milliseconds(600);
 
 // One typing job on a connection of its own.
 class Keyboard {

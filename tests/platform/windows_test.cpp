@@ -1,7 +1,6 @@
 // The foreground window, focusing and the synthesiser, against xterms on private X servers, with
 // and without a window manager.
 
-#include <X11/XKBlib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +14,9 @@
 
 #include "platform/platform.h"
 #include "tests/support/x_session.h"
+
+// After the tests' own headers: Xlib defines macros that clash with theirs.
+#include <X11/XKBlib.h>
 
 namespace brivatag {
 namespace {
@@ -201,9 +203,14 @@ TEST_P(TwoTerminals, CapsLockChangesNothingTyped) {
         return (state.locked_mods & LockMask) != 0;
     };
     ASSERT_TRUE(caps_lock_on());
+    // A first line shows the terminal is done starting: a borrowed key is mapped only for a
+    // moment, which a terminal still busy starting up may miss.
+    ASSERT_TRUE(type_text("1"));
+    ASSERT_TRUE(press_key("enter"));
+    ASSERT_TRUE(wait_until([&] { return got("brivatag-b") == "1\n"; }, 10s)) << got("brivatag-b");
     ASSERT_TRUE(type_text("éaB9ç"));
     ASSERT_TRUE(press_key("enter"));
-    EXPECT_TRUE(wait_until([&] { return got("brivatag-b") == "éaB9ç\n"; }, 10s))
+    EXPECT_TRUE(wait_until([&] { return got("brivatag-b") == "1\néaB9ç\n"; }, 10s))
         << got("brivatag-b");
     EXPECT_TRUE(caps_lock_on());
 }
