@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "catalogue/cloud.h"
+#include "cloud/cloud.h"
 #include "catalogue/document.h"
 #include "catalogue/sync_loop.h"
 #include "sale/add_to_sale.h"

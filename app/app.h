@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/dispatch.h"
-#include "app/module_values.h"
+#include "app/startup_settings.h"
 #include "app/scan_detector.h"
 #include "catalogue/config.h"
 #include "catalogue/snapshot.h"

@@ -9,9 +9,9 @@
 #include <optional>
 #include <ostream>
 
-#include "catalogue/cloud.h"
+#include "cloud/cloud.h"
 #include "catalogue/document.h"
-#include "catalogue/json_io.h"
+#include "json/io.h"
 
 namespace brivatag {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/module_values.h"
-#include "catalogue/json.h"
+#include "app/startup_settings.h"
+#include "json/json.h"
 
 namespace brivatag {
 

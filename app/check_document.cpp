@@ -10,9 +10,9 @@
 #include "app/check.h"
 #include "app/scan_detector.h"
 #include "catalogue/document.h"
-#include "catalogue/json_io.h"
+#include "json/io.h"
 #include "catalogue/seconds.h"
-#include "catalogue/utf8.h"
+#include "text/utf8.h"
 #include "panel/panel.h"
 
 namespace brivatag {

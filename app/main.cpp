@@ -11,7 +11,7 @@
 
 #include "app/app.h"
 #include "app/check.h"
-#include "app/module_values.h"
+#include "app/startup_settings.h"
 #include "platform/platform.h"
 
 namespace {

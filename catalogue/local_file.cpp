@@ -5,10 +5,10 @@
 #include <new>
 
 #include "catalogue/document.h"
-#include "catalogue/file_buffer.h"
-#include "catalogue/json_detail.h"
-#include "catalogue/json_io.h"
-#include "catalogue/utf8.h"
+#include "disk/file_buffer.h"
+#include "json/detail.h"
+#include "json/io.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 

@@ -1,7 +1,7 @@
 #include <QFontInfo>
 #include <algorithm>
 
-#include "catalogue/utf8.h"
+#include "text/utf8.h"
 #include "panel/panel.h"
 
 namespace brivatag {

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "catalogue/document.h"
-#include "catalogue/utf8.h"
+#include "text/utf8.h"
 #include "panel/panel.h"
 
 namespace brivatag {

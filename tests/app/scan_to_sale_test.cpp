@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/module_values.h"
+#include "app/startup_settings.h"
 #include "platform/fake/fake_platform.h"
 
 namespace brivatag {

@@ -9,8 +9,8 @@
 #include <random>
 #include <thread>
 
-#include "catalogue/cloud.h"
-#include "catalogue/json_io.h"
+#include "cloud/cloud.h"
+#include "json/io.h"
 #include "tests/cloud/cloud_support.h"
 
 namespace brivatag {

@@ -1,9 +1,9 @@
 // What start-up resolves once: the folders, the file paths, the tone and the service's address.
 
-#include "app/module_values.h"
+#include "app/startup_settings.h"
 
-#include "catalogue/cloud.h"
-#include "catalogue/utf8.h"
+#include "cloud/cloud.h"
+#include "text/utf8.h"
 #include "platform/platform.h"
 
 namespace brivatag {

@@ -1,6 +1,6 @@
 // UTF-8 decoding and encoding, one code point at a time, and paths held as UTF-8 text.
 
-#include "catalogue/utf8.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 

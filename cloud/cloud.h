@@ -6,7 +6,7 @@
 #include <string>
 
 #include "catalogue/document.h"
-#include "catalogue/json.h"
+#include "json/json.h"
 
 namespace brivatag {
 

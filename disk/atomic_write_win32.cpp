@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "catalogue/cloud.h"
-#include "catalogue/utf8.h"
+#include "cloud/cloud.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 

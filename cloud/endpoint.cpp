@@ -3,11 +3,11 @@
 #include <QUtf8StringView>
 #include <filesystem>
 
-#include "catalogue/cloud.h"
+#include "cloud/cloud.h"
 #include "catalogue/document.h"
-#include "catalogue/file_buffer.h"
-#include "catalogue/json_io.h"
-#include "catalogue/utf8.h"
+#include "disk/file_buffer.h"
+#include "json/io.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue/cloud.h"
+#include "cloud/cloud.h"
 
 namespace brivatag {
 

@@ -14,8 +14,8 @@
 #include <memory>
 #include <new>
 
-#include "catalogue/cloud.h"
-#include "catalogue/json_io.h"
+#include "cloud/cloud.h"
+#include "json/io.h"
 
 namespace brivatag {
 
