@@ -10,10 +10,11 @@
 #include "app/check.h"
 #include "app/scan_detector.h"
 #include "catalogue/document.h"
-#include "json/io.h"
 #include "catalogue/seconds.h"
+#include "json/io.h"
+#include "panel/card_text.h"
+#include "panel/photo.h"
 #include "text/utf8.h"
-#include "panel/panel.h"
 
 namespace brivatag {
 

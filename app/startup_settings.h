@@ -5,13 +5,14 @@
 
 namespace brivatag {
 
-// s between two cloud refreshes; a build setting, which only the soak run's build changes
-#ifndef BRIVATAG_SYNC_SEG
-#define BRIVATAG_SYNC_SEG 180
-#endif
-inline constexpr int SYNC_SEG = BRIVATAG_SYNC_SEG;
+// s between two cloud refreshes
+inline constexpr int SYNC_SEG = 180;
 
-struct ModuleValues {
+// The environment variable that shortens the sync period, for the tests that replace the
+// catalogue many times in a few minutes; the program as shipped never sets it.
+inline constexpr const char* SYNC_SECONDS_VARIABLE = "BRIVATAG_SYNC_SECONDS";
+
+struct StartupSettings {
     // The resource folder, what ships with the program: the executable's folder, which holds the
     // brand fonts in fonts/.
     std::string FONT_BASE;
@@ -23,9 +24,16 @@ struct ModuleValues {
     std::string LOCK_FILE;  // held by the one process that runs on this data folder
     std::string CONFIG_BASE;
     std::string CONFIG_URL;
+    int sync_seconds = SYNC_SEG;  // between two syncs
 };
 
 // `exe_dir`: the folder that holds the executable. `ba_home`: the BA_HOME variable or null.
-ModuleValues resolve_module_values(const std::string& exe_dir, const char* ba_home);
+// `sync_seconds`: the SYNC_SECONDS_VARIABLE's text or null.
+StartupSettings resolve_startup_settings(const std::string& exe_dir, const char* ba_home,
+                                         const char* sync_seconds = nullptr);
+
+// The sync period a SYNC_SECONDS_VARIABLE text asks for: a whole number of seconds from 2 (a
+// sync sleeps 1 s before it gives memory back) to SYNC_SEG; SYNC_SEG for null or anything else.
+int sync_seconds_of(const char* text);
 
 }  // namespace brivatag

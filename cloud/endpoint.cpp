@@ -3,11 +3,11 @@
 #include <QUtf8StringView>
 #include <filesystem>
 
-#include "cloud/cloud.h"
 #include "catalogue/document.h"
-#include "disk/file_buffer.h"
+#include "cloud/endpoint.h"
+#include "disk/path.h"
+#include "disk/read_capped.h"
 #include "json/io.h"
-#include "text/utf8.h"
 
 namespace brivatag {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cloud/cloud.h"
+#include "disk/atomic_write.h"
 
 namespace brivatag {
 

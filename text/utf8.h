@@ -1,10 +1,8 @@
 #pragma once
-// UTF-8 decoding and encoding, one code point at a time, and paths held as UTF-8 text: the one
-// place the catalogue, the reader, the writer, the scan detector, the start-up and the panel take
-// them from.
+// UTF-8 decoding and encoding, one code point at a time: the one place every folder takes them
+// from.
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 
 namespace brivatag {
@@ -15,13 +13,5 @@ std::size_t decode_utf8_sequence(const unsigned char* p, const unsigned char* en
 
 // Appends `cp` in UTF-8. A lone surrogate keeps the 3-byte form, so that a writer can refuse it.
 void append_utf8(char32_t cp, std::string& s);
-
-// A path from its UTF-8 text, on every system (a plain std::string is the ANSI code page on
-// Windows).
-std::filesystem::path path_from_utf8(const std::string& utf8);
-
-// `folder` and `name` joined by the system's separator, as plain text so that UTF-8 stays intact;
-// no separator is added after one already there, nor to an empty folder.
-std::string join_path(const std::string& folder, const std::string& name);
 
 }  // namespace brivatag

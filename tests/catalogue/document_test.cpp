@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "catalogue/document.h"
+#include "disk/path.h"
 #include "json/io.h"
-#include "text/utf8.h"
 
 namespace brivatag {
 namespace {

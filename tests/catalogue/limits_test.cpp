@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "catalogue/document.h"
-#include "disk/file_buffer.h"
+#include "disk/read_capped.h"
 #include "json/io.h"
 #include "tests/support/failing_new.h"
 

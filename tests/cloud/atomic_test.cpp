@@ -9,7 +9,8 @@
 #include <random>
 #include <thread>
 
-#include "cloud/cloud.h"
+#include "cloud/fetch.h"
+#include "disk/atomic_write.h"
 #include "json/io.h"
 #include "tests/cloud/cloud_support.h"
 

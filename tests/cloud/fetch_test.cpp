@@ -10,8 +10,9 @@
 #include <functional>
 #include <thread>
 
-#include "cloud/cloud.h"
 #include "catalogue/document.h"
+#include "cloud/endpoint.h"
+#include "cloud/fetch.h"
 #include "json/io.h"
 #include "tests/cloud/cloud_support.h"
 #include "tests/support/failing_new.h"

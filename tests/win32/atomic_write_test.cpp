@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cloud/cloud.h"
+#include "disk/atomic_write.h"
 #include "platform/win32/win32_internal.h"
 
 namespace brivatag {
