@@ -57,13 +57,17 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
                                    std::to_string(pos.pid()), "--class", "xterm"}));
         pos_window = pos_window.substr(0, pos_window.find('\n'));
         ASSERT_FALSE(pos_window.empty());
-        // Asked again until it holds: the xterm may not be mapped or managed yet.
-        ASSERT_TRUE(wait_until(
+        ASSERT_TRUE(give_focus(pos_window));
+    }
+
+    // Asked again until it holds: the window may not be mapped or managed yet.
+    bool give_focus(const std::string& window) {
+        return wait_until(
             [&] {
-                x->run({"xdotool", GetParam() ? "windowactivate" : "windowfocus", pos_window});
-                return wait_until([&] { return focused() == pos_window; }, 500ms);
+                x->run({"xdotool", GetParam() ? "windowactivate" : "windowfocus", window});
+                return wait_until([&] { return focused() == window; }, 500ms);
             },
-            20s));
+            20s);
     }
 
     std::string focused() {
@@ -211,14 +215,18 @@ class EndToEndAddButton : public EndToEnd {
     // button at rest.
     void start_all(bool diag = false, const std::string& companion = kCompanion) {
         write_list(diag, 30, companion);
-        other = x->spawn({"xterm", "-geometry", "70x64+1480+120", "-e", "sh", "-c",
-                          "cat > '" + (dir / "other.txt").string() + "'"});
+        other = x->spawn({"xterm", "-T", "brivatag-other", "-geometry", "70x64+1480+120", "-e",
+                          "sh", "-c", "cat > '" + (dir / "other.txt").string() + "'"});
         ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "other.txt"); }, 20s));
-        other_window = chomp(x->run({"xdotool", "search", "--sync", "--pid",
-                                     std::to_string(other.pid()), "--class", "xterm"}));
+        // Mapped before the POS comes: a window manager hands a new window the focus.
+        other_window = chomp(
+            x->run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^brivatag-other$"}));
         other_window = other_window.substr(0, other_window.find('\n'));
         ASSERT_NO_FATAL_FAILURE(start_pos());
+        ASSERT_NE(pos_window, other_window);
+        ASSERT_TRUE(other.running());
         ASSERT_NO_FATAL_FAILURE(start_app());
+        ASSERT_TRUE(give_focus(pos_window));
         ASSERT_NO_FATAL_FAILURE(scan_until_shown());
         ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
         if (diag) {
@@ -267,12 +275,7 @@ TEST_P(EndToEndAddButton, WithThePosClosedNothingIsTypedAnywhere) {
     ASSERT_NO_FATAL_FAILURE(start_all());
     pos.stop();
     // The terminal under the panel is what has the focus now.
-    ASSERT_TRUE(wait_until(
-        [&] {
-            x->run({"xdotool", GetParam() ? "windowactivate" : "windowfocus", other_window});
-            return wait_until([&] { return focused() == other_window; }, 500ms);
-        },
-        20s));
+    ASSERT_TRUE(give_focus(other_window));
     point_at_button();
     x->run({"xdotool", "click", "1"});
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
