@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/module_values.h"
-#include "catalogue/json.h"
+#include "app/startup_settings.h"
+#include "json/json.h"
 
 namespace brivatag {
 
@@ -25,7 +25,7 @@ struct CheckFacts {
 };
 
 // Prints the report to `out` and returns one of the exit codes above.
-int run_check(const ModuleValues& values, CheckFacts facts, std::ostream& out);
+int run_check(const StartupSettings& values, CheckFacts facts, std::ostream& out);
 
 // The problems a person would want to fix in one configuration document, one line each,
 // starting with `label` (the file it came from). Photos are looked for in fotos/ of `base_dir`.

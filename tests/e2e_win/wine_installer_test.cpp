@@ -66,8 +66,8 @@ class WineInstaller : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
         ASSERT_TRUE(fs::exists(kSetup)) << kSetup << ": scripts/build-windows.sh makes it";
-        dir = fs::temp_directory_path() /
-              ("brivatag-wine-setup-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        dir = fs::temp_directory_path() / ("brivatag-wine-setup-" + std::to_string(::getpid()) +
+                                           "-" + std::to_string(counter++));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -118,7 +118,7 @@ class WineInstaller : public ::testing::Test {
         std::vector<pid_t> out;
         const std::string exe = lower(win(folder) + "\\brivatag.exe");
         for (const pid_t pid : g_wine->processes("brivatag.exe")) {
-            std::string argv0 = read_file("/proc/" + std::to_string(pid) + "/cmdline");
+            std::string argv0 = read_file(fs::path("/proc") / std::to_string(pid) / "cmdline");
             argv0 = argv0.substr(0, argv0.find('\0'));
             if (lower(argv0) == exe) out.push_back(pid);
         }
@@ -171,7 +171,7 @@ class WineInstaller : public ::testing::Test {
 
     fs::path dir;
     std::map<std::string, std::string> windows_paths;
-    static inline int n = 0;
+    static inline int counter = 0;
 };
 
 // Another program's folder, as a store's POS keeps it, and variants of what may sit beside it.
@@ -323,7 +323,9 @@ TEST_F(WineInstaller, TheServiceAddressGoesIntoTheDataFolderTheProgramUses) {
         EXPECT_EQ(code, kInstalled) << said;
         const fs::path data = c.home == Home::None ? program : home;
         EXPECT_EQ(read_file(data / "config_url.txt"), url + "\r\n");
-        if (c.home != Home::None) EXPECT_FALSE(fs::exists(program / "config_url.txt"));
+        if (c.home != Home::None) {
+            EXPECT_FALSE(fs::exists(program / "config_url.txt"));
+        }
         EXPECT_FALSE(fs::exists(data / "config_url.txt.new"));
         uninstall(program);
         EXPECT_EQ(read_file(data / "config_url.txt"), url + "\r\n") << "the store's file stays";
