@@ -29,7 +29,7 @@ std::optional<Json> _ler_local(const std::string& caminho, std::string* error = 
 
 // What reading a local file found.
 struct LocalRead {
-    enum class Failure { None, Missing, NotAFile, Unreadable, NotJson };
+    enum class Failure { None, Missing, NotAFile, Unreadable, NotUtf8, NotJson };
     Failure failure = Failure::None;
     std::string reason;        // why it failed; a JSON error gives its line and column
     bool skipped_bom = false;  // a leading byte-order mark was taken off

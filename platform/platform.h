@@ -83,6 +83,10 @@ enum class InstanceLock {
 // life of the process. The system lets go of it when the process ends, however it ends, so a lock
 // left by a killed process never blocks. Taking it twice in one process gives Taken.
 InstanceLock lock_instance(const std::string& path);
+
+// Whether another process holds the lock file at `path` now, for a report: the file is neither
+// made nor kept, and the lock is let go at once when it was free.
+bool instance_lock_taken(const std::string& path);
 // Memory: at start, keeps large blocks (a catalogue's download, its cache text) out of the
 // allocator's heaps; after each sync, hands what the process has freed back to the system, where
 // the allocator would keep it.

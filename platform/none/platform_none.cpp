@@ -35,6 +35,9 @@ void play_tone(int, int) {}
 InstanceLock lock_instance(const std::string&) {
     return InstanceLock::Unavailable;
 }
+bool instance_lock_taken(const std::string&) {
+    return false;
+}
 void set_up_memory() {}
 void release_free_memory() {}
 

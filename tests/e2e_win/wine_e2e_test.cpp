@@ -1,7 +1,8 @@
 // The Windows program as a store gets it, from dist/windows/, under wine on a private X server
 // with a window manager: a small Windows program of the tests is the POS and has the focus, and
-// xdotool is the scanner. Then the fetch over HTTPS through Windows' own TLS, and the installer.
-// scripts/run-windows-tests.sh builds the program, the installer and the POS, then runs this.
+// xdotool is the scanner. Then the fetch over HTTPS through Windows' own TLS (the installer has
+// wine_installer_test.cpp). scripts/run-windows-tests.sh builds the program and the POS, then
+// runs this.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -30,7 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 const fs::path kPos = test_pos();
 const fs::path kProgram = windows_dist() / "brivatag" / "brivatag.exe";
-const fs::path kSetup = windows_dist() / "brivatag-setup.exe";
 
 const std::string kCode = "7891234567895";  // catalogued, with a companion
 const std::string kCompanion = "789100";
@@ -424,102 +424,6 @@ TEST_F(WineProgram, HttpsIsAcceptedOnlyFromAServerThatTheSystemTrusts) {
         EXPECT_EQ(c.server->requests().size(), asked + (c.accepted ? 1 : 0));
     }
     EXPECT_TRUE(g_wine->restart_server());
-}
-
-// The installer, as the store's IT uses it on many checkouts: silently with the service's
-// address, again over the running program, then the uninstaller.
-class WineInstaller : public WineProgram {
-  protected:
-    std::string reg_query(const std::string& key, const std::string& value, int* code) {
-        return g_wine->run({"reg", "query", key, "/v", value}, code);
-    }
-    int run_to_end(const std::vector<std::string>& argv) {
-        ChildProcess p = g_wine->start(argv);
-        const int st = p.wait_exit(180s);
-        return st >= 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    bool running_once_anew(pid_t& pid) {
-        const auto p = g_wine->processes("brivatag.exe");
-        if (p.size() != 1 || p[0] == pid) return false;
-        pid = p[0];
-        return true;
-    }
-};
-
-const std::string kRunKey = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Run)";
-const std::string kUninstallKey =
-    R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brivatag)";
-
-TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstallsKeepingData) {
-    ASSERT_TRUE(fs::exists(kSetup)) << kSetup << ": scripts/build-windows.sh makes it";
-    ConfigServer server;
-    ASSERT_TRUE(server.ok());
-    Route r;
-    r.body = kServed;
-    server.set_routes({{"", r}});
-    auto requests = [&] {
-        size_t n = 0;
-        for (const auto& p : server.requests()) n += p.path == "/api/config";
-        return n;
-    };
-    const fs::path home = g_wine->local_app_data() / "Programs" / "Brivatag";
-    ASSERT_FALSE(home.empty());
-
-    // Silent install with the service's address; the program starts at once from its folder,
-    // which is also its data folder: it reads config_url.txt there and writes its cache there.
-    const std::string url = server.base() + "/";
-    ASSERT_EQ(run_to_end({kSetup.string(), "/S", "/CONFIGURL=" + url}), 0);
-    for (const char* f : {"brivatag.exe", "Qt6Core.dll", "Qt6Widgets.dll", "Qt6Network.dll",
-                          "platforms/qwindows.dll", "tls/qschannelbackend.dll",
-                          "fonts/BrivaTagBlack.ttf", "licenses/README.txt", "uninstall.exe"})
-        EXPECT_TRUE(fs::exists(home / f)) << f;
-    EXPECT_EQ(chomp(read_file(home / "config_url.txt")), url);
-    int code = -1;
-    EXPECT_NE(reg_query(kRunKey, "Brivatag", &code).find(R"(Programs\Brivatag\brivatag.exe)"),
-              std::string::npos);
-    EXPECT_EQ(code, 0);
-    EXPECT_NE(reg_query(kUninstallKey, "UninstallString", &code).find("uninstall.exe"),
-              std::string::npos);
-    EXPECT_EQ(code, 0);
-    pid_t pid = 0;
-    ASSERT_TRUE(wait_until([&] { return running_once_anew(pid); }, 60s));
-    ASSERT_TRUE(wait_until([&] { return requests() == 1; }, 60s));
-    ASSERT_TRUE(wait_until([&] { return fs::exists(home / "config_cache.json"); }, 30s));
-    EXPECT_EQ(read_file(home / "config_cache.json"), kServed);
-
-    // The store's own files, as IT places them.
-    const std::string lista = list_json(false, 5);
-    write_file(home / "lista.json", lista);
-    fs::create_directories(home / "fotos");
-    write_file(home / "fotos" / "cafe.png", "not really a photo");
-    auto store_files_kept = [&] {
-        EXPECT_EQ(read_file(home / "lista.json"), lista);
-        EXPECT_EQ(read_file(home / "fotos" / "cafe.png"), "not really a photo");
-        EXPECT_EQ(chomp(read_file(home / "config_url.txt")), url);
-        EXPECT_EQ(read_file(home / "config_cache.json"), kServed);
-    };
-
-    // Again, over the running program: it is ended, replaced and started anew.
-    ASSERT_EQ(run_to_end({kSetup.string(), "/S"}), 0);
-    EXPECT_TRUE(wait_until([&] { return running_once_anew(pid); }, 60s));
-    EXPECT_TRUE(wait_until([&] { return requests() == 2; }, 60s));
-    store_files_kept();
-
-    // The uninstaller runs on from a copy of itself, so its end is awaited by its effects.
-    ASSERT_EQ(run_to_end({(home / "uninstall.exe").string(), "/S"}), 0);
-    ASSERT_TRUE(wait_until(
-        [&] {
-            return !fs::exists(home / "uninstall.exe") && g_wine->processes("brivatag.exe").empty();
-        },
-        60s));
-    for (const char* f :
-         {"brivatag.exe", "Qt6Core.dll", "platforms", "tls", "fonts", "licenses", "brivatag.lock"})
-        EXPECT_FALSE(fs::exists(home / f)) << f;
-    reg_query(kRunKey, "Brivatag", &code);
-    EXPECT_NE(code, 0) << "the logon value is gone";
-    reg_query(kUninstallKey, "DisplayName", &code);
-    EXPECT_NE(code, 0) << "the entry in the list of installed apps is gone";
-    store_files_kept();
 }
 
 }  // namespace
