@@ -29,6 +29,10 @@ void play_tone(int, int) {}
 InstanceLock lock_instance(const std::string&) {
     return InstanceLock::Unavailable;
 }
+void use_parent_console() {}
+bool graphical_session_missing() {
+    return false;
+}
 void set_up_memory() {}
 void release_free_memory() {}
 
