@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -129,7 +130,7 @@ class WindowsProgram : public ::testing::Test {
         return st >= 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
 
-    // The panel once it is at rest at `rest_x` (any place when -1) and painted.
+    // The panel once it has slid in whole and stopped (at `rest_x`, unless that is -1).
     WindowGeometry panel_at_rest(int rest_x = -1) {
         std::string id;
         if (!wait_until(
@@ -147,7 +148,8 @@ class WindowsProgram : public ::testing::Test {
                 const WindowGeometry before = window_geometry(x(), id);
                 std::this_thread::sleep_for(300ms);
                 g = window_geometry(x(), id);
-                return g.x == before.x && g.w > 0 && (rest_x < 0 || std::abs(g.x - rest_x) <= 1);
+                const bool on_screen = g.w > 0 && g.x + g.w <= 1920;
+                return on_screen && g.x == before.x && (rest_x < 0 || std::abs(g.x - rest_x) <= 1);
             },
             10s);
         return g;
@@ -395,11 +397,14 @@ TEST_F(WindowsProgram, AToolkitThatCannotStartSaysWhatFailed) {
     fs::remove_all(folder / "platforms");
     ASSERT_NO_FATAL_FAILURE(start(folder / "brivatag.exe", {}));
     EXPECT_EQ(exit_code(), 1);
-    const std::string err = read_file(dir / "stderr.txt");
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(err.rfind("brivatag: ", 0), 0u) << err;
-    EXPECT_NE(err.find("platform plugin"), std::string::npos) << err;
-    EXPECT_EQ(err.find("DISPLAY"), std::string::npos) << err;
+    // Wine's own launcher may add lines of its own; the program's is the one that starts so.
+    std::vector<std::string> ours;
+    std::istringstream in(read_file(dir / "stderr.txt"));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("brivatag: ", 0) == 0) ours.push_back(line);
+    ASSERT_EQ(ours.size(), 1u) << read_file(dir / "stderr.txt");
+    EXPECT_NE(ours[0].find("platform plugin"), std::string::npos) << ours[0];
+    EXPECT_EQ(ours[0].find("DISPLAY"), std::string::npos) << ours[0];
 }
 
 // The installer for a user whose name, and so profile folder, holds an accent: a wine prefix of
