@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/check.h"
-#include "panel/panel.h"
+#include "panel/geometry.h"
 #include "tests/cloud/cloud_support.h"
 #include "tests/e2e_win/wine_session.h"
 #include "tests/support/files.h"
