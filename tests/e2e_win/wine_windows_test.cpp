@@ -435,7 +435,9 @@ TEST(WineAccentedUser, InstallsRunsAndUninstallsUnderTheirProfile) {
         for (std::string line; std::getline(in, line);)
             if (line.rfind("icon=", 0) == 0) icons.insert(chomp(line.substr(5)));
         EXPECT_EQ(icons, program.icons) << "the uninstaller shows the program's icon";
-        if (signing_tested()) EXPECT_EQ(signature_problem(home / "uninstall.exe"), "");
+        if (signing_tested()) {
+            EXPECT_EQ(signature_problem(home / "uninstall.exe"), "");
+        }
 
         ChildProcess uninstall = user.start({(home / "uninstall.exe").string(), "/S"});
         uninstall.wait_exit(180s);
