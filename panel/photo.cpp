@@ -177,13 +177,15 @@ QImage subsample(const QImage& img, int f) {
     return out;
 }
 
-QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H) {
-    const int tw = std::max(W - 46, 1);
-    const int th = std::max(static_cast<int>(H * 0.34), 1);
+QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H, double ratio) {
+    ratio = std::max(ratio, 1.0);
+    const int tw = std::max(static_cast<int>((W - 46) * ratio), 1);
+    const int th = std::max(static_cast<int>(static_cast<int>(H * 0.34) * ratio), 1);
     // Whatever happens to the photo, out of memory included, the card goes on without it.
     try {
         QImage img = embedded_at(prod, tw, th, nullptr);
         if (img.isNull()) img = file_at(prod, base_dir, tw, th, nullptr);
+        img.setDevicePixelRatio(ratio);
         return img;
     } catch (...) {
         return {};
@@ -191,7 +193,9 @@ QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H
 }
 
 QImage Panel::_carregar_foto(const Produto& prod) const {
-    return load_photo(prod, ctx_.base_dir, geometry_.W, geometry_.H);
+    // The panel's screen, scaled or not, decides how many pixels the photo needs.
+    const double ratio = root_ ? root_->devicePixelRatioF() : 1.0;
+    return load_photo(prod, ctx_.base_dir, geometry_.W, geometry_.H, ratio);
 }
 
 }  // namespace brivatag

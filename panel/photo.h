@@ -9,8 +9,11 @@
 namespace brivatag {
 
 // The photo of `prod` scaled to fit a panel of `W` x `H`, or a null image: the embedded photo
-// (`foto_data`), else the file `foto` in fotos/ of `base_dir`.
-QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H);
+// (`foto_data`), else the file `foto` in fotos/ of `base_dir`. `ratio` is the screen's device
+// pixels per panel pixel (1.5 at 150 %): the photo keeps that many more pixels and carries the
+// ratio, so that it is drawn pixel for pixel instead of stretched.
+QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H,
+                  double ratio = 1.0);
 // Why one of those gave no image.
 enum class PhotoProblem {
     None,            // it gave one

@@ -93,6 +93,18 @@ bool instance_lock_taken(const std::string& path);
 void set_up_memory();
 void release_free_memory();
 
+// For a program without a console of its own (on Windows): sends its standard output and error
+// to the console of the command line it was started from, each one that is not already
+// redirected to a file or a pipe, with that console taking the text as UTF-8 until the process
+// ends. Does nothing where there is no such console, and on systems where the output always
+// reaches the terminal. Call it once, from the main thread, before anything is written.
+void use_parent_console();
+
+// Whether the process was started outside any graphical session (X11: no DISPLAY), so that the
+// toolkit cannot open a window: a person must start it from the session. False where a session
+// always exists for a program that runs (Windows).
+bool graphical_session_missing();
+
 // Monotonic seconds: the clock of the scan detector and of the injection guard.
 double monotonic_seconds();
 

@@ -25,6 +25,18 @@ SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
 
+; The program's own icon (drawn by the build) for the installer and the uninstaller.
+!ifdef ICON
+    Icon "${ICON}"
+    UninstallIcon "${ICON}"
+!endif
+; With a code-signing certificate (scripts/sign-windows.sh): the uninstaller is signed as soon as
+; it is made, before it goes into the installer, and the installer once it is written.
+!ifdef SIGN
+    !uninstfinalize 'bash "${SIGN}" "%1"' = 0
+    !finalize 'bash "${SIGN}" "%1"' = 0
+!endif
+
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
 

@@ -242,6 +242,10 @@ int tones() {
 }  // namespace fake_platform
 
 // Memory is the test process's own business.
+void use_parent_console() {}
+bool graphical_session_missing() {
+    return false;
+}
 void set_up_memory() {}
 void release_free_memory() {}
 

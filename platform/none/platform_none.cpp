@@ -38,6 +38,10 @@ InstanceLock lock_instance(const std::string&) {
 bool instance_lock_taken(const std::string&) {
     return false;
 }
+void use_parent_console() {}
+bool graphical_session_missing() {
+    return false;
+}
 void set_up_memory() {}
 void release_free_memory() {}
 

@@ -331,6 +331,42 @@ TEST_P(EndToEndDemo, DemoShowsTheFirstEntryAndEndsAfterTheDisplayTime) {
     EXPECT_LE(took, 15000ms);
 }
 
+// The toolkit would take options of its own from the program's command line: mirror the card,
+// restyle it. The program gives it none, so the card looks the same whatever follows --demo.
+TEST_P(EndToEndDemo, TheToolkitsOwnOptionsChangeNothing) {
+    write_list(false, 4);
+    const fs::path qss = dir / "green.qss";
+    write_file(qss, "* { background: #00ff00; color: #00ff00; }\n");
+    struct Row {
+        const char* what;
+        std::vector<std::string> options;
+    };
+    const std::vector<Row> rows = {
+        {"no option", {}},
+        {"right to left", {"-reverse"}},
+        {"a style sheet", {"-stylesheet", qss.string()}},
+        {"a style sheet in one word", {"-stylesheet=" + qss.string()}},
+    };
+    std::vector<unsigned long> plain;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<std::string> argv{"--demo"};
+        argv.insert(argv.end(), r.options.begin(), r.options.end());
+        ASSERT_NO_FATAL_FAILURE(start_app(argv));
+        ASSERT_TRUE(wait_until([&] { return panel_visible(); }, 15s));
+        panel_window = visible_panel();
+        ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
+        const auto card = still_card(*x, (dir / "shot.ppm").string(), panel_geometry(), 1.0);
+        ASSERT_FALSE(card.empty()) << "the card never held still";
+        const int status = app.wait_exit(30s);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (plain.empty())
+            plain = card;
+        else
+            EXPECT_TRUE(card == plain) << "the card looks different";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndDemo, ::testing::Values(false));
 
 // One X screen 3840 wide shown on two monitors, the primary one on the right: the panel goes to
