@@ -22,7 +22,7 @@ void worker(WindowHandle hwnd, const std::string& cod, std::atomic<double>& inje
             ops.sleep_for(FOCUS_PAUSE);  // lets the window manager hand over the focus
         }
         // Enter only after the whole code went out: a half-typed code must not be booked.
-        if (ops.type(cod)) ops.key("enter");
+        if (ops.type(cod)) ops.enter();
     } catch (...) {
     }
     inject_until.store(ops.now_seconds() + GUARD_END);

@@ -16,7 +16,7 @@ struct InjectionOps {
     std::function<void(WindowHandle)> focus = _focar_janela;
     std::function<void(double)> sleep_for;  // seconds; the default sleeps the thread
     std::function<bool(std::string_view)> type = type_text;
-    std::function<bool(std::string_view)> key = press_key;
+    std::function<bool()> enter = press_enter;
     std::function<double()> now_seconds = monotonic_seconds;
 };
 

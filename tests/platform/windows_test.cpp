@@ -42,7 +42,7 @@ TEST(Platform, WithoutADisplayNothingWorksAndNothingBreaks) {
     EXPECT_EQ(foreground_window(), 0u);
     _focar_janela(12345);
     EXPECT_FALSE(type_text("123"));
-    EXPECT_FALSE(press_key("enter"));
+    EXPECT_FALSE(press_enter());
     if (before) setenv("DISPLAY", kept.c_str(), 1);
 }
 
@@ -118,7 +118,7 @@ TEST_P(FocusAndType, TheLineReachesTheFocusedWindowAndTheKeymapIsRestored) {
     _focar_janela(wb);
     EXPECT_TRUE(wait_until([&] { return foreground_window() == wb; }, 5s));
     ASSERT_TRUE(type_text("Ab9ç-x y."));
-    ASSERT_TRUE(press_key("enter"));
+    ASSERT_TRUE(press_enter());
 
     const std::string row = "Ab9ç-x y.\n";
     EXPECT_TRUE(wait_until([&] { return read(dir / "b.txt") == row; }, 10s));
@@ -134,7 +134,6 @@ TEST(Synthesiser, RefusesWhatItCannotType) {
     XSession x(false);
     ASSERT_TRUE(x.ok());
     EXPECT_FALSE(type_text("ab\xC3"));
-    EXPECT_FALSE(press_key("no-such-key"));
 }
 
 }  // namespace

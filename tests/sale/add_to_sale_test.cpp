@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/scan_detector.h"
+#include "tests/support/key_events.h"
 
 namespace brivatag {
 namespace {
@@ -36,8 +37,8 @@ struct FakeSystem {
             calls.push_back("type " + std::string(t));
             return true;
         };
-        o.key = [this](std::string_view k) {
-            calls.push_back("key " + std::string(k));
+        o.enter = [this] {
+            calls.push_back("key enter");
             return true;
         };
         o.now_seconds = [this] { return now; };
@@ -75,8 +76,8 @@ TEST(AddToSaleWorker, Timelines) {
 // Whether a six-character burst with Enter at time t becomes a code.
 bool heard_at(ScanDetector& det, double& now, double t) {
     now = t;
-    for (char c : std::string("555555")) det.on_key({"down", std::string_view(&c, 1)});
-    det.on_key({"down", "enter"});
+    for (char c : std::string("555555")) det.on_key(keys::press(std::string_view(&c, 1)));
+    det.on_key(keys::enter());
     std::string code;
     bool got = false;
     while (det.next_code(code)) got = true;
