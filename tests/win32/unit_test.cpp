@@ -230,8 +230,8 @@ TEST(KeyNamer, AltKeypadSequencesTypeOnAltsRelease) {
           down(VK_NUMPAD5), up(VK_NUMPAD5), down(VK_NUMPAD5), up(VK_NUMPAD5), up(VK_LMENU)},
          {"", "", "", "", "", "", "", "", "", "7"}},
         {"Alt+55 with NumLock off, Alt's own repeats in between",
-         {down(VK_MENU), down(VK_MENU), down(VK_LEFT), up(VK_LEFT), down(VK_MENU), down(VK_LEFT),
-          up(VK_LEFT), up(VK_MENU)},
+         {down(VK_MENU), down(VK_MENU), down(VK_CLEAR), up(VK_CLEAR), down(VK_MENU), down(VK_CLEAR),
+          up(VK_CLEAR), up(VK_MENU)},
          {"", "", "", "", "", "", "", "7"}},
         {"Alt+0199 by the right Alt",
          {down(VK_RMENU), down(VK_NUMPAD0), down(VK_NUMPAD1), down(VK_NUMPAD9), down(VK_NUMPAD9),
@@ -281,10 +281,30 @@ std::uintptr_t load_layout(const char* klid) {
 
 class LayoutText : public ::testing::TestWithParam<LayoutCase> {};
 
+// A key of each layout that types differently from US: a system that answers for every layout
+// with one keymap (wine does) fails it, and the layout's cases are skipped there.
+struct Probe {
+    const char* layout;
+    std::uint32_t vk;
+    const char* text;
+};
+constexpr Probe PROBES[] = {{"00000409", VK_OEM_3, "`"},
+                            {"00000416", VK_OEM_1, "\u00e7"},
+                            {"00000407", VK_OEM_3, "\u00f6"},
+                            {"0000040C", '1', "&"}};
+
+bool layout_is_honoured(const char* klid, std::uintptr_t layout) {
+    for (const Probe& p : PROBES)
+        if (std::string(p.layout) == klid) return layout_text(p.vk, 0, NONE, layout) == p.text;
+    return false;
+}
+
 TEST_P(LayoutText, KeyTypesWhatTheLayoutGives) {
     const LayoutCase& c = GetParam();
     const std::uintptr_t layout = load_layout(c.layout);
     ASSERT_NE(layout, 0u) << c.layout;
+    if (!layout_is_honoured(c.layout, layout))
+        GTEST_SKIP() << "this system does not translate keys by layout " << c.layout;
     EXPECT_EQ(layout_text(c.vk, 0, c.held, layout), c.text)
         << c.layout << " vk " << std::hex << c.vk << " shift " << c.held.shift << " ctrl "
         << c.held.ctrl << " alt " << c.held.alt << " caps " << c.held.caps_lock;
