@@ -3,11 +3,11 @@
 #include <QUtf8StringView>
 #include <filesystem>
 
-#include "catalogue/cloud.h"
 #include "catalogue/document.h"
-#include "catalogue/file_buffer.h"
-#include "catalogue/json_io.h"
-#include "catalogue/utf8.h"
+#include "cloud/endpoint.h"
+#include "disk/path.h"
+#include "disk/read_capped.h"
+#include "json/io.h"
 
 namespace brivatag {
 

@@ -2,9 +2,6 @@
 // A file's bytes, not zeroed first, in a block that can grow and give back what was read.
 
 #include <cstddef>
-#include <filesystem>
-#include <optional>
-#include <string>
 
 namespace brivatag {
 
@@ -31,12 +28,5 @@ class FileBuffer {
     bool mapped_ = false;
     std::size_t released_ = 0;
 };
-
-// Reads the regular file at `p` into `into`, never more than `cap` bytes, and gives the count.
-// Nothing, with a short reason in `error`, when the file is missing, not a regular file, cannot be
-// opened, fails to read or holds more than `cap` bytes (also when it grows past `cap` while being
-// read). Running out of memory leaves as std::bad_alloc.
-std::optional<std::size_t> read_capped(const std::filesystem::path& p, FileBuffer& into,
-                                       std::size_t cap, std::string* error);
 
 }  // namespace brivatag

@@ -1,6 +1,6 @@
 // The JSON value: construction, access and equality.
 
-#include "catalogue/json.h"
+#include "json/json.h"
 
 #include <charconv>
 #include <cmath>

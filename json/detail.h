@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/json.h"
+#include "json/json.h"
 
 namespace brivatag::detail {
 

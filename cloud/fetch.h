@@ -1,32 +1,14 @@
 #pragma once
-// The configuration service: where it is, the fetch, and the atomic write of the cache.
+// Fetching the configuration document from the service, and caching it.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 
 #include "catalogue/document.h"
-#include "catalogue/json.h"
+#include "json/json.h"
 
 namespace brivatag {
-
-// Built-in base address of the configuration service (a build setting).
-extern const char* const DEFAULT_CONFIG_BASE;
-
-// CONFIG_BASE from `config_url.txt` in the data folder, else the built-in base; no trailing "/".
-std::string resolve_config_base(const std::string& base_dir);
-
-// The same, with where it came from.
-struct ConfigBaseSource {
-    std::string base;
-    bool from_file = false;   // config_url.txt gave it
-    bool had_bom = false;     // config_url.txt began with a byte-order mark, skipped
-    std::string file_unused;  // why config_url.txt gave nothing: missing, a folder, ...
-};
-ConfigBaseSource explain_config_base(const std::string& base_dir);
-
-// CONFIG_URL: the base followed by "/api/config".
-std::string config_url_for(const std::string& config_base);
 
 // The bounds of one fetch.
 struct FetchLimits {
@@ -59,9 +41,5 @@ std::optional<Json> _buscar_nuvem(const std::string& config_url, const std::stri
 // `_buscar_nuvem` with bounds of the caller's choosing.
 std::optional<Json> fetch_and_cache(const std::string& config_url, const std::string& cache_file,
                                     const FetchLimits& limits, std::string* error = nullptr);
-
-// Writes `texto` to `<caminho>.tmp`, flushes it to disk and renames it over `caminho`.
-bool _gravar_atomico(const std::string& caminho, const std::string& texto,
-                     std::string* error = nullptr);
 
 }  // namespace brivatag

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "catalogue/cloud.h"
-#include "catalogue/utf8.h"
+#include "disk/atomic_write.h"
+#include "disk/path.h"
 
 namespace brivatag {
 

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "catalogue/json_detail.h"
-#include "catalogue/json_io.h"
-#include "catalogue/utf8.h"
+#include "json/detail.h"
+#include "json/io.h"
+#include "text/utf8.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "catalogue/json_detail.h"
-#include "catalogue/json_io.h"
-#include "catalogue/utf8.h"
+#include "json/detail.h"
+#include "json/io.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 

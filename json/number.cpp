@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "catalogue/json_detail.h"
+#include "json/detail.h"
 
 namespace brivatag::detail {
 

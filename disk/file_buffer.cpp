@@ -1,6 +1,6 @@
 // The file buffer on systems without our own mappings: a plain heap block.
 
-#include "catalogue/file_buffer.h"
+#include "disk/file_buffer.h"
 
 #include <algorithm>
 #include <cstring>

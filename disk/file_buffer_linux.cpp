@@ -1,7 +1,7 @@
 // The file buffer on Linux. A large file gets a mapping of its own with transparent huge pages
 // asked for: loading a big document otherwise spends more time in page faults than in parsing.
 
-#include "catalogue/file_buffer.h"
+#include "disk/file_buffer.h"
 
 #include <sys/mman.h>
 

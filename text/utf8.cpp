@@ -1,6 +1,6 @@
-// UTF-8 decoding and encoding, one code point at a time, and paths held as UTF-8 text.
+// UTF-8 decoding and encoding, one code point at a time.
 
-#include "catalogue/utf8.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 
@@ -50,17 +50,6 @@ void append_utf8(char32_t cp, std::string& s) {
         s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         s += static_cast<char>(0x80 | (cp & 0x3F));
     }
-}
-
-std::filesystem::path path_from_utf8(const std::string& utf8) {
-    return std::filesystem::path(
-        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
-std::string join_path(const std::string& folder, const std::string& name) {
-    const char sep = static_cast<char>(std::filesystem::path::preferred_separator);
-    if (folder.empty() || folder.back() == '/' || folder.back() == sep) return folder + name;
-    return folder + sep + name;
 }
 
 }  // namespace brivatag

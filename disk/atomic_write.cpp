@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue/cloud.h"
+#include "disk/atomic_write.h"
 
 namespace brivatag {
 
