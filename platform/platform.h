@@ -13,15 +13,22 @@ namespace brivatag {
 // A top-level window of another program (HWND on Windows, Window on X11); 0 means none.
 using WindowHandle = std::uintptr_t;
 
-// One key event as the hook delivers it. Both views are valid only during the callback.
-// kind: "down" for a press, "up" for a release.
-// name: "enter" for Enter and keypad Enter; the one character (UTF-8) that a letter or digit key
-// produces under the current layout, Shift and Caps Lock; any other key gets a longer name.
-// time: when the key was pressed, on the monotonic_seconds() clock, from the system's own stamp
-// on the event; 0 when the system gave none (then the time of the call is the best there is).
+// A key going down (each auto-repeat too) or coming up.
+enum class KeyAction : std::uint8_t { Press, Release };
+
+// One key event as the hook delivers it; `text` is valid only during the callback.
 struct KeyEvent {
-    std::string_view kind;
-    std::string_view name;
+    KeyAction action = KeyAction::Press;
+    // Enter or keypad Enter, on its press and on its release.
+    bool enter = false;
+    // What this event types into the focused window (UTF-8) under the layout and every modifier
+    // held (Shift, Caps Lock, Ctrl, Alt, AltGr): usually one character, of any kind. Empty for a
+    // key that types nothing (a modifier, a dead key, a function key, Enter, Tab, Backspace and
+    // the other control keys, a key under Ctrl) and for a release, with one exception: on Windows
+    // the release of Alt that ends an Alt+keypad sequence types the character it composed.
+    std::string_view text;
+    // When it happened, on the monotonic_seconds() clock, from the system's own stamp on the
+    // event; 0 when the system gave none (then the time of the call is the best there is).
     double time = 0.0;
 };
 
@@ -55,8 +62,9 @@ void refuse_focus(WindowHandle window);
 // failed (nothing more should be typed then).
 bool type_text(std::string_view text);
 
-// Presses and releases a named key ("enter").
-bool press_key(std::string_view name);
+// Presses and releases Enter in the window that has the keyboard focus; false when the
+// synthesiser failed.
+bool press_enter();
 
 // Whether a modifier key (Shift, Ctrl, Alt, AltGr, the Windows or Super key) is held down now,
 // on any keyboard. Caps Lock and Num Lock are not held keys. False when the system cannot be

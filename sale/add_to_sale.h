@@ -23,7 +23,7 @@ struct InjectionOps {
     std::function<bool()> modifier_held = brivatag::modifier_held;
     std::function<void(double)> sleep_for = sleep_seconds;
     std::function<bool(std::string_view)> type = type_text;
-    std::function<bool()> enter = [] { return press_key("enter"); };
+    std::function<bool()> enter = press_enter;
     std::function<double()> now_seconds = monotonic_seconds;
 };
 

@@ -42,7 +42,7 @@ std::atomic<double> g_now{1000.0};
 
 // The hook's callback is called outside the lock, so that it may call back into the platform.
 // A failure inside it is dropped, as the real hooks do.
-bool deliver(std::string_view kind, std::string_view name) {
+bool deliver(const KeyEvent& event) {
     KeyCallback hook;
     {
         std::lock_guard lock(recording().mu);
@@ -50,14 +50,19 @@ bool deliver(std::string_view kind, std::string_view name) {
     }
     if (!hook) return false;
     try {
-        hook(KeyEvent{kind, name});
+        hook(event);
     } catch (...) {
     }
     return true;
 }
 
-bool press_and_release(std::string_view name) {
-    return deliver("down", name) && deliver("up", name);
+// A key that types `text`; a release types nothing, as on the real systems.
+bool press_and_release(std::string_view text) {
+    return deliver({KeyAction::Press, false, text}) && deliver({KeyAction::Release, false, {}});
+}
+
+bool press_and_release_enter() {
+    return deliver({KeyAction::Press, true, {}}) && deliver({KeyAction::Release, true, {}});
 }
 
 }  // namespace
@@ -115,13 +120,12 @@ bool type_text(std::string_view text) {
     return true;
 }
 
-bool press_key(std::string_view name) {
-    if (name != "enter" && name != "return") return false;
+bool press_enter() {
     {
         std::lock_guard lock(recording().mu);
         recording().typed += '\n';
     }
-    press_and_release("enter");
+    press_and_release_enter();
     return true;
 }
 
@@ -216,7 +220,7 @@ void reset() {
 bool scan(std::string_view code) {
     for (char c : code)
         if (!press_and_release(std::string_view(&c, 1))) return false;
-    return press_and_release("enter");
+    return press_and_release_enter();
 }
 
 std::string typed() {

@@ -19,7 +19,7 @@ void refuse_focus(WindowHandle) {}
 bool type_text(std::string_view) {
     return false;
 }
-bool press_key(std::string_view) {
+bool press_enter() {
     return false;
 }
 bool modifier_held() {

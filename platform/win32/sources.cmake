@@ -13,6 +13,7 @@ target_sources(brivatag_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/synthesizer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tone.cpp
     # helpers of this system only
+    ${CMAKE_CURRENT_LIST_DIR}/alt_keypad.cpp
     ${CMAKE_CURRENT_LIST_DIR}/utf16.cpp)
 target_link_libraries(brivatag_platform PRIVATE user32 gdi32 kernel32)
 # windows.h without min/max macros and without the rarely used parts, wherever it is included.

@@ -1,4 +1,4 @@
-# X11: XInput2 raw events for the hook, XTest for the synthesiser, XKB for the key names; the
+# X11: XInput2 raw events for the hook, XTest for the synthesiser, XKB for what keys type; the
 # toolkit registers the private fonts. The imported target is global: the tests use Xlib too.
 # The service files share their names with their twins in ../win32/.
 find_package(PkgConfig REQUIRED)

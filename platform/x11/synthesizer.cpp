@@ -200,11 +200,8 @@ bool type_text(std::string_view text) {
     return type_targets(targets);
 }
 
-bool press_key(std::string_view name) {
-    KeySym ks = name == "enter" || name == "return" ? XK_Return
-                                                    : XStringToKeysym(std::string(name).c_str());
-    if (ks == NoSymbol) return false;
-    return type_targets({Target{ks, ks}});
+bool press_enter() {
+    return type_targets({Target{XK_Return, XK_Return}});
 }
 
 }  // namespace brivatag

@@ -139,6 +139,25 @@ class WineProgram : public ::testing::Test {
         x().run({"xdotool", "key", "Return"});
     }
 
+    // A scanner in Alt+keypad mode: for each character Alt held, its code on the keypad (with
+    // NumLock off, as Xvfb starts: the keypad's own Insert, End, arrows...), Alt released. The
+    // ANSI form (a leading 0) and the OEM form alternate.
+    void scan_alt_keypad(const std::string& code) {
+        static const char* const kKeypad[] = {"KP_Insert", "KP_End",   "KP_Down",  "KP_Next",
+                                              "KP_Left",   "KP_Begin", "KP_Right", "KP_Home",
+                                              "KP_Up",     "KP_Prior"};
+        std::vector<std::string> argv{"xdotool"};
+        for (std::size_t i = 0; i < code.size(); ++i) {
+            const std::string digits =
+                (i % 2 == 0 ? "0" : "") + std::to_string(static_cast<unsigned char>(code[i]));
+            argv.insert(argv.end(), {"keydown", "Alt_L", "key", "--delay", "4"});
+            for (char d : digits) argv.emplace_back(kKeypad[d - '0']);
+            argv.insert(argv.end(), {"keyup", "Alt_L"});
+        }
+        argv.insert(argv.end(), {"key", "Return"});
+        x().run(argv);
+    }
+
     // The hook is installed once the program has loaded its list and made its window: scan
     // until the card proves that it hears the keyboard. A scan under way while the hook came up
     // is heard in part: in diagnostic mode that shows the diagnostic card of a shorter code, which
@@ -360,6 +379,19 @@ TEST_F(WineAddButton, ALongCompanionCodeIsNeverTakenForAScan) {
     std::this_thread::sleep_for(1500ms);  // ticks in which a wrong card would appear
     EXPECT_FALSE(panel_visible()) << "the injected keys were taken for a scan";
     EXPECT_EQ(focused(), pos_window);
+}
+
+TEST_F(WineProgram, AnAltKeypadScanOfACataloguedCodeShowsItsCard) {
+    write_list(false, 1);
+    ASSERT_NO_FATAL_FAILURE(start_pos());
+    ASSERT_NO_FATAL_FAILURE(start_app());
+    ASSERT_NO_FATAL_FAILURE(scan_until_shown());  // the hook hears the keyboard from here on
+    ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 15s));
+    // Not a diagnostic card of "0055..." but the catalogued card, which alone shows outside
+    // diagnostic mode.
+    scan_alt_keypad(kCode);
+    EXPECT_TRUE(wait_until([&] { return panel_visible(); }, 10s))
+        << "no card for an Alt+keypad scan of " << kCode;
 }
 
 TEST_F(WineProgram, DemoShowsTheCardAndEndsByItself) {

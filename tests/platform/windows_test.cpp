@@ -46,7 +46,7 @@ TEST(Platform, WithoutADisplayNothingWorksAndNothingBreaks) {
     EXPECT_EQ(foreground_window(), 0u);
     _focar_janela(12345);
     EXPECT_FALSE(type_text("123"));
-    EXPECT_FALSE(press_key("enter"));
+    EXPECT_FALSE(press_enter());
     EXPECT_FALSE(window_has_focus(12345));
     EXPECT_FALSE(modifier_held());
     if (before) setenv("DISPLAY", kept.c_str(), 1);
@@ -124,7 +124,7 @@ TEST_P(FocusAndType, TheLineReachesTheFocusedWindowAndTheKeymapIsRestored) {
     _focar_janela(wb);
     EXPECT_TRUE(wait_until([&] { return foreground_window() == wb; }, 5s));
     ASSERT_TRUE(type_text("Ab9ç-x y."));
-    ASSERT_TRUE(press_key("enter"));
+    ASSERT_TRUE(press_enter());
 
     const std::string row = "Ab9ç-x y.\n";
     EXPECT_TRUE(wait_until([&] { return read(dir / "b.txt") == row; }, 10s));
@@ -206,10 +206,10 @@ TEST_P(TwoTerminals, CapsLockChangesNothingTyped) {
     // A first line shows the terminal is done starting: a borrowed key is mapped only for a
     // moment, which a terminal still busy starting up may miss.
     ASSERT_TRUE(type_text("1"));
-    ASSERT_TRUE(press_key("enter"));
+    ASSERT_TRUE(press_enter());
     ASSERT_TRUE(wait_until([&] { return got("brivatag-b") == "1\n"; }, 10s)) << got("brivatag-b");
     ASSERT_TRUE(type_text("éaB9ç"));
-    ASSERT_TRUE(press_key("enter"));
+    ASSERT_TRUE(press_enter());
     EXPECT_TRUE(wait_until([&] { return got("brivatag-b") == "1\néaB9ç\n"; }, 10s))
         << got("brivatag-b");
     EXPECT_TRUE(caps_lock_on());
@@ -242,7 +242,6 @@ TEST(Synthesiser, RefusesWhatItCannotType) {
     XSession x(false);
     ASSERT_TRUE(x.ok());
     EXPECT_FALSE(type_text("ab\xC3"));
-    EXPECT_FALSE(press_key("no-such-key"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "app/scan_detector.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/support/key_events.h"
 
 namespace brivatag {
 namespace {
@@ -89,8 +90,8 @@ TEST(AddToSaleWorker, Timelines) {
 // Whether a six-character burst with Enter at time t becomes a code.
 bool heard_at(ScanDetector& det, double& now, double t) {
     now = t;
-    for (char c : std::string("555555")) det.on_key({"down", std::string_view(&c, 1)});
-    det.on_key({"down", "enter"});
+    for (char c : std::string("555555")) det.on_key(keys::press(std::string_view(&c, 1)));
+    det.on_key(keys::enter());
     std::string code;
     bool got = false;
     while (det.next_code(code)) got = true;

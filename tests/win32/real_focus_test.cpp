@@ -113,7 +113,7 @@ TEST(RealFocus, CodeTypedAfterFocusingLandsInTheTarget) {
     _focar_janela(handle(target.window));
     ASSERT_TRUE(wait_until([&] { return foreground_window() == handle(target.window); }));
     ASSERT_TRUE(type_text("789123"));
-    ASSERT_TRUE(press_key("enter"));
+    ASSERT_TRUE(press_enter());
     EXPECT_TRUE(wait_until([&] { return target.text() == L"789123\r\n"; }))
         << "edit box holds \"" << win32::to_utf8(target.text()) << '"';
     EXPECT_EQ(another.text(), L"");
@@ -185,7 +185,6 @@ TEST(Keyboard, AModifierIsHeldWhileItsKeyIsDown) {
 
 TEST(Synthesiser, RefusesWhatItCannotType) {
     EXPECT_FALSE(type_text("\xC3"));  // broken UTF-8
-    EXPECT_FALSE(press_key("f13"));
     EXPECT_TRUE(type_text(""));
 }
 
