@@ -28,13 +28,29 @@ constexpr int MAX_DEPTH = 1000;
 // Objects this small find a repeated key faster by a plain scan than by hashing.
 constexpr std::size_t MEMBERS_WITHOUT_INDEX = 24;
 
+// What the budget counts besides the slots of arrays and objects: the shared block of one
+// container (its count and its vector, with the allocator's header), one entry of a large
+// object's key index, and the allocator's header and rounding on a heap text.
+constexpr std::size_t CONTAINER_BLOCK = 64;
+constexpr std::size_t INDEX_ENTRY = 80;
+constexpr std::size_t HEAP_TEXT_EXTRA = 24;
+const std::size_t INLINE_TEXT = std::string().capacity();
+
+std::string budget_text(std::size_t bytes) {
+    if (bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 class Reader {
   public:
-    Reader(std::string_view text, std::string* error, const detail::ReleaseFn* release)
+    Reader(std::string_view text, std::string* error, const detail::ReadOptions& options)
         : p_(reinterpret_cast<const unsigned char*>(text.data())),
           end_(p_ + text.size()),
           error_(error),
-          release_(release && *release ? release : nullptr) {}
+          release_(options.release && *options.release ? options.release : nullptr),
+          budget_(options.value_budget) {}
+
+    bool over_budget() const { return over_budget_; }
 
     std::optional<Json> read() {
         if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) {
@@ -78,6 +94,19 @@ class Reader {
     }
     std::size_t offset_() const { return static_cast<std::size_t>(p_ - start_); }
 
+    // Counts memory the values are about to take; false, and the read fails, beyond the budget.
+    bool spend(std::size_t bytes) {
+        spent_ += bytes;
+        if (spent_ <= budget_) return true;
+        over_budget_ = true;
+        const std::string reason = "too many values: they would take more memory than the " +
+                                   budget_text(budget_) + " allowed";
+        return error(reason.c_str());
+    }
+    bool spend_text(const std::string& s) {
+        return s.capacity() <= INLINE_TEXT || spend(s.capacity() + HEAP_TEXT_EXTRA);
+    }
+
     void skip_whitespace() {
         while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
     }
@@ -105,8 +134,10 @@ class Reader {
                 return object(out, depth + 1);
             case '[':
                 return array(out, depth + 1);
-            case '"':
-                return string(detail::Access::text_slot(out, false));
+            case '"': {
+                std::string& s = detail::Access::text_slot(out, false);
+                return string(s) && spend_text(s);
+            }
             case 't':
                 if (!literal("true", 4)) return false;
                 out = Json::boolean(true);
@@ -162,7 +193,9 @@ class Reader {
         }
         std::string_view t(reinterpret_cast<const char*>(start), p_ - start);
         if (is_integer) {
-            detail::Access::text_slot(out, true).assign(t);
+            std::string& digits = detail::Access::text_slot(out, true);
+            digits.assign(t);
+            return spend_text(digits);
         } else {
             out = Json::number(detail::parse_double(t));
         }
@@ -311,9 +344,9 @@ class Reader {
     // far predict for the rest of the text (exact for the outermost array), never more than
     // doubling, so it is not copied over and over nor left with much unused room.
     template <class V>
-    void make_room(V& v, const unsigned char* start) const {
+    bool make_room(V& v, const unsigned char* start) {
         const std::size_t n = v.size();
-        if (n < v.capacity()) return;
+        if (n < v.capacity()) return true;
         std::size_t capacity = n < 8 ? 8 : 2 * n;
         if (n >= 64) {
             const double bytes_each = static_cast<double>(p_ - start) / static_cast<double>(n);
@@ -321,7 +354,16 @@ class Reader {
             const auto with_margin = static_cast<std::size_t>(expected * 1.02) + 16;
             capacity = std::clamp(with_margin, n + 1, 2 * n);
         }
+        return reserve(v, capacity);
+    }
+
+    // Counted before it is taken; the old block, freed once its values have moved, is not.
+    template <class V>
+    bool reserve(V& v, std::size_t capacity) {
+        if (capacity <= v.capacity()) return true;
+        if (!spend((capacity - v.capacity()) * sizeof(typename V::value_type))) return false;
         v.reserve(capacity);
+        return true;
     }
 
     // Room left unused when the guess was too high is given back unless it is small.
@@ -334,6 +376,7 @@ class Reader {
         if (depth > MAX_DEPTH) return error("nested too deep");
         const unsigned char* start = p_;
         ++p_;
+        if (!spend(CONTAINER_BLOCK)) return false;
         JsonArray items;
         skip_whitespace();
         if (p_ != end_ && *p_ == ']') {
@@ -341,11 +384,11 @@ class Reader {
             out = Json::array(std::move(items));
             return true;
         }
-        items.reserve(guess(guess_arrays_, depth));
+        if (!reserve(items, guess(guess_arrays_, depth))) return false;
         for (;;) {
             skip_whitespace();
             if (p_ == end_) return error("unterminated array");
-            make_room(items, start);
+            if (!make_room(items, start)) return false;
             // Read in place: inner containers build vectors of their own.
             if (!value(items.emplace_back(), depth)) return false;
             skip_whitespace();
@@ -370,6 +413,7 @@ class Reader {
         if (depth > MAX_DEPTH) return error("nested too deep");
         const unsigned char* start = p_;
         ++p_;
+        if (!spend(CONTAINER_BLOCK)) return false;
         JsonMembers members;
         skip_whitespace();
         if (p_ != end_ && *p_ == '}') {
@@ -377,15 +421,15 @@ class Reader {
             out = Json::object(std::move(members));
             return true;
         }
-        members.reserve(guess(guess_objects_, depth));
+        if (!reserve(members, guess(guess_objects_, depth))) return false;
         // For large objects only: key -> position, to fold repeated keys.
         std::optional<std::unordered_map<std::string, std::size_t>> index;
         for (;;) {
             skip_whitespace();
             if (p_ == end_ || *p_ != '"') return error("key expected");
-            make_room(members, start);
+            if (!make_room(members, start)) return false;
             std::string& key = members.emplace_back().first;
-            if (!string(key)) return false;
+            if (!string(key) || !spend_text(key)) return false;
             skip_whitespace();
             if (p_ == end_ || *p_ != ':') return error("':' expected");
             ++p_;
@@ -405,8 +449,10 @@ class Reader {
             } else {
                 if (!index) {
                     index.emplace();
+                    if (!spend(n * INDEX_ENTRY)) return false;
                     for (std::size_t i = 0; i < n; ++i) index->emplace(members[i].first, i);
                 }
+                if (!spend(INDEX_ENTRY) || !spend_text(key)) return false;
                 auto [it, fresh] = index->emplace(key, n);
                 if (!fresh) found = it->second;
             }
@@ -442,6 +488,9 @@ class Reader {
     std::string* error_;
     const detail::ReleaseFn* release_;
     const unsigned char* released_ = p_;
+    const std::size_t budget_;
+    std::size_t spent_ = 0;
+    bool over_budget_ = false;
     std::vector<std::uint32_t> guess_arrays_, guess_objects_;
 };
 
@@ -449,16 +498,20 @@ class Reader {
 
 namespace detail {
 
-std::optional<Json> read_json(std::string_view text, std::string* error, const ReleaseFn* release) {
+ReadOutcome read_json(std::string_view text, std::string* error, const ReadOptions& options) {
     // Running out of memory is no fault of the text: std::bad_alloc leaves, so that the caller
     // can keep what it had instead of taking this for a bad document.
-    return Reader(text, error, release).read();
+    Reader reader(text, error, options);
+    ReadOutcome outcome;
+    outcome.value = reader.read();
+    outcome.over_budget = reader.over_budget();
+    return outcome;
 }
 
 }  // namespace detail
 
 std::optional<Json> read_json(std::string_view text, std::string* error) {
-    return detail::read_json(text, error, nullptr);
+    return detail::read_json(text, error, detail::ReadOptions{}).value;
 }
 
 }  // namespace brivatag
