@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,9 +32,11 @@ constexpr std::size_t MEMBERS_WITHOUT_INDEX = 24;
 
 // What the budget counts besides the slots of arrays and objects: the shared block of one
 // container (its count and its vector, with the allocator's header), one entry of a large
-// object's key index, and the allocator's header and rounding on a heap text.
+// object's key index, one key of the document with its entry in the table of keys, and the
+// allocator's header and rounding on a heap text.
 constexpr std::size_t CONTAINER_BLOCK = 64;
 constexpr std::size_t INDEX_ENTRY = 80;
+constexpr std::size_t KEY_ENTRY = 96;
 constexpr std::size_t HEAP_TEXT_EXTRA = 24;
 const std::size_t INLINE_TEXT = std::string().capacity();
 
@@ -409,27 +413,81 @@ class Reader {
         return true;
     }
 
+    // The key at p_, as held once for the whole document. Sibling objects tend to list the same
+    // keys in the same order, so the key at the same place in the last object at this depth is
+    // tried before the table of all keys.
+    bool key(const std::string*& out, int depth, std::size_t place) {
+        key_text_.clear();
+        if (!string(key_text_)) return false;
+        auto d = static_cast<std::size_t>(depth);
+        if (d >= last_keys_.size()) last_keys_.resize(d + 1);
+        std::vector<const std::string*>& last = last_keys_[d];
+        if (place < last.size() && *last[place] == key_text_) {
+            out = last[place];
+            return true;
+        }
+        auto known = key_table_.find(key_text_);
+        if (known == key_table_.end()) {
+            if (!spend(KEY_ENTRY)) return false;
+            const std::string& held = keys_->emplace_back(key_text_);
+            if (!spend_text(held)) return false;
+            known = key_table_.emplace(held, &held).first;
+        }
+        out = known->second;
+        if (place < last.size()) {
+            last[place] = out;
+        } else if (place == last.size()) {
+            last.push_back(out);
+        }
+        return true;
+    }
+
+    // Where `key` already is among `members`, or members.size(). Keys are held once, so the
+    // same key is the same address.
+    using KeyIndex = std::optional<std::unordered_map<const std::string*, std::size_t>>;
+    bool place_of(const std::vector<JsonMember>& members, const std::string* key, KeyIndex& index,
+                  std::size_t& found) {
+        const std::size_t n = members.size();
+        found = n;
+        if (n < MEMBERS_WITHOUT_INDEX) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (&members[i].first == key) {
+                    found = i;
+                    break;
+                }
+            }
+            return true;
+        }
+        if (!index) {
+            index.emplace();
+            if (!spend(n * INDEX_ENTRY)) return false;
+            for (std::size_t i = 0; i < n; ++i) index->emplace(&members[i].first, i);
+        }
+        auto [it, fresh] = index->emplace(key, n);
+        if (!fresh) found = it->second;
+        return !fresh || spend(INDEX_ENTRY);
+    }
+
     bool object(Json& out, int depth) {
         if (depth > MAX_DEPTH) return error("nested too deep");
         const unsigned char* start = p_;
         ++p_;
         if (!spend(CONTAINER_BLOCK)) return false;
-        JsonMembers members;
+        std::vector<JsonMember> members;
         skip_whitespace();
         if (p_ != end_ && *p_ == '}') {
             ++p_;
-            out = Json::object(std::move(members));
+            out = Json::object(std::move(members), keys_);
             return true;
         }
         if (!reserve(members, guess(guess_objects_, depth))) return false;
         // For large objects only: key -> position, to fold repeated keys.
-        std::optional<std::unordered_map<std::string, std::size_t>> index;
-        for (;;) {
+        KeyIndex index;
+        for (std::size_t place = 0;; ++place) {
             skip_whitespace();
             if (p_ == end_ || *p_ != '"') return error("key expected");
-            if (!make_room(members, start)) return false;
-            std::string& key = members.emplace_back().first;
-            if (!string(key) || !spend_text(key)) return false;
+            const std::string* k = nullptr;
+            if (!key(k, depth, place)) return false;
             skip_whitespace();
             if (p_ == end_ || *p_ != ':') return error("':' expected");
             ++p_;
@@ -437,27 +495,12 @@ class Reader {
             if (p_ == end_) return error("value expected");
 
             // A repeated key keeps its first place and takes the last value.
-            const std::size_t n = members.size() - 1;
-            std::size_t found = n;
-            if (n < MEMBERS_WITHOUT_INDEX) {
-                for (std::size_t i = 0; i < n; ++i) {
-                    if (members[i].first == key) {
-                        found = i;
-                        break;
-                    }
-                }
+            std::size_t found;
+            if (!place_of(members, k, index, found)) return false;
+            if (found == members.size()) {
+                if (!make_room(members, start)) return false;
+                members.emplace_back(*k, Json());
             } else {
-                if (!index) {
-                    index.emplace();
-                    if (!spend(n * INDEX_ENTRY)) return false;
-                    for (std::size_t i = 0; i < n; ++i) index->emplace(members[i].first, i);
-                }
-                if (!spend(INDEX_ENTRY) || !spend_text(key)) return false;
-                auto [it, fresh] = index->emplace(key, n);
-                if (!fresh) found = it->second;
-            }
-            if (found < n) {
-                members.pop_back();
                 members[found].second = Json();
             }
             if (!value(members[found].second, depth)) return false;
@@ -476,7 +519,7 @@ class Reader {
         }
         remember(guess_objects_, depth, members.size());
         fit(members);
-        out = Json::object(std::move(members));
+        out = Json::object(std::move(members), keys_);
         return true;
     }
 
@@ -492,6 +535,11 @@ class Reader {
     std::size_t spent_ = 0;
     bool over_budget_ = false;
     std::vector<std::uint32_t> guess_arrays_, guess_objects_;
+    // The keys of the document, each held once, and the table that finds them.
+    std::shared_ptr<JsonKeys> keys_ = std::make_shared<JsonKeys>();
+    std::unordered_map<std::string_view, const std::string*> key_table_;
+    std::vector<std::vector<const std::string*>> last_keys_;  // by depth, in order
+    std::string key_text_;
 };
 
 }  // namespace
