@@ -8,8 +8,8 @@
 #include <string>
 
 #include "catalogue/config.h"
-#include "catalogue/json.h"
-#include "catalogue/json_io.h"
+#include "json/json.h"
+#include "json/io.h"
 
 namespace brivatag {
 
