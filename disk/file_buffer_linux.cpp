@@ -1,5 +1,4 @@
-// The file buffer on Linux. A file of some size gets a mapping of its own, so that what was read
-// goes back to the system while its values are built; a large one with transparent huge pages
+// The file buffer on Linux. A large file gets a mapping of its own with transparent huge pages
 // asked for: loading a big document otherwise spends more time in page faults than in parsing.
 
 #include "disk/file_buffer.h"
@@ -14,10 +13,8 @@ namespace brivatag {
 
 namespace {
 
-constexpr std::size_t MAPPED_FROM = 1u << 20;
-constexpr std::size_t HUGE_PAGES_FROM = 4u << 20;
+constexpr std::size_t MAPPED_FROM = 4u << 20;
 constexpr std::uintptr_t HUGE_PAGE = 2u << 20;
-constexpr std::uintptr_t PAGE = 4096;
 
 void free_block(char* p, std::size_t n, bool mapped) {
     if (mapped) {
@@ -37,13 +34,12 @@ FileBuffer::~FileBuffer() {
     free_block(data_, size_, mapped_);
 }
 
-// Whole huge pages only where they were asked for: giving back part of one splits it, which makes
-// the rest of the read several times slower. A heap block keeps its pages: it is likely used
-// again, and faulting pages back in costs more than the parse.
+// Whole huge pages only: giving back part of one splits it, which makes the rest of the read
+// several times slower. A heap block keeps its pages: it is likely used again, and faulting
+// pages back in costs more than the parse.
 void FileBuffer::release_prefix(std::size_t n) {
     const auto base = reinterpret_cast<std::uintptr_t>(data_);
-    const std::uintptr_t page = size_ >= HUGE_PAGES_FROM ? HUGE_PAGE : PAGE;
-    const std::uintptr_t end = (base + std::min(n, size_)) & ~(page - 1);
+    const std::uintptr_t end = (base + std::min(n, size_)) & ~(HUGE_PAGE - 1);
     if (mapped_ && end > base + released_) {
         madvise(data_ + released_, end - base - released_, MADV_DONTNEED);
         released_ = end - base;
@@ -56,7 +52,7 @@ void FileBuffer::grow(std::size_t n) {
     if (n >= MAPPED_FROM) {
         void* m = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m != MAP_FAILED) {
-            if (n >= HUGE_PAGES_FROM) madvise(m, n, MADV_HUGEPAGE);
+            madvise(m, n, MADV_HUGEPAGE);
             fresh = static_cast<char*>(m);
             mapped = true;
         }

@@ -412,7 +412,7 @@ TEST_F(CloudFetch, ADocumentWhoseCacheFormPassesTheCapIsNotCached) {
         const auto doc = fetch_and_cache(url(c.route), d.cache, limits, &why);
         EXPECT_EQ(doc.has_value(), c.accepts) << why;
         if (c.accepts) {
-            const std::string cached = read_file(d.cache);
+            const std::string cached = read_file(d.cache).value_or("");
             EXPECT_LE(cached.size(), TEST_CAP);
             EXPECT_EQ(read_json(cached), doc);
         } else {
