@@ -39,9 +39,13 @@ struct Check {
     void say(const std::string& line) { out << line << '\n'; }
     void warn(const std::string& line) { warnings.push_back(line); }
 
-    void data_folder(bool ba_home_set) {
+    void data_folder(CheckFacts facts) {
         say("data folder: " + printable(m.BASE_DIR, 400) +
-            (ba_home_set ? " (from BA_HOME)" : " (the program's own folder: BA_HOME is not set)"));
+            (facts.ba_home_set ? " (from BA_HOME)"
+                               : " (the program's own folder: BA_HOME is not set)"));
+        // A second copy started on this folder ends at once ("already running").
+        say(facts.another_running ? "running: yes, a Brivatag holds this data folder's lock"
+                                  : "running: no Brivatag holds this data folder's lock");
         const QFileInfo folder(QString::fromStdString(m.BASE_DIR));
         if (!folder.isDir()) {
             warn("data folder: " + printable(m.BASE_DIR, 400) + " is not a folder");
@@ -106,6 +110,10 @@ struct Check {
                 say(std::string(name) + ": unreadable");
                 warn(std::string(name) + ": cannot be read (" + read.reason + "): passed over");
                 return std::nullopt;
+            case F::NotUtf8:
+                say(std::string(name) + ": not UTF-8 text");
+                warn(std::string(name) + ": " + read.reason + ": passed over");
+                return std::nullopt;
             case F::NotJson:
                 say(std::string(name) + ": not valid JSON");
                 warn(std::string(name) + ": not valid JSON: " + read.reason + ": passed over");
@@ -142,9 +150,9 @@ const char* source_name(DocumentSource s) {
 
 }  // namespace
 
-int run_check(const StartupSettings& m, bool ba_home_set, std::ostream& out) {
+int run_check(const StartupSettings& m, CheckFacts facts, std::ostream& out) {
     Check c{m, out, {}};
-    c.data_folder(ba_home_set);
+    c.data_folder(facts);
     const std::optional<Json> cloud = c.service();
     const std::optional<Json> cache = c.local(m.CACHE_FILE, "config_cache.json", false);
     const std::optional<Json> lista = c.local(m.LISTA_FILE, "lista.json", true);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -43,11 +44,16 @@ int main(int argc, char** argv) {
             sync_seconds.isNull() ? nullptr : sync_seconds.constData());
     };
 
-    // The report for the store's IT: no display, no window, no file written.
+    // The report for the store's IT: no display, no window, no file written. Only the report is
+    // printed: the image libraries write their complaints straight to the error output (libpng
+    // does, past any message handler), and the report says what they found in its own words.
     if (std::find(args.begin(), args.end(), "--check") != args.end()) {
         QCoreApplication core(argc, argv);
+        (void)!std::freopen(QProcess::nullDevice().toLocal8Bit().constData(), "w", stderr);
         const std::string home = ba_home();
-        const int code = run_check(startup_settings(home), !home.empty(), std::cout);
+        const StartupSettings values = startup_settings(home);
+        const bool running = instance_lock_taken(values.LOCK_FILE);
+        const int code = run_check(values, {!home.empty(), running}, std::cout);
         std::cout.flush();
         return code;
     }

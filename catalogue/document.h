@@ -34,7 +34,7 @@ std::optional<Json> _ler_local(const std::string& caminho, std::string* error = 
 struct LocalRead {
     // Given by the caller: the memory the file's values may take (tests lower it).
     std::size_t value_budget = MAX_VALUE_BYTES;
-    enum class Failure { None, Missing, NotAFile, Unreadable, NotJson };
+    enum class Failure { None, Missing, NotAFile, Unreadable, NotUtf8, NotJson };
     Failure failure = Failure::None;
     std::string reason;        // why it failed; a JSON error gives its line and column
     bool skipped_bom = false;  // a leading byte-order mark was taken off

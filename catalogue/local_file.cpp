@@ -47,7 +47,12 @@ std::optional<Json> _ler_local(const std::string& caminho, bool hand_written, Lo
         return failed(read, F::Unreadable, "cannot read");
     }
     std::string_view text(data.data(), *size);
-    if (hand_written) read.skipped_bom = skip_bom(text);
+    if (hand_written) {
+        if (const char* encoding = utf16_encoding(text))
+            return failed(read, F::NotUtf8,
+                          std::string("saved as ") + encoding + "; save it as UTF-8");
+        read.skipped_bom = skip_bom(text);
+    }
     const std::size_t skipped = *size - text.size();
     const detail::ReleaseFn release = [&data, skipped](std::size_t n) {
         data.release_prefix(n + skipped);

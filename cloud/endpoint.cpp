@@ -38,6 +38,10 @@ ConfigBaseSource explain_config_base(const std::string& base_dir) {
             return out;
         }
         std::string_view text(data.data(), *size);
+        if (const char* encoding = utf16_encoding(text)) {
+            out.file_unused = std::string("saved as ") + encoding + "; save it as UTF-8";
+            return out;
+        }
         out.had_bom = skip_bom(text);
         if (!QUtf8StringView(text).isValidUtf8()) {
             out.file_unused = "not UTF-8 text";

@@ -35,6 +35,15 @@ inline bool skip_bom(std::string_view& text) {
     return true;
 }
 
+// The name of the encoding when `text` begins with a UTF-16 byte-order mark ("UTF-16 LE" or
+// "UTF-16 BE", as Windows Notepad offers them), else nullptr. The files a person writes are read
+// as UTF-8 only; this names what was found instead.
+inline const char* utf16_encoding(std::string_view text) {
+    if (text.substr(0, 2) == "\xFF\xFE") return "UTF-16 LE";
+    if (text.substr(0, 2) == "\xFE\xFF") return "UTF-16 BE";
+    return nullptr;
+}
+
 // Writes `value` in the cache form (one line, ", " and ": ", UTF-8, NaN/Infinity as bare tokens).
 // Fails, leaving `out` unspecified, on a string holding a lone surrogate; running out of memory
 // leaves as std::bad_alloc.

@@ -41,16 +41,27 @@ WindowHandle foreground_window();
 // caller.
 void _focar_janela(WindowHandle window);
 
+// Whether `window` still exists and holds the keyboard focus now: on Windows it is the foreground
+// window; on X11 the input focus lies in it or in a window inside it. False for 0, for a window
+// that is gone and when the system cannot be asked. Any thread.
+bool window_has_focus(WindowHandle window);
+
 // Makes sure no window manager ever offers the keyboard focus to `window`, a window of this
 // process (the panel): clicking it or pointing at it must leave the focus with the POS.
 void refuse_focus(WindowHandle window);
 
 // Types `text` (UTF-8) into the window that has the keyboard focus, key after key with no pause.
-// False when the synthesiser failed (nothing more should be typed then).
+// What arrives is `text` whatever the state of Caps Lock and Num Lock. False when the synthesiser
+// failed (nothing more should be typed then).
 bool type_text(std::string_view text);
 
 // Presses and releases a named key ("enter").
 bool press_key(std::string_view name);
+
+// Whether a modifier key (Shift, Ctrl, Alt, AltGr, the Windows or Super key) is held down now,
+// on any keyboard. Caps Lock and Num Lock are not held keys. False when the system cannot be
+// asked. Any thread.
+bool modifier_held();
 
 // Registers a font file for this process only. False when it was refused.
 bool register_private_font(const std::string& path);
@@ -72,6 +83,10 @@ enum class InstanceLock {
 // life of the process. The system lets go of it when the process ends, however it ends, so a lock
 // left by a killed process never blocks. Taking it twice in one process gives Taken.
 InstanceLock lock_instance(const std::string& path);
+
+// Whether another process holds the lock file at `path` now, for a report: the file is neither
+// made nor kept, and the lock is let go at once when it was free.
+bool instance_lock_taken(const std::string& path);
 // Memory: at start, keeps large blocks (a catalogue's download, its cache text) out of the
 // allocator's heaps; after each sync, hands what the process has freed back to the system, where
 // the allocator would keep it.

@@ -68,7 +68,7 @@ if bash "$root/scripts/build-windows.sh" -DBRIVATAG_WERROR=ON; then
     echo "--- end to end under wine"
     native=$root/build
     if ! cmake -S "$root" -B "$native" -G Ninja -DBRIVATAG_TESTS=ON >/dev/null ||
-        ! nice cmake --build "$native" -j"$(nproc)" --target wine_e2e_test; then
+        ! nice cmake --build "$native" -j"$(nproc)" --target wine_e2e_test wine_installer_test; then
         echo "run-windows-tests: FAILED (build of the end-to-end driver)"
         exit 1
     fi
@@ -81,7 +81,7 @@ if bash "$root/scripts/build-windows.sh" -DBRIVATAG_WERROR=ON; then
         ctest --rerun-failed --output-on-failure --timeout 1800); then
         passed=$((passed + 1))
     else
-        failed+=("wine_e2e_test")
+        failed+=("wine_e2e_test wine_installer_test")
     fi
 else
     failed+=("build-windows")

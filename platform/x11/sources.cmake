@@ -9,6 +9,7 @@ target_sources(brivatag_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/instance_lock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/key_names.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_hook.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard_state.cpp
     ${CMAKE_CURRENT_LIST_DIR}/memory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/no_focus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/synthesizer.cpp

@@ -2,8 +2,11 @@
 // local configuration service. Each folder holds one thing the check must say; every run must
 // leave the folder and the user's home exactly as they were.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,17 +38,27 @@ std::string list_with(const std::string& extra, const std::string& code = R"("78
            (extra.empty() ? "" : ", " + extra) + "}]}";
 }
 
+// `ascii` as Windows Notepad saves it in its UTF-16 encodings, byte-order mark first.
+std::string utf16(const std::string& ascii, bool little_endian) {
+    std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : ascii) out += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+}
+
 struct Case {
     const char* name;
     // File name -> content. "{route}" in a content is replaced by the address of that route of
     // the local service ({closed}: a refused port; {mute}: one that never answers; {tls}: a
-    // server with a certificate nobody trusts); "{png}" by a real photo.
+    // server with a certificate nobody trusts); "{png}" by a real photo, "{half png}" by its first
+    // half.
     std::map<std::string, std::string> files;
     int exit_code;
     // Each is found in exactly one warning line, and there are no other warning lines.
     std::vector<std::string> warnings;
     // Lines of the report that must be there as they are.
     std::vector<std::string> lines = {};
+    // Another process holds the data folder's lock while the check runs, as a running copy does.
+    bool locked = false;
 };
 
 const std::map<std::string, std::string> kClean = {{"config_url.txt", "{good}\n"},
@@ -64,7 +77,14 @@ const Case kCases[] = {
      {"service: {good}/api/config (from config_url.txt)", "fetch: a document with 1 product",
       "config_cache.json: missing", "lista.json: missing", "in use: the service's document",
       "diagnostico: off", "som: on", "segundos_popup: 6 s", "products: 1",
+      "running: no Brivatag holds this data folder's lock",
       "result: ready, with 1 product and nothing to warn about"}},
+    {"clean, a copy running on it",
+     kClean,
+     0,
+     {},
+     {"running: yes, a Brivatag holds this data folder's lock", "in use: the service's document"},
+     true},
     {"empty folder",
      {},
      2,
@@ -117,6 +137,21 @@ const Case kCases[] = {
      1,
      {"lista.json: begins with a byte-order mark (skipped)"},
      {"lista.json: read, 1 product"}},
+    {"lista.json saved as UTF-16 LE",
+     clean_plus({{"lista.json", utf16(list_with(""), true)}}),
+     1,
+     {"lista.json: saved as UTF-16 LE; save it as UTF-8: passed over"},
+     {"lista.json: not UTF-8 text", "in use: the service's document"}},
+    {"lista.json saved as UTF-16 BE, nothing else",
+     {{"config_url.txt", "{closed}"}, {"lista.json", utf16(list_with(""), false)}},
+     2,
+     {"service: the fetch failed", "lista.json: saved as UTF-16 BE; save it as UTF-8: passed over"},
+     {"lista.json: not UTF-8 text", "in use: none: an empty catalogue"}},
+    {"config_url.txt saved as UTF-16 LE",
+     {{"config_url.txt", utf16("http://127.0.0.1:1", true)}, {"lista.json", list_with("")}},
+     1,
+     {"config_url.txt: saved as UTF-16 LE; save it as UTF-8: the built-in address is used",
+      "service: the fetch failed: network error"}},
     {"a cache that is not JSON, the list in use",
      {{"config_url.txt", "{closed}"},
       {"config_cache.json", "{\n  \"produtos\": [\n    {\"codbarras\": 1234567,}\n  ]\n}"},
@@ -189,6 +224,11 @@ const Case kCases[] = {
      clean_plus({{"lista.json", list_with(R"("foto": "nota.png")")}, {"fotos/nota.png", "hello"}}),
      1,
      {R"(foto "nota.png" does not decode as an image)"}},
+    {"a photo cut short",
+     clean_plus({{"lista.json", list_with(R"("foto": "metade.png")")},
+                 {"fotos/metade.png", "{half png}"}}),
+     1,
+     {R"(foto "metade.png" does not decode as an image)"}},
     {"embedded photo data that is not base64",
      clean_plus({{"lista.json", list_with(R"("foto_data": "data:image/png;base64,@@@@")")}}),
      1,
@@ -297,7 +337,23 @@ TEST_F(Check, EachDataFolderGetsItsVerdictAndWarnings) {
         fs::create_directories(home);
         for (const auto& [name, content] : c.files) {
             fs::create_directories((data / name).parent_path());
-            write_file((data / name).string(), content == "{png}" ? png : expand(content));
+            write_file((data / name).string(), content == "{png}" ? png
+                                               : content == "{half png}"
+                                                   ? png.substr(0, png.size() / 2)
+                                                   : expand(content));
+        }
+        ChildProcess holder;
+        if (c.locked) {
+            holder =
+                ChildProcess({"flock", "-x", (data / "brivatag.lock").string(), "sleep", "600"});
+            ASSERT_TRUE(wait_until(
+                [&] {
+                    const int fd = ::open((data / "brivatag.lock").c_str(), O_RDONLY);
+                    const bool taken = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+                    if (fd >= 0) ::close(fd);
+                    return taken;
+                },
+                10s));
         }
         const auto before = snapshot(data);
 
@@ -315,8 +371,8 @@ TEST_F(Check, EachDataFolderGetsItsVerdictAndWarnings) {
         }
         argv.insert(argv.end(), {"QT_QPA_PLATFORM=xcb", "HOME=" + home.string(),
                                  "BA_HOME=" + data.string(), kProgram, "--check"});
-        const fs::path report = root / "report.txt";
-        ChildProcess p(argv, {}, report.string());
+        const fs::path report = root / "report.txt", errors = root / "errors.txt";
+        ChildProcess p(argv, {}, report.string(), errors.string());
         const int status = p.wait_exit(60s);
         const std::string out = read_file(report.string()).value_or("");
         ASSERT_NE(status, -1) << "did not end\n" << out;
@@ -342,6 +398,8 @@ TEST_F(Check, EachDataFolderGetsItsVerdictAndWarnings) {
         for (const std::string& l : c.lines)
             EXPECT_EQ(all.count(expand(l)), 1u) << l << "\n" << out;
 
+        // The report is all: nothing of the toolkit's or its image libraries' own.
+        EXPECT_EQ(read_file(errors.string()).value_or("?"), "");
         EXPECT_EQ(snapshot(data), before) << "the check wrote in the data folder";
         EXPECT_TRUE(fs::is_empty(home)) << "the check wrote in the user's home";
     }

@@ -39,6 +39,11 @@ TEST(Endpoint, ConfigUrlFile) {
         {"Unicode blanks trimmed, inside kept", "\xc2\xa0 http://h:8080/a b/ \xe2\x80\xa8",
          "http://h:8080/a b"},
         {"not UTF-8", "https://shop.example/\xff", default_value, "not UTF-8 text"},
+        // Notepad's other encodings, named so that a person knows what to change.
+        {"UTF-16 LE", std::string("\xFF\xFEh\0t\0t\0p\0:\0/\0/\0h\0", 18), default_value,
+         "saved as UTF-16 LE; save it as UTF-8"},
+        {"UTF-16 BE", std::string("\xFE\xFF\0h\0t\0t\0p\0:\0/\0/\0h", 18), default_value,
+         "saved as UTF-16 BE; save it as UTF-8"},
         // Windows Notepad's UTF-8: one leading byte-order mark is skipped, and only one.
         {"a byte-order mark", bom + "https://shop.example/\r\n", "https://shop.example", "", true},
         {"two byte-order marks", bom + bom + "https://shop.example", bom + "https://shop.example",
