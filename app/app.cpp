@@ -37,6 +37,9 @@ App::App(StartupSettings values, std::vector<std::string> args)
     } catch (...) {
     }
     snapshot.publish(std::make_shared<const Config>(std::move(initial)));
+    // What the load freed (the file's text, a document that failed or was passed over) goes back
+    // to the system rather than stay with the process until the first sync.
+    release_free_memory();
     // 3. Scan and injection state.
     detector = std::make_unique<ScanDetector>(monotonic_seconds, _inject_until);
     // 4-9. The panel window, hidden, with its geometry, fonts, frames and bindings.

@@ -78,7 +78,7 @@ struct Check {
         }
         // The program counts the fetch as failed when it cannot cache the document.
         std::string text;
-        if (!write_json(*document, text, &why)) {
+        if (!cache_form(*document, text, MAX_DOCUMENT_BYTES, &why)) {
             say("fetch: a document that cannot be cached");
             warn("service: the document cannot be cached (" + why +
                  "): the program counts the fetch as failed");

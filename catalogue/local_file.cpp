@@ -57,9 +57,14 @@ std::optional<Json> _ler_local(const std::string& caminho, bool hand_written, Lo
     const detail::ReleaseFn release = [&data, skipped](std::size_t n) {
         data.release_prefix(n + skipped);
     };
-    auto doc = detail::read_json(text, &read.reason, &release);
-    if (!doc) return failed(read, F::NotJson);
-    return doc;
+    detail::ReadOptions options;
+    options.release = &release;
+    options.value_budget = read.value_budget;
+    auto outcome = detail::read_json(text, &read.reason, options);
+    // Over the budget the file is not broken, only too large, like a file over the byte cap.
+    if (outcome.over_budget) return failed(read, F::Unreadable);
+    if (!outcome.value) return failed(read, F::NotJson);
+    return std::move(outcome.value);
 }
 
 std::optional<Json> _ler_local(const std::string& caminho, std::string* error) {
