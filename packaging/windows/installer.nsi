@@ -8,7 +8,8 @@
 ; Command line of the installer:
 ;   /S                     install silently (for mass deployment)
 ;   /CONFIGURL=<address>   write config_url.txt with the configuration service's base address
-;                          (an empty value removes the file: the built-in address applies)
+;                          (an empty value removes the file: the checkout then has no service,
+;                          unless the build built an address in)
 ;   /D=<folder>            install elsewhere (must come last, without quotes)
 ; Installing over an earlier version ends the running program first; the store's files
 ; (lista.json, config_url.txt, config_cache.json, fotos\) are never touched, by the installer or

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/cloud.h"
 #include "tests/cloud/cloud_support.h"
 
 namespace brivatag {
@@ -48,6 +49,19 @@ struct Case {
     std::vector<std::string> lines = {};
 };
 
+// What a folder without a usable config_url.txt is told: nothing to fetch, unless the build built
+// an address in, whose fetch then fails offline (a proxy that refuses, below).
+std::vector<std::string> without_service(const std::string& why) {
+    if (names_a_service(DEFAULT_CONFIG_BASE))
+        return {"config_url.txt: " + why + ": the built-in address is used",
+                "service: the fetch failed: network error"};
+    return {"no service configured: config_url.txt is " + why};
+}
+std::vector<std::string> without_service_missing() {
+    if (names_a_service(DEFAULT_CONFIG_BASE)) return {"service: the fetch failed: network error"};
+    return {"no service configured: config_url.txt is missing"};
+}
+
 const std::map<std::string, std::string> kClean = {{"config_url.txt", "{good}\n"},
                                                    {"fotos/cafe.png", "{png}"}};
 
@@ -68,9 +82,14 @@ const Case kCases[] = {
     {"empty folder",
      {},
      2,
-     {"service: the fetch failed: network error"},
+     without_service_missing(),
      {"in use: none: an empty catalogue", "products: 0",
       "error: no source gives a product: the panel will never appear"}},
+    {"no config_url.txt, the list in use",
+     {{"lista.json", list_with("")}},
+     1,
+     without_service_missing(),
+     {"lista.json: read, 1 product", "in use: lista.json"}},
     {"unreachable service, the list in use",
      {{"config_url.txt", "{closed}"}, {"lista.json", list_with("")}},
      1,
@@ -110,8 +129,7 @@ const Case kCases[] = {
     {"config_url.txt empty",
      {{"config_url.txt", " \n"}, {"lista.json", list_with("")}},
      1,
-     {"config_url.txt: empty: the built-in address is used",
-      "service: the fetch failed: network error"}},
+     without_service("empty")},
     {"lista.json saved with a byte-order mark",
      clean_plus({{"lista.json", "\xEF\xBB\xBF" + list_with("")}}),
      1,
