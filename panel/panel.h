@@ -83,9 +83,15 @@ struct ShowTimers {
     TimerSource::Handle _anim_id = 0;    // the slide's next move
 };
 
-// The photo of `prod` scaled to fit a panel of `W` x `H`, or a null image: the embedded photo
-// (`foto_data`), else the file `foto` in fotos/ of `base_dir`.
+// The photo of `prod` subsampled to fit `box` (pixels of the image), or a null image: the
+// embedded photo (`foto_data`), else the file `foto` in fotos/ of `base_dir`.
+QImage load_photo(const Produto& prod, const std::string& base_dir, QSize box);
+// The same in the photo box of a panel of `W` x `H`.
 QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H);
+// The same for a screen of `dpr` device pixels to a logical one: `box` is logical, the image is
+// decoded to fit it in device pixels and carries `dpr`, so that it stays sharp.
+QImage load_photo_for_screen(const Produto& prod, const std::string& base_dir, QSize box,
+                             qreal dpr);
 // Why one of those gave no image.
 enum class PhotoProblem {
     None,            // it gave one

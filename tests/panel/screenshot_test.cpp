@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
-#include <QFontDatabase>
 #include <QFontInfo>
 
 #include "catalogue/document.h"
@@ -15,14 +14,6 @@
 
 namespace brivatag {
 namespace {
-
-void load_brand_fonts() {
-    const std::string fonts = std::string(BRIVATAG_SOURCE_DIR) + "/fonts";
-    _carregar_fontes(fonts);
-    if (!QFontDatabase::families().contains("BrivaTag Black"))  // the "none" platform build
-        for (const char* f : {"BrivaTagBlack.ttf", "BrivaTagSemi.ttf", "BrivaTagText.ttf"})
-            QFontDatabase::addApplicationFont(QString::fromStdString(fonts + "/" + f));
-}
 
 const std::string kExamples = std::string(BRIVATAG_SOURCE_DIR) + "/examples";
 
@@ -36,7 +27,7 @@ std::shared_ptr<const Config> example_store() {
 struct ExamplePanel {
     explicit ExamplePanel(std::shared_ptr<const Config> cfg) {
         test::qt_app();
-        load_brand_fonts();
+        test::load_brand_fonts();
         PanelContext ctx;
         ctx.snapshot = [cfg] { return cfg; };
         ctx.base_dir = kExamples;
