@@ -323,34 +323,60 @@ TEST_F(Card, LogoMarkDrawsTheTwoRings) {
 }
 
 // A press of the add button types its code and Enter into the POS: a code holding a line break,
-// a tab or another control would type more than one line there. Such a code counts as absent.
-TEST_F(Card, AnAddCodeWithAControlCharacterMakesNoButton) {
-    const std::pair<const char*, bool> codes[] = {
+// a tab or another control would type more than one line there, and one holding a character
+// that shows nothing (NUL, a bidirectional control, a zero-width character, ...) would type what
+// the cashier cannot see. Such a code counts as absent.
+TEST_F(Card, AnAddCodeWithAnInvisibleCharacterMakesNoButton) {
+    using namespace std::string_literals;
+    const auto with = [](char32_t c) {
+        std::string s = "789100";
+        append_utf8(c, s);
+        return s + "222";
+    };
+    const std::pair<std::string, bool> codes[] = {
         {"111\necho INJECTED\tX\nrm -rf ~\n", false},
         {"111\r222", false},
         {"111\t222", false},
         {"111\x1b[2J", false},  // ESC
         {"111\x7f", false},     // DEL
-        {"111\xc2\x85"
-         "222",
-         false},  // U+0085 NEXT LINE, a C1 control
-        {"111\xe2\x80\xa8"
-         "222",
-         false},  // U+2028 LINE SEPARATOR
-        {"111\xe2\x80\xa9"
-         "222",
-         false},                 // U+2029 PARAGRAPH SEPARATOR
+        {"789100\0"s, false},   // NUL, at the end
+        {"\0"s + "789100", false},
+        {with(0x85), false},    // NEXT LINE, a C1 control
+        {with(0x2028), false},  // LINE SEPARATOR
+        {with(0x2029), false},  // PARAGRAPH SEPARATOR
+        // One of each family of format characters (Unicode Cf).
+        {with(0xAD), false},     // SOFT HYPHEN
+        {with(0x600), false},    // ARABIC NUMBER SIGN, a prepended mark
+        {with(0x61C), false},    // ARABIC LETTER MARK
+        {with(0x180E), false},   // MONGOLIAN VOWEL SEPARATOR
+        {with(0x200B), false},   // ZERO WIDTH SPACE
+        {with(0x200D), false},   // ZERO WIDTH JOINER
+        {with(0x200F), false},   // RIGHT-TO-LEFT MARK
+        {with(0x202E), false},   // RIGHT-TO-LEFT OVERRIDE
+        {with(0x2060), false},   // WORD JOINER
+        {with(0x2064), false},   // INVISIBLE PLUS
+        {with(0x2066), false},   // LEFT-TO-RIGHT ISOLATE
+        {with(0x206F), false},   // NOMINAL DIGIT SHAPES
+        {with(0xFEFF), false},   // ZERO WIDTH NO-BREAK SPACE, the byte-order mark
+        {with(0xFFF9), false},   // INTERLINEAR ANNOTATION ANCHOR
+        {with(0x110BD), false},  // KAITHI NUMBER SIGN
+        {with(0x1D173), false},  // MUSICAL SYMBOL BEGIN BEAM
+        {with(0xE0001), false},  // LANGUAGE TAG
+        {with(0xE0041), false},  // TAG LATIN CAPITAL LETTER A
+        {with(0xE007F), false},  // CANCEL TAG
         {"\n 789100 \t", true},  // controls that trimming removes
         {"789 100", true},
-        {"7891\xc2\xa0"
-         "00",
-         true},  // NO-BREAK SPACE is no control
+        {with(0xA0), true},     // NO-BREAK SPACE shows as a blank
+        {with(0x2010), true},   // HYPHEN is seen
+        {with(0x200A), true},   // HAIR SPACE: a space, not a format character
+        {with(0xFFFC), true},   // OBJECT REPLACEMENT CHARACTER is drawn
+        {with(0xE0080), true},  // beyond the tags: unassigned
         {"C\xc3\x93"
          "D-\xe2\x82\xac",
          true},  // letters and symbols beyond ASCII
     };
     for (const auto& [code, button] : codes) {
-        SCOPED_TRACE(code);
+        SCOPED_TRACE(::testing::PrintToString(code));
         panel->_render(entry({{"nome", txt("A")}, {"codadd", txt(code)}}), false);
         auto* b = panel->frames().corpo->findChild<QWidget*>("add_button");
         EXPECT_EQ(b != nullptr, button);
@@ -358,7 +384,7 @@ TEST_F(Card, AnAddCodeWithAControlCharacterMakesNoButton) {
             added.clear();
             QTest::mousePress(b, Qt::LeftButton);
             ASSERT_EQ(added.size(), 1u);
-            EXPECT_FALSE(has_control_character(added[0]));
+            EXPECT_FALSE(first_invisible_character(added[0]).has_value());
         }
     }
 }
