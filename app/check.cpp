@@ -9,9 +9,10 @@
 #include <optional>
 #include <ostream>
 
-#include "catalogue/cloud.h"
 #include "catalogue/document.h"
-#include "catalogue/json_io.h"
+#include "cloud/endpoint.h"
+#include "cloud/fetch.h"
+#include "json/io.h"
 
 namespace brivatag {
 
@@ -30,7 +31,7 @@ std::string products_text(std::size_t n) {
 }
 
 struct Check {
-    const ModuleValues& m;
+    const StartupSettings& m;
     std::ostream& out;
     std::vector<std::string> warnings;
     bool folder_writable = false;
@@ -149,7 +150,7 @@ const char* source_name(DocumentSource s) {
 
 }  // namespace
 
-int run_check(const ModuleValues& m, bool ba_home_set, std::ostream& out) {
+int run_check(const StartupSettings& m, bool ba_home_set, std::ostream& out) {
     Check c{m, out, {}};
     c.data_folder(ba_home_set);
     const std::optional<Json> cloud = c.service();

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "catalogue/document.h"
+#include "catalogue/companion_code.h"
 #include "panel/card_rows.h"
 #include "panel/panel.h"
 #include "panel/widgets.h"
@@ -35,15 +35,6 @@ QImage make_room(Column& rows, QWidget* frame, const QImage& shown, const CardMe
 }
 
 }  // namespace
-
-// A code that holds a line break, a tab or any other control would type more than a code into
-// the POS: such a code counts as absent.
-std::string companion_code(const Produto& prod) {
-    const Json* v = prod.get("codadd");
-    std::string code = v && !v->is_null() ? trim(text_of(*v)) : std::string();
-    if (has_control_character(code)) code.clear();
-    return code;
-}
 
 void Panel::_limpar() {
     QWidget* corpo = frames_.corpo;

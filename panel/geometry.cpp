@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "panel/card_layout.h"
-#include "panel/panel.h"
+#include "panel/geometry.h"
 
 namespace brivatag {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "catalogue/document.h"
-#include "catalogue/utf8.h"
+#include "disk/path.h"
 #include "panel/card_layout.h"
 #include "panel/panel.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/cloud.h"
+#include "cloud/endpoint.h"
 #include "tests/cloud/cloud_support.h"
 
 namespace brivatag {
@@ -191,6 +191,40 @@ const Case kCases[] = {
      clean_plus({{"lista.json", list_with(R"("codadd": "789100\necho x")")}}),
      1,
      {R"(codadd "789100\u000Aecho x" holds a control character (U+000A))"}},
+    {"a companion code ending in NUL",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789100\u0000")")}}),
+     1,
+     {R"(codadd "789100\u0000" holds a control character (U+0000): the card has no add button)"}},
+    {"a companion code with a right-to-left override",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789100\u202e321")")}}),
+     1,
+     {R"(codadd "789100\u202E321" holds an invisible format character (U+202E RIGHT-TO-LEFT )"
+      R"(OVERRIDE))"}},
+    {"a companion code with a zero-width space",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789\u200b100")")}}),
+     1,
+     {R"(codadd "789\u200B100" holds an invisible format character (U+200B ZERO WIDTH SPACE))"}},
+    {"a companion code with a byte-order mark inside",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789\ufeff100")")}}),
+     1,
+     {R"((U+FEFF ZERO WIDTH NO-BREAK SPACE))"}},
+    {"a companion code with a bidirectional isolate",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789\u2066100")")}}),
+     1,
+     {R"((U+2066 LEFT-TO-RIGHT ISOLATE))"}},
+    {"a companion code with a soft hyphen",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789\u00ad100")")}}),
+     1,
+     {R"((U+00AD SOFT HYPHEN))"}},
+    {"a companion code with a word joiner",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789\u2060100")")}}),
+     1,
+     {R"((U+2060 WORD JOINER))"}},
+    {"a companion code with a tag character",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789100\udb40\udc41")")}}),
+     1,
+     {R"(codadd "789100\U000E0041" holds an invisible format character (U+E0041 TAG LATIN )"
+      R"(CAPITAL LETTER A))"}},
     {"a photo that is not there",
      clean_plus({{"lista.json", list_with(R"("foto": "leite.png")")}}),
      1,

@@ -73,8 +73,10 @@ TEST(CardFit, AddButtonAndCodeLineStayWholeOnEveryScreenAndScale) {
                 ASSERT_DOUBLE_EQ(panel.root()->devicePixelRatioF(), scale);
 
                 std::vector<std::pair<std::string, Json>> keys = {
-                    {"codbarras", txt("7891000100103")}, {"nome", txt(t.nome)},
-                    {"preco", txt("R$ 18,90")},         {"mensagem", txt(t.mensagem)},
+                    {"codbarras", txt("7891000100103")},
+                    {"nome", txt(t.nome)},
+                    {"preco", txt("R$ 18,90")},
+                    {"mensagem", txt(t.mensagem)},
                     {"codadd", txt("7891000055120")}};
                 if (with_photo) keys.emplace_back("foto", txt("cafe.png"));
                 panel.mostrar(entry(keys));

@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QTest>
 
+#include "catalogue/companion_code.h"
 #include "panel/palette.h"
 #include "tests/panel/panel_support.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 namespace {
@@ -211,6 +213,7 @@ TEST_F(Card, LayoutColoursAndWrapWidths) {
     auto* msg = panel->frames().corpo->findChild<QLabel*>("message_text");
     EXPECT_TRUE(msg->wordWrap());
     EXPECT_EQ(msg->maximumWidth(), W - 66);
+    EXPECT_EQ(msg->width(), W - 66);  // its lines are that wide, not narrowed by the row's insets
 
     using test::background_of;
     using test::text_colour;
