@@ -1,6 +1,7 @@
 // The product card: the rows stacked into the body frame from one entry, room made for the lower
 // rows, and the add button's press.
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -16,7 +17,8 @@ namespace {
 // When the rows need more height than the column has, the photo gives up height first, so that
 // the add button and the code line stay whole: it is decoded again for the room the other rows
 // leave (`load_at` a height gives it), or left out when that is below MIN_PHOTO_HEIGHT. Rows
-// that still do not fit are cut off at the bottom by the column. Returns the photo now shown.
+// that still do not fit give up lines of text, then are cut off at the bottom by the column.
+// Returns the photo now shown.
 QImage make_room(Column& rows, QWidget* frame, const QImage& shown, const CardMeasures& m,
                  const std::function<QImage(int)>& load_at) {
     const int over = rows.needed_height(m.column_w) - m.column_h;
@@ -32,6 +34,36 @@ QImage make_room(Column& rows, QWidget* frame, const QImage& shown, const CardMe
     }
     delete frame;  // the column lets go of its row
     return {};
+}
+
+// The height of `text` wrapped as the label `l` wraps it.
+int wrapped_height(const QLabel* l, const QString& text) {
+    const QRect box(0, 0, l->maximumWidth(), 1 << 20);
+    return QFontMetrics(l->font())
+        .boundingRect(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text)
+        .height();
+}
+
+// The height of the first `lines` lines of the label `l`.
+int lines_height(const QLabel* l, int lines) {
+    return wrapped_height(l, QString("x\n").repeated(lines - 1) + "x");
+}
+
+// After the photo, the long texts give up their last lines, the message's first and then the
+// name's, down to one line each; only then are rows cut off at the bottom.
+void give_up_lines(Column& rows, QWidget* column, const CardMeasures& m) {
+    for (const char* name : {"message_text", "name"}) {
+        auto* l = column->findChild<QLabel*>(name);
+        if (!l || rows.needed_height(m.column_w) <= m.column_h) continue;
+        const int full = wrapped_height(l, l->text());
+        int lines = 1;
+        while (lines_height(l, lines + 1) <= full) ++lines;
+        while (lines > 1 && rows.needed_height(m.column_w) > m.column_h) {
+            l->setMaximumHeight(lines_height(l, --lines));
+            // The row's own layout keeps the height it measured until told.
+            if (QLayout* row = l->parentWidget()->layout()) row->invalidate();
+        }
+    }
 }
 
 }  // namespace
@@ -86,6 +118,7 @@ void Panel::_render(const Produto& prod, bool diag) {
             return load_photo_for_screen(prod, ctx_.base_dir, QSize(box_w, height), dpr);
         });
     }
+    give_up_lines(*rows, column, r.measures);
     margins->activate();
 }
 

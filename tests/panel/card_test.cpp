@@ -234,16 +234,38 @@ TEST_F(Card, LayoutColoursAndWrapWidths) {
     EXPECT_EQ(by_name.at("code")->font(), panel->fonts().f_cod);
 }
 
-TEST_F(Card, TooTallCardCutsTheLastRowsOff) {
+// A name taller than the column gives up its last lines so that the rows below it stay whole;
+// only when one line of it is still too much are the last rows cut off at the bottom.
+TEST_F(Card, TooTallCardShortensTheNameThenCutsTheLastRowsOff) {
     std::string long_name;
     for (int i = 0; i < 60; ++i) long_name += "palavra ";
-    panel->mostrar(entry({{"nome", txt(long_name)}, {"codbarras", txt("7896004000855")}}));
+    const Produto prod = entry({{"nome", txt(long_name)},
+                                {"mensagem", txt("Leve junto")},
+                                {"codadd", txt("7891000055120")},
+                                {"codbarras", txt("7896004000855")}});
+    panel->mostrar(prod);
     QApplication::processEvents();
     auto rows = panel->rows();
     QWidget* name = rows[2];
     ASSERT_EQ(name->objectName(), "name");
-    // The name keeps its natural height; the code line is pushed below the column's bottom.
-    EXPECT_EQ(name->height(), name->heightForWidth(name->width()));
+    const int line = QFontMetrics(panel->fonts().f_nome).height();
+    EXPECT_LT(name->height(), name->heightForWidth(name->width()));  // its natural height
+    EXPECT_GE(name->height(), line);
+    EXPECT_LE(rows.back()->geometry().bottom() + 1, name->parentWidget()->height());
+
+    // A panel of 300 x 210: even one line of each text leaves no room for the code line.
+    test::FakeTimers small_timers;
+    PanelContext ctx;
+    ctx.snapshot = [] { return std::make_shared<const Config>(); };
+    ctx.timers = &small_timers;
+    ctx.screen_w = 400;
+    ctx.screen_h = 300;
+    Panel small(std::move(ctx));
+    small.mostrar(prod);
+    QApplication::processEvents();
+    rows = small.rows();
+    name = rows[2];
+    EXPECT_LE(name->height(), 2 * line);
     EXPECT_GE(rows.back()->geometry().top(), name->parentWidget()->height());
 }
 
