@@ -61,11 +61,19 @@ struct Check {
     // The service's document, when the program would accept it: fetched and cached.
     std::optional<Json> service() {
         const ConfigBaseSource base = explain_config_base(m.BASE_DIR);
+        if (base.had_bom) warn("config_url.txt: begins with a byte-order mark (skipped)");
+        // A build given no address has none built in: nothing is fetched until IT names one.
+        if (!base.from_file && !names_a_service(base.base)) {
+            say("service: none (config_url.txt is " + base.file_unused + ")");
+            warn("no service configured: config_url.txt is " + base.file_unused +
+                 ": no product list is fetched; give the service's address (the installer's "
+                 "/CONFIGURL=, or /etc/brivatag/config_url.txt with the Debian package)");
+            return std::nullopt;
+        }
         say("service: " + printable(m.CONFIG_URL, 400) +
             (base.from_file
                  ? " (from config_url.txt)"
                  : " (the built-in address: config_url.txt is " + base.file_unused + ")"));
-        if (base.had_bom) warn("config_url.txt: begins with a byte-order mark (skipped)");
         if (!base.from_file && base.file_unused != "missing")
             warn("config_url.txt: " + base.file_unused + ": the built-in address is used");
 

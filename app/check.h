@@ -32,7 +32,8 @@ int run_check(const StartupSettings& values, CheckFacts facts, std::ostream& out
 std::vector<std::string> document_warnings(const std::string& label, const Json& document,
                                            const std::string& base_dir);
 
-// `text` as one printable line: control characters as \uXXXX, cut after `max` characters.
+// `text` as one printable line: invisible characters as \uXXXX (\UXXXXXXXX beyond the BMP), cut
+// after `max` characters.
 std::string printable(const std::string& text, std::size_t max = 80);
 
 }  // namespace brivatag

@@ -8,8 +8,8 @@
 ; Command line of the installer:
 ;   /S                     install silently (for mass deployment)
 ;   /CONFIGURL=<address>   write config_url.txt with the configuration service's base address
-;                          into the data folder (an empty value removes the file: the built-in
-;                          address applies)
+;                          into the data folder (an empty value removes the file: the checkout
+;                          then has no service, unless the build built an address in)
 ;   /D=<folder>            install elsewhere (must come last, without quotes)
 ; The folder must be empty, hold an earlier install, or hold only the store's files (lista.json,
 ; config_url.txt, config_cache.json, fotos\); the store's files are never touched, by the installer

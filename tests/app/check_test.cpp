@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/endpoint.h"
 #include "tests/cloud/cloud_support.h"
 
 namespace brivatag {
@@ -61,6 +62,19 @@ struct Case {
     bool locked = false;
 };
 
+// What a folder without a usable config_url.txt is told: nothing to fetch, unless the build built
+// an address in, whose fetch then fails offline (a proxy that refuses, below).
+std::vector<std::string> without_service(const std::string& why) {
+    if (names_a_service(DEFAULT_CONFIG_BASE))
+        return {"config_url.txt: " + why + ": the built-in address is used",
+                "service: the fetch failed: network error"};
+    return {"no service configured: config_url.txt is " + why};
+}
+std::vector<std::string> without_service_missing() {
+    if (names_a_service(DEFAULT_CONFIG_BASE)) return {"service: the fetch failed: network error"};
+    return {"no service configured: config_url.txt is missing"};
+}
+
 const std::map<std::string, std::string> kClean = {{"config_url.txt", "{good}\n"},
                                                    {"fotos/cafe.png", "{png}"}};
 
@@ -88,9 +102,14 @@ const Case kCases[] = {
     {"empty folder",
      {},
      2,
-     {"service: the fetch failed: network error"},
+     without_service_missing(),
      {"in use: none: an empty catalogue", "products: 0",
       "error: no source gives a product: the panel will never appear"}},
+    {"no config_url.txt, the list in use",
+     {{"lista.json", list_with("")}},
+     1,
+     without_service_missing(),
+     {"lista.json: read, 1 product", "in use: lista.json"}},
     {"unreachable service, the list in use",
      {{"config_url.txt", "{closed}"}, {"lista.json", list_with("")}},
      1,
@@ -130,8 +149,7 @@ const Case kCases[] = {
     {"config_url.txt empty",
      {{"config_url.txt", " \n"}, {"lista.json", list_with("")}},
      1,
-     {"config_url.txt: empty: the built-in address is used",
-      "service: the fetch failed: network error"}},
+     without_service("empty")},
     {"lista.json saved with a byte-order mark",
      clean_plus({{"lista.json", "\xEF\xBB\xBF" + list_with("")}}),
      1,
@@ -208,6 +226,40 @@ const Case kCases[] = {
      clean_plus({{"lista.json", list_with(R"("codadd": "789100\necho x")")}}),
      1,
      {R"(codadd "789100\u000Aecho x" holds a control character (U+000A))"}},
+    {"a companion code ending in NUL",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789100\u0000")")}}),
+     1,
+     {R"(codadd "789100\u0000" holds a control character (U+0000): the card has no add button)"}},
+    {"a companion code with a right-to-left override",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789100\u202e321")")}}),
+     1,
+     {R"(codadd "789100\u202E321" holds an invisible format character (U+202E RIGHT-TO-LEFT )"
+      R"(OVERRIDE))"}},
+    {"a companion code with a zero-width space",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789\u200b100")")}}),
+     1,
+     {R"(codadd "789\u200B100" holds an invisible format character (U+200B ZERO WIDTH SPACE))"}},
+    {"a companion code with a byte-order mark inside",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789\ufeff100")")}}),
+     1,
+     {R"((U+FEFF ZERO WIDTH NO-BREAK SPACE))"}},
+    {"a companion code with a bidirectional isolate",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789\u2066100")")}}),
+     1,
+     {R"((U+2066 LEFT-TO-RIGHT ISOLATE))"}},
+    {"a companion code with a soft hyphen",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789\u00ad100")")}}),
+     1,
+     {R"((U+00AD SOFT HYPHEN))"}},
+    {"a companion code with a word joiner",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789\u2060100")")}}),
+     1,
+     {R"((U+2060 WORD JOINER))"}},
+    {"a companion code with a tag character",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789100\udb40\udc41")")}}),
+     1,
+     {R"(codadd "789100\U000E0041" holds an invisible format character (U+E0041 TAG LATIN )"
+      R"(CAPITAL LETTER A))"}},
     {"a photo that is not there",
      clean_plus({{"lista.json", list_with(R"("foto": "leite.png")")}}),
      1,

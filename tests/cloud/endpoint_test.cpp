@@ -18,6 +18,35 @@ TEST(Endpoint, BuiltInBaseIsHttpsWithoutTrailingSlash) {
     EXPECT_EQ(config_url_for(built_in), built_in + "/api/config");
 }
 
+// A build given no address must not fall back on a domain someone could register: every
+// checkout without config_url.txt would take its catalogue from them.
+TEST(Endpoint, BuiltInBaseNamesNoServiceUnlessTheBuildGaveOne) {
+    const std::string given = BRIVATAG_CONFIG_BASE_GIVEN;
+    if (given.empty()) {
+        EXPECT_FALSE(names_a_service(DEFAULT_CONFIG_BASE)) << DEFAULT_CONFIG_BASE;
+    } else {
+        EXPECT_EQ(DEFAULT_CONFIG_BASE, given);
+        EXPECT_TRUE(names_a_service(DEFAULT_CONFIG_BASE));
+    }
+}
+
+TEST(Endpoint, OnlyTheReservedInvalidNameNamesNoService) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://service-not-configured.invalid", false},
+        {"https://Service-Not-Configured.INVALID", false},
+        {"https://x.invalid.:8443/base", false},
+        {"http://invalid", false},
+        {"https://config.example.com", true},
+        {"https://invalid.example.com", true},
+        {"https://shop.invalidated", true},
+        {"http://127.0.0.1:9", true},
+    };
+    for (const auto& [base, named] : cases) {
+        SCOPED_TRACE(base);
+        EXPECT_EQ(names_a_service(base), named);
+    }
+}
+
 TEST(Endpoint, ConfigUrlFile) {
     struct Case {
         const char* what;
