@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
     set_up_memory();  // before anything large is allocated
     qInstallMessageHandler(toolkit_messages);
     std::vector<std::string> args(argv + 1, argv + argc);
-    // Read through the toolkit so that a non-ASCII folder arrives as UTF-8 on every system.
-    const auto ba_home = [] { return qEnvironmentVariable("BA_HOME").toStdString(); };
+    // As the system gives it: on Linux any bytes name a folder, and a name that is not UTF-8
+    // must still name that folder, not another.
+    const auto ba_home = [] { return environment_path("BA_HOME"); };
     const auto module_values = [](const std::string& home) {
         return resolve_module_values(
             QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString(),
@@ -57,10 +58,11 @@ int main(int argc, char** argv) {
     // (hook, sync, tone, injection) can race a destructor.
     ModuleValues module = module_values(ba_home());
     // One process per data folder: two would both show every card and write the one cache file
-    // over each other. Where no lock can be had (a read-only folder) the program runs on.
+    // over each other. Where no lock can be had (a read-only folder, anything but a file at the
+    // lock's name) the program runs on.
     if (lock_instance(module.LOCK_FILE) == InstanceLock::Taken) {
         std::fprintf(stderr, "brivatag: already running on the data folder %s\n",
-                     module.BASE_DIR.c_str());
+                     printable(module.BASE_DIR, 400).c_str());
         std::fflush(stderr);
         std::_Exit(3);
     }

@@ -21,16 +21,21 @@ struct ConfigBaseSource {
     std::string base;
     bool from_file = false;   // config_url.txt gave it
     bool had_bom = false;     // config_url.txt began with a byte-order mark, skipped
-    std::string file_unused;  // why config_url.txt gave nothing: missing, a folder, ...
+    std::string file_unused;  // why config_url.txt gave nothing: "is missing", "is empty", ...
 };
 ConfigBaseSource explain_config_base(const std::string& base_dir);
 
 // CONFIG_URL: the base followed by "/api/config".
 std::string config_url_for(const std::string& config_base);
 
+// The address a fetch asks for, before its "t" (a query item of its own, beside any the base
+// holds): CONFIG_URL as a web address is parsed, without what follows a '#'. `--check` shows it.
+std::string requested_address(const std::string& config_url);
+
 // The bounds of one fetch.
 struct FetchLimits {
-    // No progress for this long, connecting or receiving, fails the fetch.
+    // No progress for this long fails the fetch: connecting, waiting for the headers after the
+    // request went out, and between two pieces of the body, each on its own.
     int step_ms = 7000;
     // The whole exchange, connection to last byte, fails like a time-out when it takes longer.
     // A body trickling in a byte at a time would otherwise hold the start (no scans are seen
@@ -48,7 +53,7 @@ struct FetchLimits {
 // Running out of memory leaves as std::bad_alloc; nothing else does.
 std::optional<Json> fetch_document(const std::string& config_url, std::string* error = nullptr);
 
-// GET `config_url`?t=<unix seconds> with Qt Network on the calling thread (a QCoreApplication
+// GET `config_url` with t=<unix seconds> added to its query with Qt Network on the calling thread (a QCoreApplication
 // must exist; any thread will do). On success the document (an object holding `produtos`),
 // already written to `cache_file` in the cache form (`fetch_document`, then `write_json` and
 // `_gravar_atomico`). Nothing on any failure. Running out of memory is no failure of the

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -31,11 +32,20 @@ bool fail(std::string* error, const char* reason) {
     return false;
 }
 
-std::string url_with_time(const std::string& config_url) {
+QUrl requested_url(const std::string& config_url) {
+    // The address as it is parsed: what follows a '#' is never sent.
+    return QUrl(QString::fromStdString(config_url)).adjusted(QUrl::RemoveFragment);
+}
+
+QUrl url_with_time(const std::string& config_url) {
     // Whole seconds, the fraction dropped.
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
-    return config_url + "?t=" + std::to_string(seconds);
+    QUrl url = requested_url(config_url);
+    QUrlQuery query(url);
+    query.addQueryItem(QStringLiteral("t"), QString::number(seconds));
+    url.setQuery(query);
+    return url;
 }
 
 QNetworkRequest request(const QUrl& url) {
@@ -87,8 +97,9 @@ std::optional<std::string> download(const QUrl& url, const FetchLimits& limits,
     };
     QObject::connect(answer.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
-    // No progress for a step, connecting or receiving, fails the fetch. A precise timer of our
-    // own: the toolkit's transfer time-out is coarse and fires up to 5 % early.
+    // No progress for a step fails the fetch: connecting, then waiting for the headers once the
+    // request is out, then each piece of the body, each with a step of its own. A precise timer
+    // of our own: the toolkit's transfer time-out is coarse and fires up to 5 % early.
     QTimer stopped;
     stopped.setSingleShot(true);
     stopped.setTimerType(Qt::PreciseTimer);
@@ -96,6 +107,8 @@ std::optional<std::string> download(const QUrl& url, const FetchLimits& limits,
     const auto progress = [&stopped, &limits] { stopped.start(limits.step_ms); };
     QObject::connect(answer.get(), &QNetworkReply::downloadProgress, &stopped, progress);
     QObject::connect(answer.get(), &QNetworkReply::uploadProgress, &stopped, progress);
+    QObject::connect(answer.get(), &QNetworkReply::socketStartedConnecting, &stopped, progress);
+    QObject::connect(answer.get(), &QNetworkReply::requestSent, &stopped, progress);
     QObject::connect(answer.get(), &QNetworkReply::encrypted, &stopped, progress);
     QObject::connect(answer.get(), &QNetworkReply::metaDataChanged, &stopped, progress);
     QObject::connect(answer.get(), &QNetworkReply::redirected, &stopped, progress);
@@ -155,6 +168,16 @@ std::optional<std::string> download(const QUrl& url, const FetchLimits& limits,
         case Stop::None:
             break;
     }
+    // A loop ends on a redirect, whose status says nothing of why the fetch failed.
+    if (answer->error() == QNetworkReply::TooManyRedirectsError) {
+        if (error)
+            *error = "a redirect loop: more than " + std::to_string(MAX_REDIRECTS) + " redirects";
+        return std::nullopt;
+    }
+    if (answer->error() == QNetworkReply::InsecureRedirectError) {
+        fail(error, "a redirect from https to http, which is refused");
+        return std::nullopt;
+    }
     const QVariant status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.isValid() ? status.toInt() : 0;
     if (status.isValid() && (code < 200 || code > 299)) {
@@ -176,8 +199,7 @@ std::optional<std::string> download(const QUrl& url, const FetchLimits& limits,
 
 std::optional<Json> fetch(const std::string& config_url, const FetchLimits& limits,
                           std::string* error) {
-    const auto body =
-        download(QUrl(QString::fromStdString(url_with_time(config_url))), limits, error);
+    const auto body = download(url_with_time(config_url), limits, error);
     if (!body) return std::nullopt;
     // The reader rejects invalid UTF-8 and a byte-order mark.
     std::string why;
@@ -194,6 +216,10 @@ std::optional<Json> fetch(const std::string& config_url, const FetchLimits& limi
 }
 
 }  // namespace
+
+std::string requested_address(const std::string& config_url) {
+    return requested_url(config_url).toString(QUrl::FullyEncoded).toStdString();
+}
 
 std::optional<Json> fetch_document(const std::string& config_url, std::string* error) {
     return fetch(config_url, FetchLimits{}, error);

@@ -1,13 +1,13 @@
 // Reading one local document: the cache or the hand-placed list.
 
 #include <algorithm>
-#include <fstream>
 #include <new>
 
 #include "catalogue/document.h"
 #include "catalogue/file_buffer.h"
 #include "catalogue/json_detail.h"
 #include "catalogue/json_io.h"
+#include "catalogue/regular_file.h"
 #include "catalogue/utf8.h"
 
 namespace brivatag {
@@ -32,20 +32,17 @@ std::nullopt_t failed(LocalRead& read, LocalRead::Failure failure, std::string r
 
 std::optional<std::size_t> read_capped(const std::filesystem::path& p, FileBuffer& into,
                                        std::size_t cap, std::string* error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(p, ec)) {
-        fail(error, "not a file");
+    RegularFile f(p);
+    using F = RegularFile::Failure;
+    if (!f.ok()) {
+        fail(error, f.failure() == F::Missing    ? "missing"
+                    : f.failure() == F::NotAFile ? "not a file"
+                                                 : "cannot open");
         return std::nullopt;
     }
-    std::uintmax_t size = std::filesystem::file_size(p, ec);
-    if (ec) size = 0;
+    const std::uint64_t size = f.size();
     if (size > cap) {
         fail(error, "file too large");
-        return std::nullopt;
-    }
-    std::ifstream f(p, std::ios::binary);
-    if (!f) {
-        fail(error, "cannot open");
         return std::nullopt;
     }
     // Room for the expected size and one byte more, so that a file that grew shows itself; the
@@ -59,15 +56,12 @@ std::optional<std::size_t> read_capped(const std::filesystem::path& p, FileBuffe
             if (got >= limit) break;
             into.grow(std::min(limit, into.size() + std::max<std::size_t>(into.size(), 65536)));
         }
-        const std::size_t want = std::min(into.size() - got, READ_PIECE);
-        std::streamsize n = 0;
-        try {
-            n = f.rdbuf()->sgetn(into.data() + got, static_cast<std::streamsize>(want));
-        } catch (const std::ios_base::failure&) {  // an I/O error
+        const long long n = f.read(into.data() + got, std::min(into.size() - got, READ_PIECE));
+        if (n < 0) {  // an I/O error
             fail(error, "cannot read");
             return std::nullopt;
         }
-        if (n <= 0) break;
+        if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
     if (got > cap) {
@@ -82,16 +76,11 @@ std::optional<Json> _ler_local(const std::string& caminho, bool hand_written, Lo
     FileBuffer data(0);
     std::optional<std::size_t> size;
     try {
-        const auto p = path_from_utf8(caminho);
-        std::error_code ec;
-        const auto kind = std::filesystem::status(p, ec).type();
-        if (kind == std::filesystem::file_type::not_found)
-            return failed(read, F::Missing, "missing");
-        if (kind != std::filesystem::file_type::regular)
-            return failed(read, F::NotAFile, "not a file");
         std::string why;
-        size = read_capped(p, data, MAX_DOCUMENT_BYTES, &why);
+        size = read_capped(path_from_utf8(caminho), data, MAX_DOCUMENT_BYTES, &why);
         if (!size) {
+            if (why == "missing") return failed(read, F::Missing, why);
+            if (why == "not a file") return failed(read, F::NotAFile, why);
             if (why == "file too large")
                 why = "larger than the cap of " + std::to_string(MAX_DOCUMENT_BYTES >> 20) + " MiB";
             return failed(read, F::Unreadable, why);

@@ -4,6 +4,7 @@
 #include "platform/fake/fake_platform.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -152,8 +153,15 @@ int tones() {
 
 }  // namespace fake_platform
 
-// Memory is the test process's own business.
+// Memory, the lock and the environment are the test process's own business.
 void set_up_memory() {}
 void release_free_memory() {}
+InstanceLock probe_instance_lock(const std::string&) {
+    return InstanceLock::Held;
+}
+std::string environment_path(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
 
 }  // namespace brivatag

@@ -1,5 +1,7 @@
 // For builds without a display system: no hook, no windows, no synthesiser, no tone, no lock.
 
+#include <cstdlib>
+
 #include "platform/platform.h"
 
 namespace brivatag {
@@ -28,6 +30,13 @@ bool has_tone() {
 void play_tone(int, int) {}
 InstanceLock lock_instance(const std::string&) {
     return InstanceLock::Unavailable;
+}
+InstanceLock probe_instance_lock(const std::string&) {
+    return InstanceLock::Unavailable;
+}
+std::string environment_path(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
 }
 void set_up_memory() {}
 void release_free_memory() {}

@@ -1,6 +1,7 @@
 # The Windows platform layer (user32, gdi32, kernel32), cross-built with mingw-w64 or native.
 # The service files share their names with their twins in ../x11/.
 target_sources(brivatag_platform PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/environment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/focus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fonts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/instance_lock.cpp
