@@ -224,8 +224,8 @@ class DocumentCheck {
         const QSize box = card_photo_box();
         if (w.size.width() <= 2 * box.width() && w.size.height() <= 2 * box.height()) return;
         const auto written = static_cast<std::uint64_t>(data.text().size());
-        const std::uint64_t at_card = base64_size(card_size_bytes(shown, w.format)) +
-                                      data.text().find(',') + 1;
+        const std::uint64_t at_card =
+            base64_size(card_size_bytes(shown, w.format)) + data.text().find(',') + 1;
         if (at_card >= written) return;
         shrink_ += written - at_card;
         warn(n, who + ": foto_data is " + std::to_string(w.size.width()) + "x" +

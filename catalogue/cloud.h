@@ -53,9 +53,10 @@ struct FetchLimits {
 // Running out of memory leaves as std::bad_alloc; nothing else does.
 std::optional<Json> fetch_document(const std::string& config_url, std::string* error = nullptr);
 
-// GET `config_url` with t=<unix seconds> added to its query with Qt Network on the calling thread (a QCoreApplication
-// must exist; any thread will do). On success the document (an object holding `produtos`),
-// already written to `cache_file` in the cache form (`fetch_document`, then `write_json` and
+// GET `config_url` with t=<unix seconds> added to its query with Qt Network on the calling thread
+// (a QCoreApplication must exist; any thread will do). On success the document (an object holding
+// `produtos`), already written to `cache_file` in the cache form (`fetch_document`, then
+// `write_json` and
 // `_gravar_atomico`). Nothing on any failure. Running out of memory is no failure of the
 // service: it leaves as std::bad_alloc, and nothing else does.
 std::optional<Json> _buscar_nuvem(const std::string& config_url, const std::string& cache_file,

@@ -81,8 +81,7 @@ QImage decode(QIODevice& device, int tw, int th, PhotoWeight* weight) {
         if (jpeg && pixels > MAX_PROGRESSIVE_PIXELS && maybe_progressive_jpeg(device)) return {};
         const bool row_by_row = reader.format() == "png" && pixels > WHOLE_DECODE_PIXELS;
         const int f = factor_for(declared, tw, th);
-        if (f > 1 && (jpeg || row_by_row) &&
-            reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        if (f > 1 && (jpeg || row_by_row) && reader.supportsOption(QImageIOHandler::ScaledSize)) {
             reader.setScaledSize(
                 QSize(ceil_div(declared.width(), f), ceil_div(declared.height(), f)));
             reader.setQuality(0);  // the last step picks pixels, never smooths
@@ -123,7 +122,7 @@ QImage embedded_at(const Produto& prod, int tw, int th, PhotoProblem* problem,
         QByteArray::fromBase64Encoding(QByteArray::fromRawData(s.data() + comma + 1, base64),
                                        QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes) return none(problem, PhotoProblem::NotBase64);
-    if (weight) weight->bytes = bytes->size();
+    if (weight) weight->bytes = (*bytes).size();
     QBuffer buf(&*bytes);
     if (!buf.open(QIODevice::ReadOnly)) return none(problem, PhotoProblem::Undecodable);
     return decoded(buf, tw, th, problem, weight);

@@ -21,9 +21,9 @@ bool plain_file(HANDLE h) {
 
 HANDLE open_lock(const std::wstring& path, DWORD disposition) {
     // Readers (a backup, a virus scanner) may look at it; a second writer may not open it.
-    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                 nullptr, disposition,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h =
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE || plain_file(h)) return h;
     CloseHandle(h);
     SetLastError(ERROR_INVALID_HANDLE);
