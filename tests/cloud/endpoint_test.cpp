@@ -6,6 +6,7 @@
 
 #include "catalogue/cloud.h"
 #include "tests/cloud/cloud_support.h"
+#include "tests/support/files.h"
 
 namespace brivatag {
 namespace {
@@ -62,10 +63,10 @@ TEST(Endpoint, ConfigUrlFile) {
 // Whatever stands at the name instead of a file is passed over at once: a FIFO with no writer
 // would otherwise hold the start-up for good.
 TEST(Endpoint, AnythingButAFileAtTheNameIsPassedOverWithoutWaiting) {
-    for (const auto& [what, make] : not_a_file_table()) {
-        SCOPED_TRACE(what);
+    for (const NotAFile& kind : not_a_file_kinds()) {
+        SCOPED_TRACE(kind.what);
         TempDir data;
-        ASSERT_TRUE(make(data / "config_url.txt"));
+        ASSERT_TRUE(kind.make(data / "config_url.txt"));
         EXPECT_EQ(resolve_config_base(data.path()), DEFAULT_CONFIG_BASE);
         EXPECT_EQ(explain_config_base(data.path()).file_unused, "is not a file");
     }

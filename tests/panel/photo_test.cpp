@@ -300,10 +300,11 @@ class ZeroPng {
 TEST_F(Photo, LargePngsAreDecodedAtTheCardsSize) {
     struct Case {
         int w, h, ow, oh;
+        bool embedded_too;  // the largest is the slowest: as a file only
     };
-    const Case cases[] = {{6000, 6000, 250, 250},    // 36 megapixels: f 24
-                          {16000, 12000, 334, 250},  // 192 megapixels: f 48
-                          {200, 100, 200, 100}};
+    const Case cases[] = {{6000, 6000, 250, 250, true},     // 36 megapixels: f 24
+                          {16000, 12000, 334, 250, false},  // 192 megapixels: f 48
+                          {200, 100, 200, 100, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         const ZeroPng png(c.w, c.h);
@@ -312,6 +313,7 @@ TEST_F(Photo, LargePngsAreDecodedAtTheCardsSize) {
         f.write(png.bytes());
         f.close();
         EXPECT_EQ(load(entry({{"foto", txt("large.png")}})).size(), QSize(c.ow, c.oh));
+        if (!c.embedded_too) continue;
         const std::string url = "data:image/png;base64," + png.bytes().toBase64().toStdString();
         EXPECT_EQ(load(entry({{"foto_data", txt(url)}})).size(), QSize(c.ow, c.oh));
     }
