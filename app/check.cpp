@@ -113,8 +113,9 @@ struct Check {
         }
         std::error_code ec;
         const fs::space_info space = fs::space(path_from_utf8(m.BASE_DIR), ec);
-        // The file's own blocks and some for the folder's entry.
-        if (!ec && space.available < bytes + (64u << 10))
+        // The file in whole blocks, and one more for the folder's entry.
+        constexpr std::uint64_t BLOCK = 4096;
+        if (!ec && space.available < (bytes + BLOCK - 1) / BLOCK * BLOCK + BLOCK)
             return "the disk has " + size_text(space.available) + " free, the cache needs " +
                    size_text(bytes);
         return {};
