@@ -8,16 +8,16 @@
 #include <chrono>
 #include <thread>
 
-#include "catalogue/cloud.h"
 #include "catalogue/document.h"
 #include "catalogue/sync_loop.h"
+#include "cloud/fetch.h"
 #include "sale/add_to_sale.h"
 
 namespace brivatag {
 
 namespace {
 
-Sources sources_of(const ModuleValues& m) {
+Sources sources_of(const StartupSettings& m) {
     Sources s;
     s.cloud = [url = m.CONFIG_URL, cache = m.CACHE_FILE] { return _buscar_nuvem(url, cache); };
     s.cache_file = m.CACHE_FILE;
@@ -27,14 +27,14 @@ Sources sources_of(const ModuleValues& m) {
 
 }  // namespace
 
-App::App(ModuleValues values, std::vector<std::string> args)
-    : module_(std::move(values)), args_(std::move(args)) {
+App::App(StartupSettings values, std::vector<std::string> args)
+    : settings_(std::move(values)), args_(std::move(args)) {
     // 1. Brand fonts first, so the families resolve when the panel's fonts are made.
-    _carregar_fontes(module_.FONT_DIR);
+    _carregar_fontes(settings_.FONT_DIR);
     // 2. The settings, cloud first; nothing is shown or watched until this is done.
     Config initial;  // out of memory while loading: the empty document's settings
     try {
-        initial = carregar_config(sources_of(module_), true);
+        initial = carregar_config(sources_of(settings_), true);
     } catch (...) {
     }
     snapshot.publish(std::make_shared<const Config>(std::move(initial)));
@@ -44,8 +44,8 @@ App::App(ModuleValues values, std::vector<std::string> args)
     PanelContext ctx;
     ctx.snapshot = [this] { return snapshot.current(); };
     ctx.add = [this](const std::string& cod) { _adicionar(cod); };
-    ctx.base_dir = module_.BASE_DIR;
-    ctx.has_sound = module_.HAS_SOUND;
+    ctx.base_dir = settings_.BASE_DIR;
+    ctx.has_sound = settings_.HAS_SOUND;
     panel = std::make_unique<Panel>(std::move(ctx));
     dispatch_.snapshot = [this] { return snapshot.current(); };
     dispatch_.foreground = foreground_window;
@@ -83,14 +83,14 @@ void App::_adicionar(const std::string& cod) {
 
 void App::_sync_loop() {
     sync_loop(
-        snapshot, [s = sources_of(module_)] { return carregar_config(s, true); },
-        [] {
+        snapshot, [s = sources_of(settings_)] { return carregar_config(s, true); },
+        [seconds = settings_.sync_seconds] {
             // After each attempt, what the replaced snapshot, the download and the parse freed
             // goes back to the system; left to the allocator, each sync's peak would stay with
             // the process. A second first, so that no tick still holds the replaced snapshot.
             std::this_thread::sleep_for(std::chrono::seconds(1));
             release_free_memory();
-            std::this_thread::sleep_for(std::chrono::seconds(SYNC_SEG - 1));
+            std::this_thread::sleep_for(std::chrono::seconds(seconds - 1));
         });
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/dispatch.h"
-#include "app/module_values.h"
 #include "app/scan_detector.h"
+#include "app/startup_settings.h"
 #include "catalogue/config.h"
 #include "catalogue/snapshot.h"
 #include "panel/panel.h"
@@ -22,7 +22,7 @@ inline constexpr int TICK_MS = 60;
 
 class App {
   public:
-    App(ModuleValues values, std::vector<std::string> args);
+    App(StartupSettings values, std::vector<std::string> args);
     // Starts the sync thread and the keyboard hook, runs the GUI loop until the panel window
     // is destroyed. False (with a reason) when the keyboard hook cannot be had.
     bool run(std::string* error);
@@ -38,7 +38,7 @@ class App {
     ConfigPtr config() const { return snapshot.current(); }
 
   private:
-    ModuleValues module_;
+    StartupSettings settings_;
     std::vector<std::string> args_;
     Snapshot snapshot;                       // produtos, diag, auto_fecha, som
     std::atomic<double> _inject_until{0.0};  // monotonic seconds

@@ -8,11 +8,12 @@
 #include <optional>
 #include <ostream>
 
-#include "catalogue/cloud.h"
 #include "catalogue/document.h"
-#include "catalogue/json_io.h"
-#include "catalogue/regular_file.h"
-#include "catalogue/utf8.h"
+#include "cloud/endpoint.h"
+#include "cloud/fetch.h"
+#include "disk/path.h"
+#include "disk/regular_file.h"
+#include "json/io.h"
 #include "platform/platform.h"
 
 namespace brivatag {
@@ -54,7 +55,7 @@ std::string kind_at(const fs::path& p) {
 }
 
 struct Check {
-    const ModuleValues& m;
+    const StartupSettings& m;
     std::ostream& out;
     std::vector<std::string> warnings;
     bool folder_writable = false;
@@ -220,7 +221,7 @@ const char* source_name(DocumentSource s) {
 
 }  // namespace
 
-int run_check(const ModuleValues& m, bool ba_home_set, std::ostream& out) {
+int run_check(const StartupSettings& m, bool ba_home_set, std::ostream& out) {
     Check c{m, out, {}};
     c.data_folder(ba_home_set);
     c.lock();

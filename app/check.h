@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/module_values.h"
-#include "catalogue/json.h"
+#include "app/startup_settings.h"
+#include "json/json.h"
 
 namespace brivatag {
 
@@ -21,7 +21,7 @@ inline constexpr int CHECK_NO_PRODUCTS = 2;
 
 // Prints the report to `out` and returns one of the exit codes above. `ba_home_set`: whether
 // the data folder came from BA_HOME.
-int run_check(const ModuleValues& values, bool ba_home_set, std::ostream& out);
+int run_check(const StartupSettings& values, bool ba_home_set, std::ostream& out);
 
 // The problems a person would want to fix in one configuration document, one line each,
 // starting with `label` (the file it came from). Photos are looked for in fotos/ of `base_dir`.

@@ -12,10 +12,11 @@
 #include "app/check.h"
 #include "app/scan_detector.h"
 #include "catalogue/document.h"
-#include "catalogue/json_io.h"
 #include "catalogue/seconds.h"
-#include "catalogue/utf8.h"
-#include "panel/panel.h"
+#include "json/io.h"
+#include "panel/card_text.h"
+#include "panel/photo.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 

@@ -11,7 +11,7 @@
 
 #include "app/app.h"
 #include "app/check.h"
-#include "app/module_values.h"
+#include "app/startup_settings.h"
 #include "platform/platform.h"
 
 namespace {
@@ -36,17 +36,19 @@ int main(int argc, char** argv) {
     // As the system gives it: on Linux any bytes name a folder, and a name that is not UTF-8
     // must still name that folder, not another.
     const auto ba_home = [] { return environment_path("BA_HOME"); };
-    const auto module_values = [](const std::string& home) {
-        return resolve_module_values(
+    const auto startup_settings = [](const std::string& home) {
+        const QByteArray sync_seconds = qgetenv(SYNC_SECONDS_VARIABLE);
+        return resolve_startup_settings(
             QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString(),
-            home.empty() ? nullptr : home.c_str());
+            home.empty() ? nullptr : home.c_str(),
+            sync_seconds.isNull() ? nullptr : sync_seconds.constData());
     };
 
     // The report for the store's IT: no display, no window, no file written.
     if (std::find(args.begin(), args.end(), "--check") != args.end()) {
         QCoreApplication core(argc, argv);
         const std::string home = ba_home();
-        const int code = run_check(module_values(home), !home.empty(), std::cout);
+        const int code = run_check(startup_settings(home), !home.empty(), std::cout);
         std::cout.flush();
         return code;
     }
@@ -56,17 +58,17 @@ int main(int argc, char** argv) {
 
     // Never destroyed: when the loop ends the process ends at once, so no background thread
     // (hook, sync, tone, injection) can race a destructor.
-    ModuleValues module = module_values(ba_home());
+    StartupSettings settings = startup_settings(ba_home());
     // One process per data folder: two would both show every card and write the one cache file
     // over each other. Where no lock can be had (a read-only folder, anything but a file at the
     // lock's name) the program runs on.
-    if (lock_instance(module.LOCK_FILE) == InstanceLock::Taken) {
+    if (lock_instance(settings.LOCK_FILE) == InstanceLock::Taken) {
         std::fprintf(stderr, "brivatag: already running on the data folder %s\n",
-                     printable(module.BASE_DIR, 400).c_str());
+                     printable(settings.BASE_DIR, 400).c_str());
         std::fflush(stderr);
         std::_Exit(3);
     }
-    auto* app = new App(std::move(module), std::move(args));
+    auto* app = new App(std::move(settings), std::move(args));
     std::string error;
     if (!app->run(&error)) {
         std::fprintf(stderr, "brivatag: no keyboard hook: %s\n", error.c_str());

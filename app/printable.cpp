@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "app/check.h"
-#include "catalogue/utf8.h"
-#include "panel/panel.h"
+#include "panel/card_text.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 

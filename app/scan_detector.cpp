@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "catalogue/utf8.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 
@@ -15,7 +15,7 @@ struct Band {
     char32_t lo, hi;
 };
 constexpr Band ALNUM[] = {
-#include "app/unicode_alnum_table.inc"
+#include "text/unicode_alnum_table.inc"
 };
 
 bool is_alnum(char32_t c) {

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/json.h"
+#include "json/json.h"
 #include "panel/panel.h"
 
 namespace {

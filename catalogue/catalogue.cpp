@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "catalogue/config.h"
+#include "catalogue/catalogue.h"
 
 namespace brivatag {
 

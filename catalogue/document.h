@@ -8,7 +8,7 @@
 #include <string>
 
 #include "catalogue/config.h"
-#include "catalogue/json.h"
+#include "json/json.h"
 
 namespace brivatag {
 

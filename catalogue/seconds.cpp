@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "catalogue/document.h"
-#include "catalogue/json_detail.h"
-#include "catalogue/utf8.h"
+#include "json/detail.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "catalogue/json.h"
+#include "json/json.h"
 
 namespace brivatag {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "catalogue/document.h"
-#include "catalogue/json_detail.h"
-#include "catalogue/utf8.h"
+#include "json/detail.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 

@@ -1,8 +1,8 @@
 #include <QFontInfo>
 #include <algorithm>
 
-#include "catalogue/utf8.h"
-#include "panel/panel.h"
+#include "panel/card_text.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 
-#include "panel/panel.h"
+#include "panel/fonts.h"
 #include "platform/platform.h"
 
 namespace brivatag {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "panel/panel.h"
+#include "panel/geometry.h"
 
 namespace brivatag {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "catalogue/document.h"
-#include "catalogue/regular_file.h"
-#include "catalogue/utf8.h"
+#include "disk/path.h"
+#include "disk/regular_file.h"
 #include "panel/panel.h"
 
 namespace brivatag {

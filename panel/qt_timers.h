@@ -4,7 +4,7 @@
 #include <QObject>
 #include <unordered_map>
 
-#include "panel/panel.h"
+#include "panel/timer_source.h"
 
 class QTimer;
 

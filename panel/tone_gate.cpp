@@ -1,6 +1,6 @@
 #include <thread>
 
-#include "panel/panel.h"
+#include "panel/tone_gate.h"
 
 namespace brivatag {
 

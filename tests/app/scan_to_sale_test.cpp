@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/module_values.h"
+#include "app/startup_settings.h"
 #include "platform/fake/fake_platform.h"
 
 namespace brivatag {
@@ -99,7 +99,7 @@ TEST(ScanToSale, TheWholeRoadOnTheFakePlatform) {
 
     fake::set_foreground(POS_WINDOW);
     // Never destroyed, as in the program: the threads it starts use it for the life of the process.
-    auto* app = new App(resolve_module_values(BRIVATAG_SOURCE_DIR, data.c_str()), {});
+    auto* app = new App(resolve_startup_settings(BRIVATAG_SOURCE_DIR, data.c_str()), {});
     EXPECT_EQ(fake::fonts().size(), 3u) << "the brand fonts are registered first";
 
     QTimer::singleShot(0, qapp, [] {

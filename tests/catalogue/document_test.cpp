@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "catalogue/document.h"
-#include "catalogue/json_io.h"
-#include "catalogue/utf8.h"
+#include "disk/path.h"
+#include "json/io.h"
 #include "tests/support/files.h"
 
 namespace brivatag {

@@ -13,7 +13,7 @@
 #include <random>
 #include <sstream>
 
-#include "catalogue/json_io.h"
+#include "json/io.h"
 #include "tests/support/child_process.h"
 
 namespace brivatag {

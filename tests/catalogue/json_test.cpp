@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "catalogue/json_io.h"
+#include "json/io.h"
 
 namespace brivatag {
 namespace {

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "catalogue/document.h"
-#include "catalogue/file_buffer.h"
-#include "catalogue/json_io.h"
+#include "disk/read_capped.h"
+#include "json/io.h"
 #include "tests/support/failing_new.h"
 
 namespace brivatag {

@@ -9,8 +9,9 @@
 #include <random>
 #include <thread>
 
-#include "catalogue/cloud.h"
-#include "catalogue/json_io.h"
+#include "cloud/fetch.h"
+#include "disk/atomic_write.h"
+#include "json/io.h"
 #include "tests/cloud/cloud_support.h"
 
 namespace brivatag {

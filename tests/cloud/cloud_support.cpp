@@ -14,7 +14,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "catalogue/json_io.h"
+#include "json/io.h"
 
 namespace brivatag {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/json.h"
+#include "json/json.h"
 #include "tests/support/child_process.h"
 
 namespace brivatag {

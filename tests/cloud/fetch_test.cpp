@@ -13,9 +13,10 @@
 #include <functional>
 #include <thread>
 
-#include "catalogue/cloud.h"
 #include "catalogue/document.h"
-#include "catalogue/json_io.h"
+#include "cloud/endpoint.h"
+#include "cloud/fetch.h"
+#include "json/io.h"
 #include "tests/cloud/cloud_support.h"
 #include "tests/support/failing_new.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "catalogue/cloud.h"
+#include "cloud/fetch.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

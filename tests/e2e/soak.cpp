@@ -38,7 +38,7 @@ using namespace brivatag;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::string kProgram = BRIVATAG_BINARY_DIR "/app/brivatag_fast_sync";
+const std::string kProgram = BRIVATAG_BINARY_DIR "/app/brivatag";
 constexpr int kScreenW = 1920, kScreenH = 1080;
 constexpr int kPanelW = 384, kPanelH = 756;  // the panel on a 1920 x 1080 screen
 constexpr int kScanned = 40;                 // distinct codes that the driver scans
@@ -205,7 +205,8 @@ int main(int argc, char** argv) {
     int version = 0;
     server.set_routes({{"", serving(document(version))}});
 
-    ChildProcess app = x.spawn({kProgram}, {{"BA_HOME", data}}, "", dir / "stderr.txt");
+    ChildProcess app = x.spawn({kProgram}, {{"BA_HOME", data}, {"BRIVATAG_SYNC_SECONDS", "10"}}, "",
+                               dir / "stderr.txt");
     CardCounter counter(x.display());
     Scanner scanner(x.display());
     if (!counter.ok() || !scanner.ok()) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "catalogue/document.h"
-#include "catalogue/json_io.h"
+#include "json/io.h"
 
 using namespace brivatag;
 

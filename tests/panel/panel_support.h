@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/json.h"
+#include "json/json.h"
 #include "panel/panel.h"
 
 namespace brivatag::test {

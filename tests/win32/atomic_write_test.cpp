@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/cloud.h"
+#include "disk/atomic_write.h"
 #include "platform/win32/win32_internal.h"
 
 namespace brivatag {

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "catalogue/document.h"
-#include "catalogue/utf8.h"
+#include "disk/path.h"
 #include "platform/win32/win32_internal.h"
 
 namespace brivatag {

@@ -1,0 +1,26 @@
+#pragma once
+// Where the configuration service is: the built-in base, or the one config_url.txt names.
+
+#include <string>
+
+namespace brivatag {
+
+// Built-in base address of the configuration service (a build setting).
+extern const char* const DEFAULT_CONFIG_BASE;
+
+// CONFIG_BASE from `config_url.txt` in the data folder, else the built-in base; no trailing "/".
+std::string resolve_config_base(const std::string& base_dir);
+
+// The same, with where it came from.
+struct ConfigBaseSource {
+    std::string base;
+    bool from_file = false;   // config_url.txt gave it
+    bool had_bom = false;     // config_url.txt began with a byte-order mark, skipped
+    std::string file_unused;  // why config_url.txt gave nothing: "is missing", "is empty", ...
+};
+ConfigBaseSource explain_config_base(const std::string& base_dir);
+
+// CONFIG_URL: the base followed by "/api/config".
+std::string config_url_for(const std::string& config_base);
+
+}  // namespace brivatag

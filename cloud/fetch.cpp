@@ -1,0 +1,102 @@
+// The cloud fetch: one GET of the configuration service, its checks and the cache write.
+
+#include <QNetworkProxyFactory>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+#include <chrono>
+#include <new>
+
+#include "cloud/download.h"
+#include "cloud/fetch.h"
+#include "disk/atomic_write.h"
+#include "json/io.h"
+
+namespace brivatag {
+
+namespace {
+
+bool fail(std::string* error, const char* reason) {
+    if (error) *error = reason;
+    return false;
+}
+
+QUrl requested_url(const std::string& config_url) {
+    // The address as it is parsed: what follows a '#' is never sent.
+    return QUrl(QString::fromStdString(config_url)).adjusted(QUrl::RemoveFragment);
+}
+
+QUrl url_with_time(const std::string& config_url) {
+    // Whole seconds, the fraction dropped.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
+    QUrl url = requested_url(config_url);
+    QUrlQuery query(url);
+    query.addQueryItem(QStringLiteral("t"), QString::number(seconds));
+    url.setQuery(query);
+    return url;
+}
+
+// The body of a GET that ended in a 2xx status, after redirects; nothing otherwise.
+std::optional<std::string> download(const QUrl& url, const FetchLimits& limits,
+                                    std::string* error) {
+    // Only web addresses: an override naming file: or qrc: must not read local files.
+    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) {
+        fail(error, "invalid address");
+        return std::nullopt;
+    }
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    return Download(url, limits).run(error);
+}
+
+std::optional<Json> fetch(const std::string& config_url, const FetchLimits& limits,
+                          std::string* error) {
+    const auto body = download(url_with_time(config_url), limits, error);
+    if (!body) return std::nullopt;
+    // The reader rejects invalid UTF-8 and a byte-order mark.
+    std::string why;
+    auto parsed = read_json(*body, &why);
+    if (!parsed) {
+        if (error) *error = "the answer is not JSON: " + why;
+        return std::nullopt;
+    }
+    if (!parsed->is_object() || !parsed->get("produtos")) {
+        fail(error, "the answer is not a JSON object holding produtos");
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+}  // namespace
+
+std::string requested_address(const std::string& config_url) {
+    return requested_url(config_url).toString(QUrl::FullyEncoded).toStdString();
+}
+
+std::optional<Json> fetch_document(const std::string& config_url, std::string* error) {
+    return fetch(config_url, FetchLimits{}, error);
+}
+
+std::optional<Json> fetch_and_cache(const std::string& config_url, const std::string& cache_file,
+                                    const FetchLimits& limits, std::string* error) {
+    try {
+        auto document = fetch(config_url, limits, error);
+        if (!document) return std::nullopt;
+        std::string text;
+        if (!write_json(*document, text, error)) return std::nullopt;
+        if (!_gravar_atomico(cache_file, text, error)) return std::nullopt;
+        return document;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {  // anything else is a failed fetch like any other
+        if (error) *error = "unexpected failure";
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> _buscar_nuvem(const std::string& config_url, const std::string& cache_file,
+                                  std::string* error) {
+    return fetch_and_cache(config_url, cache_file, FetchLimits{}, error);
+}
+
+}  // namespace brivatag

@@ -1,0 +1,44 @@
+#pragma once
+// Pieces shared by the reader, the writer and the text form; not part of the catalogue's API.
+
+#include <cstddef>
+#include <functional>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json/json.h"
+
+namespace brivatag::detail {
+
+// Lets the reader build values in place instead of moving them into their slot.
+struct Access {
+    // `j` becomes an empty string (or integer digits) whose text the caller then fills.
+    static std::string& text_slot(Json& j, bool integer) {
+        j.destroy();
+        new (&j.s_) std::string();
+        j.type_ = integer ? Json::Type::Integer : Json::Type::String;
+        return j.s_;
+    }
+};
+
+// `text` is an optional '-', digits with an optional point and fraction (one side may be empty)
+// and an optional exponent, already checked. Correctly rounded; beyond the range of a double it
+// gives an infinity or a zero of the right sign.
+double parse_double(std::string_view text);
+
+// Appends a finite double as its shortest round-trip digits, laid out plain for decimal
+// exponents -4 to 15 (a whole value gets ".0") and as d.ddde+XX otherwise.
+void format_double(double d, std::string& out);
+
+// Told now and then how many leading bytes of the text the reader will not look at again.
+using ReleaseFn = std::function<void(std::size_t)>;
+
+// read_json, letting the caller give back the memory of the text already read.
+std::optional<Json> read_json(std::string_view text, std::string* error, const ReleaseFn* release);
+
+// The cache form; `lenient` writes a lone surrogate as a \u escape instead of failing.
+bool write_value(const Json& value, std::string& out, bool lenient, std::string* error);
+
+}  // namespace brivatag::detail

@@ -1,0 +1,31 @@
+#pragma once
+// What the panel is given by its owner: the settings, the add button's action, the timers,
+// the tone and the screen.
+
+#include <functional>
+#include <string>
+
+#include "catalogue/config.h"
+#include "panel/timer_source.h"
+
+namespace brivatag {
+
+struct PanelContext {
+    std::function<ConfigPtr()> snapshot;          // the current settings snapshot
+    std::function<void(const std::string&)> add;  // the add button's press
+    std::string base_dir;                         // data folder (fotos/ lies in it)
+    bool has_sound = false;                       // HAS_SOUND
+    TimerSource* timers = nullptr;                // nullptr: the real Qt timers
+    // The tone starter; empty: `tone` through the panel's ToneGate.
+    std::function<void()> beep;
+    // Plays one tone, holding its caller for its length; empty: the platform's tone.
+    std::function<void()> tone;
+    // The screen's size and position; a size of 0: the primary screen's. Tests set them to try
+    // other screens.
+    int screen_w = 0;
+    int screen_h = 0;
+    int screen_x = 0;
+    int screen_y = 0;
+};
+
+}  // namespace brivatag

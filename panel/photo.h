@@ -1,0 +1,47 @@
+#pragma once
+// The card's photo: from the entry's embedded data or from a file of fotos/.
+
+#include <QImage>
+#include <string>
+
+#include "catalogue/catalogue.h"
+
+namespace brivatag {
+
+// The photo of `prod` scaled to fit a panel of `W` x `H`, or a null image: the embedded photo
+// (`foto_data`), else the file `foto` in fotos/ of `base_dir`.
+QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H);
+// Why one of those gave no image.
+enum class PhotoProblem {
+    None,            // it gave one
+    Absent,          // the key is not there
+    NotText,         // the key's value is not a text
+    NotDataAddress,  // foto_data is not a data:image address with a comma
+    NotBase64,       // foto_data's data is not base64
+    OutsideFotos,    // foto names a place outside fotos/
+    Missing,         // no such file in fotos/
+    NotAFile,        // a folder or another kind of entry
+    TooLarge,        // over the size a product photo can have (64 MB)
+    Unreadable,      // the file cannot be opened
+    Undecodable,     // the bytes are not an image the program reads
+};
+// What a photo weighs against what the card shows of it: its size as written, its bytes (decoded
+// from base64 for an embedded one) and its format ("png", "jpeg", ...).
+struct PhotoWeight {
+    QSize size;
+    qint64 bytes = 0;
+    QByteArray format;
+};
+// The photos as the card of a 1920 x 1080 screen shows them (the largest it shows a photo):
+// what `--check` decodes at.
+QSize card_photo_box();
+QImage embedded_photo(const Produto& prod, PhotoProblem* problem = nullptr,
+                      PhotoWeight* weight = nullptr);
+QImage photo_file(const Produto& prod, const std::string& base_dir,
+                  PhotoProblem* problem = nullptr);
+// Keeps the pixels of columns and rows 0, f, 2f, ...; the image itself when f <= 1.
+QImage subsample(const QImage& img, int f);
+// Whether `name` names a place inside fotos/ (relative, no drive, no "..").
+bool photo_name_is_safe(const std::string& name);
+
+}  // namespace brivatag
