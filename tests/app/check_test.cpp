@@ -282,9 +282,14 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> out;
     if (!fs::exists(dir)) return out;
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        const std::string rel = fs::relative(e.path(), dir).string();
-        std::error_code ec;  // a loop of links has no type
-        out[rel] = e.is_regular_file(ec) ? read_file(e.path().string()).value_or("?") : "<other>";
+        const std::string rel = e.path().lexically_relative(dir).string();
+        // Links are not followed: one may lead to itself, or to a file that fails to read.
+        std::error_code ec;
+        const fs::file_type type = e.symlink_status(ec).type();
+        out[rel] = type == fs::file_type::regular ? read_file(e.path().string()).value_or("?")
+                   : type == fs::file_type::symlink
+                       ? "<link " + fs::read_symlink(e.path(), ec).string() + ">"
+                       : "<other>";
     }
     return out;
 }
