@@ -3,16 +3,18 @@
 
 #include "app/check.h"
 
-#include <QFileInfo>
-#include <QString>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 
 #include "catalogue/document.h"
 #include "cloud/endpoint.h"
 #include "cloud/fetch.h"
+#include "disk/path.h"
+#include "disk/regular_file.h"
 #include "json/io.h"
+#include "platform/platform.h"
 
 namespace brivatag {
 
@@ -30,14 +32,37 @@ std::string products_text(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " product" : " products");
 }
 
+namespace fs = std::filesystem;
+
+// What stands at a name that should be a file, in a few words.
+std::string kind_at(const fs::path& p) {
+    std::error_code ec;
+    switch (fs::symlink_status(p, ec).type()) {
+        case fs::file_type::directory:
+            return "a folder";
+        case fs::file_type::fifo:
+            return "a FIFO";
+        case fs::file_type::symlink:
+            return "a link";
+        case fs::file_type::block:
+        case fs::file_type::character:
+            return "a device";
+        case fs::file_type::socket:
+            return "a socket";
+        default:
+            return "not a file";
+    }
+}
+
 struct Check {
     const StartupSettings& m;
     std::ostream& out;
     std::vector<std::string> warnings;
     bool folder_writable = false;
 
-    void say(const std::string& line) { out << line << '\n'; }
-    void warn(const std::string& line) { warnings.push_back(line); }
+    // Every line goes through the one escaping rule, whatever it holds.
+    void say(const std::string& line) { out << printable(line, std::string::npos) << '\n'; }
+    void warn(const std::string& line) { warnings.push_back(printable(line, std::string::npos)); }
 
     void data_folder(CheckFacts facts) {
         say("data folder: " + printable(m.BASE_DIR, 400) +
@@ -46,10 +71,12 @@ struct Check {
         // A second copy started on this folder ends at once ("already running").
         say(facts.another_running ? "running: yes, a Brivatag holds this data folder's lock"
                                   : "running: no Brivatag holds this data folder's lock");
-        const QFileInfo folder(QString::fromStdString(m.BASE_DIR));
-        if (!folder.isDir()) {
-            warn("data folder: " + printable(m.BASE_DIR, 400) + " is not a folder");
-        } else if (!folder.isWritable()) {
+        const fs::path folder = path_from_utf8(m.BASE_DIR);
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec)) {
+            warn("data folder: " + printable(m.BASE_DIR, 400) +
+                 " is not a folder: the program runs without a cache, a list or a lock");
+        } else if (!folder_is_writable(folder)) {
             warn(
                 "data folder: cannot be written: the program cannot cache what it fetches, so "
                 "every fetch counts as failed");
@@ -58,24 +85,70 @@ struct Check {
         }
     }
 
+    // The lock that keeps one program per folder, as the program would find it.
+    void lock() {
+        switch (probe_instance_lock(m.LOCK_FILE)) {
+            case InstanceLock::Held:
+                say("brivatag.lock: free");
+                return;
+            case InstanceLock::Taken:
+                say("brivatag.lock: held by a program running on this folder: a second start "
+                    "ends at once");
+                return;
+            case InstanceLock::Unavailable:
+                break;
+        }
+        say("brivatag.lock: cannot be taken");
+        std::error_code ec;
+        const fs::path p = path_from_utf8(m.LOCK_FILE);
+        if (!folder_writable) return;  // the folder's own warning says why
+        warn("brivatag.lock: " +
+             (fs::exists(fs::symlink_status(p, ec)) ? "is " + kind_at(p) : std::string("missing")) +
+             ", where the lock should be: the program runs without it, and a second copy on "
+             "this folder would not be stopped");
+    }
+
+    // Why the program's cache write of `bytes` would fail now; empty when it would not.
+    std::string cache_unwritable(std::uint64_t bytes) const {
+        const fs::path cache = path_from_utf8(m.CACHE_FILE);
+        for (const fs::path& p : {cache, fs::path(cache).concat(".tmp")}) {
+            std::error_code ec;
+            if (fs::is_directory(fs::symlink_status(p, ec)))
+                return "a folder stands at " + p.filename().string();
+        }
+        std::error_code ec;
+        const fs::space_info space = fs::space(path_from_utf8(m.BASE_DIR), ec);
+        // The file in whole blocks, and one more for the folder's entry.
+        constexpr std::uint64_t BLOCK = 4096;
+        if (!ec && space.available < (bytes + BLOCK - 1) / BLOCK * BLOCK + BLOCK)
+            return "the disk has " + size_text(space.available) + " free, the cache needs " +
+                   size_text(bytes);
+        return {};
+    }
+
     // The service's document, when the program would accept it: fetched and cached.
     std::optional<Json> service() {
         const ConfigBaseSource base = explain_config_base(m.BASE_DIR);
         if (base.had_bom) warn("config_url.txt: begins with a byte-order mark (skipped)");
         // A build given no address has none built in: nothing is fetched until IT names one.
         if (!base.from_file && !names_a_service(base.base)) {
-            say("service: none (config_url.txt is " + base.file_unused + ")");
-            warn("no service configured: config_url.txt is " + base.file_unused +
+            say("service: none (config_url.txt " + base.file_unused + ")");
+            warn("no service configured: config_url.txt " + base.file_unused +
                  ": no product list is fetched; give the service's address (the installer's "
                  "/CONFIGURL=, or /etc/brivatag/config_url.txt with the Debian package)");
             return std::nullopt;
         }
-        say("service: " + printable(m.CONFIG_URL, 400) +
-            (base.from_file
-                 ? " (from config_url.txt)"
-                 : " (the built-in address: config_url.txt is " + base.file_unused + ")"));
-        if (!base.from_file && base.file_unused != "missing")
-            warn("config_url.txt: " + base.file_unused + ": the built-in address is used");
+        const std::string asked = requested_address(m.CONFIG_URL);
+        say("service: " + printable(asked, 400) +
+            (base.from_file ? " (from config_url.txt)"
+                            : " (the built-in address: config_url.txt " + base.file_unused + ")"));
+        if (!base.from_file && base.file_unused != "is missing")
+            warn("config_url.txt " + base.file_unused + ": the built-in address is used");
+        if (m.CONFIG_BASE.find_first_of("?#") != std::string::npos)
+            warn("config_url.txt: the address " + printable(m.CONFIG_BASE, 400) +
+                 " holds a '?' or '#', so /api/config is not added to its path: the program "
+                 "asks " +
+                 printable(asked, 400));
 
         std::string why;
         std::optional<Json> document = fetch_document(m.CONFIG_URL, &why);
@@ -94,6 +167,12 @@ struct Check {
         }
         if (!folder_writable) {
             say("fetch: a document that cannot be cached (see the data folder)");
+            return std::nullopt;
+        }
+        if (const std::string why_not = cache_unwritable(text.size()); !why_not.empty()) {
+            say("fetch: a document that cannot be cached");
+            warn("config_cache.json: cannot be written (" + why_not +
+                 "): the program counts every fetch as failed");
             return std::nullopt;
         }
         say("fetch: a document with " + products_text(product_count(*document)));
@@ -161,6 +240,7 @@ const char* source_name(DocumentSource s) {
 int run_check(const StartupSettings& m, CheckFacts facts, std::ostream& out) {
     Check c{m, out, {}};
     c.data_folder(facts);
+    c.lock();
     const std::optional<Json> cloud = c.service();
     const std::optional<Json> cache = c.local(m.CACHE_FILE, "config_cache.json", false);
     const std::optional<Json> lista = c.local(m.LISTA_FILE, "lista.json", true);

@@ -4,6 +4,7 @@
 // functions, and writes no file (not even the cache). It needs a QCoreApplication for the fetch
 // and no display.
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -32,8 +33,12 @@ int run_check(const StartupSettings& values, CheckFacts facts, std::ostream& out
 std::vector<std::string> document_warnings(const std::string& label, const Json& document,
                                            const std::string& base_dir);
 
-// `text` as one printable line: invisible characters as \uXXXX (\UXXXXXXXX beyond the BMP), cut
-// after `max` characters.
+// A size for a person: "2.4 MB", "310 KB", "900 bytes".
+std::string size_text(std::uint64_t bytes);
+
+// `text` as one printable line, cut after `max` characters: control characters, invisible and
+// direction-changing characters as \uXXXX (a pair of them beyond U+FFFF, as JSON writes it),
+// each byte that is not UTF-8 as \xXX. Its own output comes back unchanged.
 std::string printable(const std::string& text, std::size_t max = 80);
 
 }  // namespace brivatag

@@ -1,6 +1,8 @@
 // The warnings about one configuration document: its switches, its product codes, companion
 // codes and photos. Each rule is the program's own function; these lines only say what it did.
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -20,20 +22,6 @@
 namespace brivatag {
 
 namespace {
-
-// The code point at `i` (advanced past it); U+FFFD for a byte that starts no sequence.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
-    if (*p < 0x80) {
-        ++i;
-        return *p;
-    }
-    char32_t cp = 0;
-    const std::size_t n =
-        decode_utf8_sequence(p, reinterpret_cast<const unsigned char*>(s.data()) + s.size(), cp);
-    i += n ? n : 1;
-    return n ? cp : 0xFFFD;
-}
 
 std::string code_point_name(char32_t c) {
     char name[16];
@@ -103,6 +91,9 @@ class DocumentCheck {
         std::stable_sort(by_entry_.begin(), by_entry_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto& [entry, what] : by_entry_) warnings_.push_back(std::move(what));
+        if (shrink_ > 0)
+            warn("the embedded photos at card size would make the document " + size_text(shrink_) +
+                 " smaller, for every checkout at every sync (see docs/serving.md)");
         return std::move(warnings_);
     }
 
@@ -222,8 +213,12 @@ class DocumentCheck {
     void photo(const Json& entry, const std::string& product_code, std::size_t n) {
         const std::string who = product(product_code, n);
         PhotoProblem embedded = PhotoProblem::Absent;
-        embedded_photo(entry, &embedded);
-        if (embedded == PhotoProblem::None) return;
+        PhotoWeight weight;
+        const QImage shown = embedded_photo(entry, &embedded, &weight);
+        if (embedded == PhotoProblem::None) {
+            oversized(n, who, *entry.get("foto_data"), weight, shown);
+            return;
+        }
         if (embedded != PhotoProblem::Absent)
             warn(n, who + ": foto_data " + photo_problem_text(embedded));
         PhotoProblem file = PhotoProblem::Absent;
@@ -233,35 +228,62 @@ class DocumentCheck {
                  who + ": foto " + as_written(*entry.get("foto")) + " " + photo_problem_text(file));
     }
 
+    // An embedded photo is fetched by every checkout at every sync: one at least twice as wide
+    // or as high as the card shows it is weight the card never uses.
+    void oversized(std::size_t n, const std::string& who, const Json& data, const PhotoWeight& w,
+                   const QImage& shown) {
+        const QSize box = card_photo_box();
+        if (w.size.width() <= 2 * box.width() && w.size.height() <= 2 * box.height()) return;
+        const auto written = static_cast<std::uint64_t>(data.text().size());
+        const std::uint64_t at_card =
+            base64_size(card_size_bytes(shown, w.format)) + data.text().find(',') + 1;
+        if (at_card >= written) return;
+        shrink_ += written - at_card;
+        warn(n, who + ": foto_data is " + std::to_string(w.size.width()) + "x" +
+                    std::to_string(w.size.height()) + " pixels, " + size_text(w.bytes) + " (" +
+                    size_text(written) + " as written), where the card shows at most " +
+                    std::to_string(box.width()) + "x" + std::to_string(box.height()) +
+                    ": at card size about " + size_text(at_card));
+    }
+
+    static std::uint64_t base64_size(std::uint64_t bytes) { return (bytes + 2) / 3 * 4; }
+
+    // The photo as the card shows it, saved in its own format (a JPEG at a usual quality).
+    static std::uint64_t card_size_bytes(const QImage& shown, const QByteArray& format) {
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        const bool jpeg = format == "jpeg";
+        QImageWriter writer(&out, jpeg ? "jpeg" : "png");
+        if (jpeg) writer.setQuality(85);
+        // An opaque photo is saved without an alpha channel, as it came.
+        bool opaque = true;
+        for (int y = 0; opaque && y < shown.height(); ++y)
+            for (int x = 0; opaque && x < shown.width(); ++x)
+                opaque = qAlpha(shown.pixel(x, y)) == 255;
+        writer.write(opaque ? shown.convertToFormat(QImage::Format_RGB32) : shown);
+        return static_cast<std::uint64_t>(bytes.size());
+    }
+
     const std::string& label_;
     const Json& doc_;
     const std::string& base_dir_;
     std::vector<std::string> warnings_;
     std::vector<std::pair<std::size_t, std::string>> by_entry_;
+    std::uint64_t shrink_ = 0;  // what the oversized photos would give back at card size
 };
 
 }  // namespace
 
-std::string printable(const std::string& text, std::size_t max) {
-    std::string out;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t start = i;
-        const char32_t c = next_code_point(text, i);
-        if (++count > max) {
-            out += "...";
-            break;
-        }
-        if (is_invisible_character(c) || c == 0xFFFD) {
-            char escaped[16];
-            std::snprintf(escaped, sizeof escaped, c > 0xFFFF ? "\\U%08X" : "\\u%04X",
-                          static_cast<unsigned>(c));
-            out += escaped;
-        } else {
-            out.append(text, start, i - start);
-        }
-    }
-    return out;
+std::string size_text(std::uint64_t bytes) {
+    char text[32];
+    if (bytes >= 1000000)
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    else if (bytes >= 1000)
+        std::snprintf(text, sizeof text, "%llu KB", static_cast<unsigned long long>(bytes / 1000));
+    else
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    return text;
 }
 
 std::vector<std::string> document_warnings(const std::string& label, const Json& document,

@@ -55,8 +55,9 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(toolkit_messages);
     std::vector<std::string> args(argv + 1, argv + argc);
     g_toolkit_argv[0] = argc > 0 ? argv[0] : const_cast<char*>("brivatag");
-    // Read through the toolkit so that a non-ASCII folder arrives as UTF-8 on every system.
-    const auto ba_home = [] { return qEnvironmentVariable("BA_HOME").toStdString(); };
+    // As the system gives it: on Linux any bytes name a folder, and a name that is not UTF-8
+    // must still name that folder, not another.
+    const auto ba_home = [] { return environment_path("BA_HOME"); };
     const auto startup_settings = [](const std::string& home) {
         const QByteArray sync_seconds = qgetenv(SYNC_SECONDS_VARIABLE);
         return resolve_startup_settings(
@@ -88,10 +89,11 @@ int main(int argc, char** argv) {
     // (hook, sync, tone, injection) can race a destructor.
     StartupSettings settings = startup_settings(ba_home());
     // One process per data folder: two would both show every card and write the one cache file
-    // over each other. Where no lock can be had (a read-only folder) the program runs on.
+    // over each other. Where no lock can be had (a read-only folder, anything but a file at the
+    // lock's name) the program runs on.
     if (lock_instance(settings.LOCK_FILE) == InstanceLock::Taken) {
         std::fprintf(stderr, "brivatag: already running on the data folder %s\n",
-                     settings.BASE_DIR.c_str());
+                     printable(settings.BASE_DIR, 400).c_str());
         std::fflush(stderr);
         std::_Exit(3);
     }

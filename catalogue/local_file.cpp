@@ -1,6 +1,5 @@
 // Reading one local document: the cache or the hand-placed list.
 
-#include <filesystem>
 #include <new>
 
 #include "catalogue/document.h"
@@ -27,16 +26,11 @@ std::optional<Json> _ler_local(const std::string& caminho, bool hand_written, Lo
     FileBuffer data(0);
     std::optional<std::size_t> size;
     try {
-        const auto p = path_from_utf8(caminho);
-        std::error_code ec;
-        const auto kind = std::filesystem::status(p, ec).type();
-        if (kind == std::filesystem::file_type::not_found)
-            return failed(read, F::Missing, "missing");
-        if (kind != std::filesystem::file_type::regular)
-            return failed(read, F::NotAFile, "not a file");
         std::string why;
-        size = read_capped(p, data, MAX_DOCUMENT_BYTES, &why);
+        size = read_capped(path_from_utf8(caminho), data, MAX_DOCUMENT_BYTES, &why);
         if (!size) {
+            if (why == "missing") return failed(read, F::Missing, why);
+            if (why == "not a file") return failed(read, F::NotAFile, why);
             if (why == "file too large")
                 why = "larger than the cap of " + std::to_string(MAX_DOCUMENT_BYTES >> 20) + " MiB";
             return failed(read, F::Unreadable, why);

@@ -62,6 +62,11 @@ std::string stop_reason(DownloadStop stop, const FetchLimits& limits) {
 }
 
 std::string answer_problem(const QNetworkReply& answer) {
+    // A loop ends on a redirect, whose status says nothing of why the fetch failed.
+    if (answer.error() == QNetworkReply::TooManyRedirectsError)
+        return "a redirect loop: more than " + std::to_string(MAX_REDIRECTS) + " redirects";
+    if (answer.error() == QNetworkReply::InsecureRedirectError)
+        return "a redirect from https to http, which is refused";
     const QVariant status = answer.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.isValid() ? status.toInt() : 0;
     if (status.isValid() && (code < 200 || code > 299))
@@ -78,8 +83,9 @@ Download::Download(const QUrl& url, const FetchLimits& limits)
     QNetworkReply* answer = answer_.get();
     QObject::connect(answer, &QNetworkReply::finished, &loop_, &QEventLoop::quit);
 
-    // No progress for a step, connecting or receiving, fails the fetch. A precise timer of our
-    // own: the toolkit's transfer time-out is coarse and fires up to 5 % early.
+    // No progress for a step fails the fetch: connecting, then waiting for the headers once the
+    // request is out, then each piece of the body, each with a step of its own. A precise timer
+    // of our own: the toolkit's transfer time-out is coarse and fires up to 5 % early.
     for (QTimer* timer : {&stalled_, &deadline_}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
@@ -89,6 +95,8 @@ Download::Download(const QUrl& url, const FetchLimits& limits)
     const auto progressed = [this] { progress(); };
     QObject::connect(answer, &QNetworkReply::downloadProgress, &loop_, progressed);
     QObject::connect(answer, &QNetworkReply::uploadProgress, &loop_, progressed);
+    QObject::connect(answer, &QNetworkReply::socketStartedConnecting, &loop_, progressed);
+    QObject::connect(answer, &QNetworkReply::requestSent, &loop_, progressed);
     QObject::connect(answer, &QNetworkReply::encrypted, &loop_, progressed);
     QObject::connect(answer, &QNetworkReply::metaDataChanged, &loop_, progressed);
     QObject::connect(answer, &QNetworkReply::redirected, &loop_, progressed);

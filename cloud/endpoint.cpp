@@ -2,7 +2,6 @@
 
 #include <QUrl>
 #include <QUtf8StringView>
-#include <filesystem>
 
 #include "catalogue/document.h"
 #include "cloud/endpoint.h"
@@ -26,23 +25,16 @@ ConfigBaseSource explain_config_base(const std::string& base_dir) {
     ConfigBaseSource out;
     out.base = DEFAULT_CONFIG_BASE;
     try {
-        const std::filesystem::path file = path_from_utf8(base_dir) / "config_url.txt";
-        std::error_code ec;
-        const auto kind = std::filesystem::status(file, ec).type();
-        if (kind == std::filesystem::file_type::not_found) {
-            out.file_unused = "missing";
-            return out;
-        }
-        if (kind != std::filesystem::file_type::regular) {
-            out.file_unused = "not a file";
-            return out;
-        }
         // Read no further than the documents' cap: a huge file is no address.
         FileBuffer data(0);
         std::string why;
-        const auto size = read_capped(file, data, MAX_DOCUMENT_BYTES, &why);
+        const auto size = read_capped(path_from_utf8(base_dir) / "config_url.txt", data,
+                                      MAX_DOCUMENT_BYTES, &why);
         if (!size) {
-            out.file_unused = why == "file too large" ? "too large" : "cannot be read";
+            out.file_unused = why == "missing"          ? "is missing"
+                              : why == "not a file"     ? "is not a file"
+                              : why == "file too large" ? "is too large"
+                                                        : "cannot be read";
             return out;
         }
         std::string_view text(data.data(), *size);
@@ -52,12 +44,12 @@ ConfigBaseSource explain_config_base(const std::string& base_dir) {
         }
         out.had_bom = skip_bom(text);
         if (!QUtf8StringView(text).isValidUtf8()) {
-            out.file_unused = "not UTF-8 text";
+            out.file_unused = "is not UTF-8 text";
             return out;
         }
         std::string base = trim(text);
         if (base.empty()) {
-            out.file_unused = "empty";
+            out.file_unused = "is empty";
             return out;
         }
         // Only slashes leave an empty base: every fetch then fails, which is what was asked for.

@@ -20,7 +20,7 @@ struct ConfigBaseSource {
     std::string base;
     bool from_file = false;   // config_url.txt gave it
     bool had_bom = false;     // config_url.txt began with a byte-order mark, skipped
-    std::string file_unused;  // why config_url.txt gave nothing: missing, a folder, ...
+    std::string file_unused;  // why config_url.txt gave nothing: "is missing", "is empty", ...
 };
 ConfigBaseSource explain_config_base(const std::string& base_dir);
 

@@ -3,6 +3,7 @@
 #include <QNetworkProxyFactory>
 #include <QString>
 #include <QUrl>
+#include <QUrlQuery>
 #include <chrono>
 #include <new>
 
@@ -21,11 +22,20 @@ bool fail(std::string* error, const char* reason) {
     return false;
 }
 
-std::string url_with_time(const std::string& config_url) {
+QUrl requested_url(const std::string& config_url) {
+    // The address as it is parsed: what follows a '#' is never sent.
+    return QUrl(QString::fromStdString(config_url)).adjusted(QUrl::RemoveFragment);
+}
+
+QUrl url_with_time(const std::string& config_url) {
     // Whole seconds, the fraction dropped.
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
-    return config_url + "?t=" + std::to_string(seconds);
+    QUrl url = requested_url(config_url);
+    QUrlQuery query(url);
+    query.addQueryItem(QStringLiteral("t"), QString::number(seconds));
+    url.setQuery(query);
+    return url;
 }
 
 // The body of a GET that ended in a 2xx status, after redirects; nothing otherwise.
@@ -42,8 +52,7 @@ std::optional<std::string> download(const QUrl& url, const FetchLimits& limits,
 
 std::optional<Json> fetch(const std::string& config_url, const FetchLimits& limits,
                           std::string* error) {
-    const auto body =
-        download(QUrl(QString::fromStdString(url_with_time(config_url))), limits, error);
+    const auto body = download(url_with_time(config_url), limits, error);
     if (!body) return std::nullopt;
     // The reader rejects invalid UTF-8 and a byte-order mark.
     std::string why;
@@ -73,6 +82,10 @@ bool cache_form(const Json& document, std::string& text, std::size_t max_bytes,
     text.clear();
     text.shrink_to_fit();
     return false;
+}
+
+std::string requested_address(const std::string& config_url) {
+    return requested_url(config_url).toString(QUrl::FullyEncoded).toStdString();
 }
 
 std::optional<Json> fetch_document(const std::string& config_url, std::string* error) {

@@ -10,9 +10,14 @@
 
 namespace brivatag {
 
+// The address a fetch asks for, before its "t" (a query item of its own, beside any the base
+// holds): CONFIG_URL as a web address is parsed, without what follows a '#'. `--check` shows it.
+std::string requested_address(const std::string& config_url);
+
 // The bounds of one fetch.
 struct FetchLimits {
-    // No progress for this long, connecting or receiving, fails the fetch.
+    // No progress for this long fails the fetch: connecting, waiting for the headers after the
+    // request went out, and between two pieces of the body, each on its own.
     int step_ms = 7000;
     // The whole exchange, connection to last byte, fails like a time-out when it takes longer.
     // A body trickling in a byte at a time would otherwise hold the start (no scans are seen
@@ -39,9 +44,10 @@ bool cache_form(const Json& document, std::string& text, std::size_t max_bytes,
 // Running out of memory leaves as std::bad_alloc; nothing else does.
 std::optional<Json> fetch_document(const std::string& config_url, std::string* error = nullptr);
 
-// GET `config_url`?t=<unix seconds> with Qt Network on the calling thread (a QCoreApplication
-// must exist; any thread will do). On success the document (an object holding `produtos`),
-// already written to `cache_file` in the cache form (`fetch_document`, then `write_json` and
+// GET `config_url` with t=<unix seconds> added to its query with Qt Network on the calling thread
+// (a QCoreApplication must exist; any thread will do). On success the document (an object holding
+// `produtos`), already written to `cache_file` in the cache form (`fetch_document`, then
+// `write_json` and
 // `_gravar_atomico`). Nothing on any failure. Running out of memory is no failure of the
 // service: it leaves as std::bad_alloc, and nothing else does.
 std::optional<Json> _buscar_nuvem(const std::string& config_url, const std::string& cache_file,

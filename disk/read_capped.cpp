@@ -3,7 +3,8 @@
 #include "disk/read_capped.h"
 
 #include <algorithm>
-#include <fstream>
+
+#include "disk/regular_file.h"
 
 namespace brivatag {
 
@@ -20,20 +21,17 @@ constexpr std::size_t READ_PIECE = std::size_t{64} << 20;
 
 std::optional<std::size_t> read_capped(const std::filesystem::path& p, FileBuffer& into,
                                        std::size_t cap, std::string* error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(p, ec)) {
-        fail(error, "not a file");
+    RegularFile f(p);
+    using F = RegularFile::Failure;
+    if (!f.ok()) {
+        fail(error, f.failure() == F::Missing    ? "missing"
+                    : f.failure() == F::NotAFile ? "not a file"
+                                                 : "cannot open");
         return std::nullopt;
     }
-    std::uintmax_t size = std::filesystem::file_size(p, ec);
-    if (ec) size = 0;
+    const std::uint64_t size = f.size();
     if (size > cap) {
         fail(error, "file too large");
-        return std::nullopt;
-    }
-    std::ifstream f(p, std::ios::binary);
-    if (!f) {
-        fail(error, "cannot open");
         return std::nullopt;
     }
     // Room for the expected size and one byte more, so that a file that grew shows itself; the
@@ -47,15 +45,12 @@ std::optional<std::size_t> read_capped(const std::filesystem::path& p, FileBuffe
             if (got >= limit) break;
             into.grow(std::min(limit, into.size() + std::max<std::size_t>(into.size(), 65536)));
         }
-        const std::size_t want = std::min(into.size() - got, READ_PIECE);
-        std::streamsize n = 0;
-        try {
-            n = f.rdbuf()->sgetn(into.data() + got, static_cast<std::streamsize>(want));
-        } catch (const std::ios_base::failure&) {  // an I/O error
+        const long long n = f.read(into.data() + got, std::min(into.size() - got, READ_PIECE));
+        if (n < 0) {  // an I/O error
             fail(error, "cannot read");
             return std::nullopt;
         }
-        if (n <= 0) break;
+        if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
     if (got > cap) {

@@ -3,13 +3,13 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
 
 #include "catalogue/document.h"
 #include "disk/path.h"
 #include "panel/card_layout.h"
+#include "disk/regular_file.h"
 #include "panel/panel.h"
 
 namespace brivatag {
@@ -23,8 +23,10 @@ constexpr qint64 MAX_PHOTO_BYTES = 64LL << 20;
 // camera sensors (200 megapixels), and bounding the work of an image that claims to be huge.
 constexpr qint64 MAX_PHOTO_PIXELS = 200'000'000;
 // No decoder may allocate an image above this (the toolkit's own default, made explicit): an
-// image decoded at full size is at most 32 megapixels.
+// image decoded at full size is at most 32 megapixels. A larger PNG is read a row at a time
+// into the card's size instead, which needs no full-size image.
 constexpr int DECODE_LIMIT_MB = 128;
+constexpr qint64 WHOLE_DECODE_PIXELS = qint64{DECODE_LIMIT_MB} * 1024 * 1024 / 4;
 // A progressive JPEG holds all its coefficients while it decodes, 3 to 6 bytes a pixel whatever
 // the output size: at most 120 MB for this many pixels, which covers any progressive photo.
 constexpr qint64 MAX_PROGRESSIVE_PIXELS = 20'000'000;
@@ -65,17 +67,22 @@ bool maybe_progressive_jpeg(QIODevice& device) {
 // Decodes at the size the card needs. Formats that can decode at a reduced size themselves
 // (JPEG: a fraction of the work and memory) are asked for the final size straight away; the
 // others are decoded whole and subsampled.
-QImage decode(QIODevice& device, int tw, int th) {
+QImage decode(QIODevice& device, int tw, int th, PhotoWeight* weight) {
     QImageReader reader(&device);
     reader.setAllocationLimit(DECODE_LIMIT_MB);
     const QSize declared = reader.size();  // from the header, before any decoding
+    if (weight) {
+        weight->size = declared;
+        weight->format = reader.format();
+    }
     if (declared.isValid()) {
         const qint64 pixels = static_cast<qint64>(declared.width()) * declared.height();
         if (pixels > MAX_PHOTO_PIXELS) return {};
         const bool jpeg = reader.format() == "jpeg";
         if (jpeg && pixels > MAX_PROGRESSIVE_PIXELS && maybe_progressive_jpeg(device)) return {};
+        const bool row_by_row = reader.format() == "png" && pixels > WHOLE_DECODE_PIXELS;
         const int f = factor_for(declared, tw, th);
-        if (f > 1 && jpeg && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        if (f > 1 && (jpeg || row_by_row) && reader.supportsOption(QImageIOHandler::ScaledSize)) {
             reader.setScaledSize(
                 QSize(ceil_div(declared.width(), f), ceil_div(declared.height(), f)));
             reader.setQuality(0);  // the last step picks pixels, never smooths
@@ -92,14 +99,16 @@ QImage none(PhotoProblem* problem, PhotoProblem why) {
     return {};
 }
 
-QImage decoded(QIODevice& device, int tw, int th, PhotoProblem* problem) {
-    QImage img = decode(device, tw, th);
+QImage decoded(QIODevice& device, int tw, int th, PhotoProblem* problem,
+               PhotoWeight* weight = nullptr) {
+    QImage img = decode(device, tw, th, weight);
     if (img.isNull()) return none(problem, PhotoProblem::Undecodable);
     if (problem) *problem = PhotoProblem::None;
     return img;
 }
 
-QImage embedded_at(const Produto& prod, int tw, int th, PhotoProblem* problem) {
+QImage embedded_at(const Produto& prod, int tw, int th, PhotoProblem* problem,
+                   PhotoWeight* weight = nullptr) {
     const Json* v = prod.get("foto_data");
     if (!v) return none(problem, PhotoProblem::Absent);
     if (!v->is_string()) return none(problem, PhotoProblem::NotText);
@@ -114,9 +123,10 @@ QImage embedded_at(const Produto& prod, int tw, int th, PhotoProblem* problem) {
         QByteArray::fromBase64Encoding(QByteArray::fromRawData(s.data() + comma + 1, base64),
                                        QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes) return none(problem, PhotoProblem::NotBase64);
+    if (weight) weight->bytes = (*bytes).size();
     QBuffer buf(&*bytes);
     if (!buf.open(QIODevice::ReadOnly)) return none(problem, PhotoProblem::Undecodable);
-    return decoded(buf, tw, th, problem);
+    return decoded(buf, tw, th, problem, weight);
 }
 
 QImage file_at(const Produto& prod, const std::string& base_dir, int tw, int th,
@@ -125,15 +135,26 @@ QImage file_at(const Produto& prod, const std::string& base_dir, int tw, int th,
     if (!v) return none(problem, PhotoProblem::Absent);
     if (!v->is_string()) return none(problem, PhotoProblem::NotText);
     if (!photo_name_is_safe(v->text())) return none(problem, PhotoProblem::OutsideFotos);
-    const std::string path = join_path(join_path(base_dir, "fotos"), v->text());
-    // Paths are UTF-8 text: QFileInfo reads them so on every system.
-    const QString file = QString::fromStdString(path);
-    const QFileInfo info(file);
-    if (!info.exists()) return none(problem, PhotoProblem::Missing);
-    if (!info.isFile()) return none(problem, PhotoProblem::NotAFile);
-    if (info.size() > MAX_PHOTO_BYTES) return none(problem, PhotoProblem::TooLarge);
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return none(problem, PhotoProblem::Unreadable);
+    // Opened once, without waiting on a FIFO or a device, and decoded from that same open file.
+    RegularFile opened(path_from_utf8(join_path(join_path(base_dir, "fotos"), v->text())));
+    switch (opened.failure()) {
+        case RegularFile::Failure::None:
+            break;
+        case RegularFile::Failure::Missing:
+            return none(problem, PhotoProblem::Missing);
+        case RegularFile::Failure::NotAFile:
+            return none(problem, PhotoProblem::NotAFile);
+        case RegularFile::Failure::Unreadable:
+            return none(problem, PhotoProblem::Unreadable);
+    }
+    if (opened.size() > static_cast<std::uint64_t>(MAX_PHOTO_BYTES))
+        return none(problem, PhotoProblem::TooLarge);
+    const int fd = opened.release_descriptor();
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        RegularFile::close_descriptor(fd);
+        return none(problem, PhotoProblem::Unreadable);
+    }
     return decoded(f, tw, th, problem);  // read as the decoder goes, never whole
 }
 
@@ -145,9 +166,13 @@ QSize check_box() {
 
 }  // namespace
 
-QImage embedded_photo(const Produto& prod, PhotoProblem* problem) {
+QSize card_photo_box() {
+    return check_box();
+}
+
+QImage embedded_photo(const Produto& prod, PhotoProblem* problem, PhotoWeight* weight) {
     const QSize box = check_box();
-    return embedded_at(prod, box.width(), box.height(), problem);
+    return embedded_at(prod, box.width(), box.height(), problem, weight);
 }
 
 QImage photo_file(const Produto& prod, const std::string& base_dir, PhotoProblem* problem) {

@@ -33,7 +33,18 @@ enum class PhotoProblem {
     Unreadable,      // the file cannot be opened
     Undecodable,     // the bytes are not an image the program reads
 };
-QImage embedded_photo(const Produto& prod, PhotoProblem* problem = nullptr);
+// What a photo weighs against what the card shows of it: its size as written, its bytes (decoded
+// from base64 for an embedded one) and its format ("png", "jpeg", ...).
+struct PhotoWeight {
+    QSize size;
+    qint64 bytes = 0;
+    QByteArray format;
+};
+// The photos as the card of a 1920 x 1080 screen shows them (the largest it shows a photo):
+// what `--check` decodes at.
+QSize card_photo_box();
+QImage embedded_photo(const Produto& prod, PhotoProblem* problem = nullptr,
+                      PhotoWeight* weight = nullptr);
 QImage photo_file(const Produto& prod, const std::string& base_dir,
                   PhotoProblem* problem = nullptr);
 // Keeps the pixels of columns and rows 0, f, 2f, ...; the image itself when f <= 1.

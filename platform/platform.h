@@ -84,16 +84,23 @@ void play_tone(int hertz, int milliseconds);
 enum class InstanceLock {
     Held,        // this process holds it from now until it ends
     Taken,       // another running process holds it
-    Unavailable  // no lock can be had there (a read-only or missing folder): go on without
+    Unavailable  // no lock can be had there (a read-only or missing folder, or anything but a
+                 // regular file at the name: a FIFO, a folder, a device, a link): go on without
 };
 
 // Takes the lock file at `path` (UTF-8), making it when it is missing, and holds it for the
 // life of the process. The system lets go of it when the process ends, however it ends, so a lock
 // left by a killed process never blocks. Taking it twice in one process gives Taken.
+// Never waits on what stands at the name, whatever it is.
 InstanceLock lock_instance(const std::string& path);
+// What `lock_instance` would give at `path` now, without making the file or keeping the lock:
+// Held when it is free, or missing in a folder it can be made in; Taken while a process holds it.
+InstanceLock probe_instance_lock(const std::string& path);
 
-// Whether another process holds the lock file at `path` now, for a report: the file is neither
-// made nor kept, and the lock is let go at once when it was free.
+// The environment variable `name` as a path, in the form every path is held in: the bytes the
+// system gives on Linux (any bytes, not only UTF-8), UTF-8 on Windows. Empty when unset.
+std::string environment_path(const char* name);
+// Whether another process holds the lock file at `path` now: `probe_instance_lock` gives Taken.
 bool instance_lock_taken(const std::string& path);
 // Memory: at start, keeps large blocks (a catalogue's download, its cache text) out of the
 // allocator's heaps; after each sync, hands what the process has freed back to the system, where

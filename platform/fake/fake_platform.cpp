@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -245,12 +246,19 @@ int tones() {
 
 }  // namespace fake_platform
 
-// Memory is the test process's own business.
+// Memory, the lock and the environment are the test process's own business.
 void use_parent_console() {}
 bool graphical_session_missing() {
     return false;
 }
 void set_up_memory() {}
 void release_free_memory() {}
+InstanceLock probe_instance_lock(const std::string&) {
+    return InstanceLock::Held;
+}
+std::string environment_path(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
 
 }  // namespace brivatag

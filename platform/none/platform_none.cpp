@@ -1,5 +1,7 @@
 // For builds without a display system: no hook, no windows, no synthesiser, no tone, no lock.
 
+#include <cstdlib>
+
 #include "platform/platform.h"
 
 namespace brivatag {
@@ -41,6 +43,13 @@ bool instance_lock_taken(const std::string&) {
 void use_parent_console() {}
 bool graphical_session_missing() {
     return false;
+}
+InstanceLock probe_instance_lock(const std::string&) {
+    return InstanceLock::Unavailable;
+}
+std::string environment_path(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
 }
 void set_up_memory() {}
 void release_free_memory() {}

@@ -17,13 +17,33 @@ namespace {
 // in a reader's way.
 constexpr DWORD LOCKED_OFFSET_HIGH = 0x40000000;
 
+// CreateFileW never waits on a pipe or a device, but it does open them: only a plain file on a
+// disk is a lock (no folder, no link, no device).
+bool plain_file(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+           !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+bool folder_of_exists(const std::wstring& path) {
+    const auto slash = path.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? L"." : path.substr(0, slash + 1);
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // Read access is all a lock needs, and the widest sharing lets the file be opened beside any
 // reader or writer.
 HANDLE open_lock_file(const std::string& lock_path, DWORD disposition) {
     std::wstring path;
     if (!win32::to_utf16(lock_path, path) || path.empty()) return INVALID_HANDLE_VALUE;
-    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE || plain_file(h)) return h;
+    CloseHandle(h);
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_HANDLE_VALUE;
 }
 
 // True when the byte was locked for this handle; `taken` tells another holder from a failure.
@@ -50,12 +70,22 @@ InstanceLock lock_instance(const std::string& lock_path) {
 }
 
 bool instance_lock_taken(const std::string& lock_path) {
+    return probe_instance_lock(lock_path) == InstanceLock::Taken;
+}
+
+InstanceLock probe_instance_lock(const std::string& lock_path) {
     const HANDLE h = open_lock_file(lock_path, OPEN_EXISTING);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) {
+        std::wstring path;
+        const bool missing = GetLastError() == ERROR_FILE_NOT_FOUND;
+        return missing && win32::to_utf16(lock_path, path) && folder_of_exists(path)
+                   ? InstanceLock::Held
+                   : InstanceLock::Unavailable;
+    }
     bool taken = false;
-    lock_byte(h, taken);
+    const bool free = lock_byte(h, taken);
     CloseHandle(h);  // lets go of the lock when it was ours
-    return taken;
+    return free ? InstanceLock::Held : taken ? InstanceLock::Taken : InstanceLock::Unavailable;
 }
 
 }  // namespace brivatag

@@ -19,6 +19,7 @@
 
 #include "cloud/endpoint.h"
 #include "tests/cloud/cloud_support.h"
+#include "tests/support/files.h"
 
 namespace brivatag {
 namespace {
@@ -56,8 +57,13 @@ struct Case {
     int exit_code;
     // Each is found in exactly one warning line, and there are no other warning lines.
     std::vector<std::string> warnings;
-    // Lines of the report that must be there as they are.
+    // Lines of the report that must be there as they are; one starting with '~': a line that
+    // holds the rest.
     std::vector<std::string> lines = {};
+    // The data folder's name (BA_HOME's last part), as bytes.
+    std::string folder = "data";
+    // The data folder as the check sees it: as it is, mounted read-only, or on a full disk.
+    enum class Disk { AsIs, ReadOnly, Full } disk = Disk::AsIs;
     // Another process holds the data folder's lock while the check runs, as a running copy does.
     bool locked = false;
 };
@@ -66,7 +72,7 @@ struct Case {
 // an address in, whose fetch then fails offline (a proxy that refuses, below).
 std::vector<std::string> without_service(const std::string& why) {
     if (names_a_service(DEFAULT_CONFIG_BASE))
-        return {"config_url.txt: " + why + ": the built-in address is used",
+        return {"config_url.txt is " + why + ": the built-in address is used",
                 "service: the fetch failed: network error"};
     return {"no service configured: config_url.txt is " + why};
 }
@@ -98,6 +104,8 @@ const Case kCases[] = {
      0,
      {},
      {"running: yes, a Brivatag holds this data folder's lock", "in use: the service's document"},
+     "data",
+     Case::Disk::AsIs,
      true},
     {"empty folder",
      {},
@@ -309,6 +317,58 @@ const Case kCases[] = {
      1,
      {R"(service: som: "0" is a text, not true or false: read as on)"},
      {"som: on", "segundos_popup: 7.5 s"}},
+    {"a service that redirects to itself",
+     {{"config_url.txt", "{loop}"}, {"lista.json", list_with("")}},
+     1,
+     {"service: the fetch failed: a redirect loop: more than 10 redirects"},
+     {"in use: lista.json"}},
+    {"a base address holding a '#': what follows it is never sent",
+     clean_plus({{"config_url.txt", "{good}/x#part"}}),
+     1,
+     {"config_url.txt: the address {good}/x#part holds a '?' or '#'"},
+     {"service: {good}/x (from config_url.txt)", "in use: the service's document"}},
+    {"a base address holding a '?': the path ends before it",
+     clean_plus({{"config_url.txt", "{good}/x?k=v"}}),
+     1,
+     {"config_url.txt: the address {good}/x?k=v holds a '?' or '#'"},
+     {"service: {good}/x?k=v/api/config (from config_url.txt)", "in use: the service's document"}},
+    {"config_url.txt that fails to read",
+     {{"config_url.txt", "{link:/proc/self/mem}"}, {"lista.json", list_with("")}},
+     1,
+     {"config_url.txt cannot be read: the built-in address is used", "service: the fetch failed"},
+     {"~(the built-in address: config_url.txt cannot be read)"}},
+    {"a folder at the cache's temporary name: the fetch cannot be cached",
+     clean_plus({{"config_cache.json.tmp/x", ""}, {"lista.json", list_with("")}}),
+     1,
+     {"config_cache.json: cannot be written (a folder stands at config_cache.json.tmp): the "
+      "program counts every fetch as failed"},
+     {"fetch: a document that cannot be cached", "in use: lista.json"}},
+    {"a full disk: the fetch cannot be cached",
+     clean_plus({{"lista.json", list_with("")}}),
+     1,
+     {"config_cache.json: cannot be written (the disk has 0 bytes free, the cache needs"},
+     {"fetch: a document that cannot be cached", "in use: lista.json"},
+     "data",
+     Case::Disk::Full},
+    {"a read-only data folder: the fetch cannot be cached",
+     clean_plus({{"lista.json", list_with("")}}),
+     1,
+     {"data folder: cannot be written"},
+     {"fetch: a document that cannot be cached (see the data folder)", "in use: lista.json",
+      "brivatag.lock: cannot be taken"},
+     "data",
+     Case::Disk::ReadOnly},
+    {"invisible and direction-changing characters are escaped",
+     clean_plus({{"lista.json", list_with("", R"("78\u200b91000\u202e1001\u206603")")}}),
+     1,
+     {R"(lista.json: product "78\u200B91000\u202E1001\u206603" (entry 1): codbarras can never )"
+      R"(be scanned)"}},
+    {"a data folder whose name is not UTF-8",
+     {{"config_url.txt", "{closed}"}, {"lista.json", list_with("")}},
+     1,
+     {"service: the fetch failed"},
+     {"~data\\xE9 (from BA_HOME)", "lista.json: read, 1 product", "in use: lista.json"},
+     "data\xE9"},
 };
 
 // Every file below `dir` with its bytes, and every folder, to see that nothing was written.
@@ -316,8 +376,14 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> out;
     if (!fs::exists(dir)) return out;
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        const std::string rel = fs::relative(e.path(), dir).string();
-        out[rel] = e.is_regular_file() ? read_file(e.path().string()).value_or("?") : "<dir>";
+        const std::string rel = e.path().lexically_relative(dir).string();
+        // Links are not followed: one may lead to itself, or to a file that fails to read.
+        std::error_code ec;
+        const fs::file_type type = e.symlink_status(ec).type();
+        out[rel] = type == fs::file_type::regular ? read_file(e.path().string()).value_or("?")
+                   : type == fs::file_type::symlink
+                       ? "<link " + fs::read_symlink(e.path(), ec).string() + ">"
+                       : "<other>";
     }
     return out;
 }
@@ -344,6 +410,9 @@ class Check : public ::testing::Test {
         tls_ = new ConfigServer(certs_->self_signed_cert, certs_->self_signed_key);
         Route surrogate;
         surrogate.body = R"({"produtos": [{"codbarras": "7891000100103"}], "x": "\ud800"})";
+        Route loop;
+        loop.status = 302;
+        loop.headers = {{"Location", "/loop/api/config"}};
         Route switches;
         switches.body = R"({"som": "0", "segundos_popup": 7.5, )" + kGood.substr(1);
         plain_->set_routes({{"good", answer(200, kGood)},
@@ -351,7 +420,8 @@ class Check : public ::testing::Test {
                             {"array", answer(200, "[]")},
                             {"html", answer(200, "<html>maintenance</html>")},
                             {"surrogate", surrogate},
-                            {"switches", switches}});
+                            {"switches", switches},
+                            {"loop", loop}});
         tls_->set_routes({{"", answer(200, kGood)}});
     }
     static void TearDownTestSuite() {
@@ -363,7 +433,7 @@ class Check : public ::testing::Test {
 
     std::string expand(const std::string& text) const {
         std::string s = text;
-        for (const char* route : {"good", "404", "array", "html", "surrogate", "switches"})
+        for (const char* route : {"good", "404", "array", "html", "surrogate", "switches", "loop"})
             s = replace_all(s, std::string("{") + route + "}", plain_->base(route));
         s = replace_all(s, "{closed}", "http://127.0.0.1:" + std::to_string(closed_port()));
         s = replace_all(s, "{mute}", "http://127.0.0.1:" + std::to_string(plain_->mute_port()));
@@ -371,29 +441,69 @@ class Check : public ::testing::Test {
         return s;
     }
 
-    static inline TempDir* work_ = nullptr;
-    static inline Certificates* certs_ = nullptr;
-    static inline ConfigServer* plain_ = nullptr;
-    static inline ConfigServer* tls_ = nullptr;
-};
+    // Makes one entry of a case's data folder: a file, or what a marker names ("{png}": a real
+    // photo; "{link:<target>}": a link; "{kind:<n>}": the n-th of not_a_file_kinds()).
+    void make_entry(const fs::path& p, const std::string& content, const std::string& png) const {
+        fs::create_directories(p.parent_path());
+        if (content.rfind("{link:", 0) == 0) {
+            fs::create_symlink(content.substr(6, content.size() - 7), p);
+        } else if (content.rfind("{kind:", 0) == 0) {
+            ASSERT_TRUE(not_a_file_kinds().at(std::stoul(content.substr(6))).make(p));
+        } else {
+            write_file(p.string(), content == "{png}"        ? png
+                                   : content == "{half png}" ? png.substr(0, png.size() / 2)
+                                                             : expand(content));
+        }
+    }
 
-TEST_F(Check, EachDataFolderGetsItsVerdictAndWarnings) {
-    ASSERT_TRUE(certs_->ok && plain_->ok() && tls_->ok());
-    const std::string png = read_file(BRIVATAG_SOURCE_DIR "/examples/fotos/cafe.png").value();
-    int n = 0;
-    for (const Case& c : kCases) {
+    // The command line: the program without a display and without the machine's proxy, on a
+    // private mount of the data folder where the case asks for a read-only or a full disk.
+    std::vector<std::string> command(const Case& c, const fs::path& root, const fs::path& data,
+                                     const fs::path& home) const {
+        std::vector<std::string> argv;
+        if (c.disk != Case::Disk::AsIs) {
+            const fs::path staged = root / "staged";
+            fs::copy(data, staged, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            const std::string mount =
+                c.disk == Case::Disk::ReadOnly
+                    ? R"(mount --bind "$1" "$1" && mount -o remount,bind,ro "$1")"
+                    : R"(mount -t tmpfs -o size=64k tmpfs "$1" && cp -a "$2"/. "$1"/ && )"
+                      R"({ head -c 1048576 /dev/zero > "$1"/filler 2>/dev/null; true; })";
+            argv = {"unshare",
+                    "-m",
+                    "sh",
+                    "-c",
+                    mount + R"( && shift 2 && exec "$@")",
+                    "sh",
+                    data.string(),
+                    staged.string()};
+        }
+        argv.insert(argv.end(), {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"});
+        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
+                              "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
+            argv.insert(argv.end(), {"-u", v});
+        // The built-in service address goes to a proxy that refuses, so that a folder that does
+        // not name a service fails its fetch at once and offline.
+        const auto url = c.files.find("config_url.txt");
+        if (url == c.files.end() || expand(url->second).find("://") == std::string::npos) {
+            const std::string proxy = "http://127.0.0.1:" + std::to_string(closed_port());
+            argv.insert(argv.end(), {"http_proxy=" + proxy, "https_proxy=" + proxy});
+        }
+        argv.insert(argv.end(), {"QT_QPA_PLATFORM=xcb", "HOME=" + home.string(),
+                                 "BA_HOME=" + data.string(), kProgram, "--check"});
+        return argv;
+    }
+
+    // Runs the check on the case's folder and holds its report to the case.
+    void run_case(const Case& c) {
         SCOPED_TRACE(c.name);
-        const fs::path root = fs::path(work_->path()) / ("case-" + std::to_string(n++));
-        const fs::path data = root / "data", home = root / "home";
+        static const std::string png =
+            read_file(std::string(BRIVATAG_SOURCE_DIR "/examples/fotos/cafe.png")).value();
+        const fs::path root = fs::path(work_->path()) / ("case-" + std::to_string(cases_++));
+        const fs::path data = root / c.folder, home = root / "home";
         fs::create_directories(data);
         fs::create_directories(home);
-        for (const auto& [name, content] : c.files) {
-            fs::create_directories((data / name).parent_path());
-            write_file((data / name).string(), content == "{png}" ? png
-                                               : content == "{half png}"
-                                                   ? png.substr(0, png.size() / 2)
-                                                   : expand(content));
-        }
+        for (const auto& [name, content] : c.files) make_entry(data / name, content, png);
         ChildProcess holder;
         if (c.locked) {
             holder =
@@ -409,22 +519,8 @@ TEST_F(Check, EachDataFolderGetsItsVerdictAndWarnings) {
         }
         const auto before = snapshot(data);
 
-        // Without a display and without the machine's proxy. The built-in service address goes
-        // to a proxy that refuses, so that a folder that does not name a service fails its fetch
-        // at once and offline.
-        std::vector<std::string> argv{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"};
-        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
-                              "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
-            argv.insert(argv.end(), {"-u", v});
-        const auto url = c.files.find("config_url.txt");
-        if (url == c.files.end() || expand(url->second).find("://") == std::string::npos) {
-            const std::string proxy = "http://127.0.0.1:" + std::to_string(closed_port());
-            argv.insert(argv.end(), {"http_proxy=" + proxy, "https_proxy=" + proxy});
-        }
-        argv.insert(argv.end(), {"QT_QPA_PLATFORM=xcb", "HOME=" + home.string(),
-                                 "BA_HOME=" + data.string(), kProgram, "--check"});
         const fs::path report = root / "report.txt", errors = root / "errors.txt";
-        ChildProcess p(argv, {}, report.string(), errors.string());
+        ChildProcess p(command(c, root, data, home), {}, report.string(), errors.string());
         const int status = p.wait_exit(60s);
         const std::string out = read_file(report.string()).value_or("");
         ASSERT_NE(status, -1) << "did not end\n" << out;
@@ -437,23 +533,85 @@ TEST_F(Check, EachDataFolderGetsItsVerdictAndWarnings) {
             all.insert(line);
             if (line.rfind("warning: ", 0) == 0) warnings.push_back(line);
         }
+        const auto holding = [](const std::vector<std::string>& in, const std::string& want) {
+            return std::count_if(in.begin(), in.end(), [&](const std::string& l) {
+                return l.find(want) != std::string::npos;
+            });
+        };
         EXPECT_EQ(warnings.size(), c.warnings.size()) << out;
-        for (const std::string& w : c.warnings) {
-            const std::string want = expand(w);
-            EXPECT_EQ(std::count_if(
-                          warnings.begin(), warnings.end(),
-                          [&](const std::string& l) { return l.find(want) != std::string::npos; }),
-                      1)
-                << want << "\n"
-                << out;
+        for (const std::string& w : c.warnings)
+            EXPECT_EQ(holding(warnings, expand(w)), 1) << expand(w) << "\n" << out;
+        const std::vector<std::string> every(all.begin(), all.end());
+        for (const std::string& l : c.lines) {
+            if (l.rfind('~', 0) == 0)
+                EXPECT_EQ(holding(every, expand(l.substr(1))), 1) << l << "\n" << out;
+            else
+                EXPECT_EQ(all.count(expand(l)), 1u) << l << "\n" << out;
         }
-        for (const std::string& l : c.lines)
-            EXPECT_EQ(all.count(expand(l)), 1u) << l << "\n" << out;
 
         // The report is all: nothing of the toolkit's or its image libraries' own.
         EXPECT_EQ(read_file(errors.string()).value_or("?"), "");
         EXPECT_EQ(snapshot(data), before) << "the check wrote in the data folder";
         EXPECT_TRUE(fs::is_empty(home)) << "the check wrote in the user's home";
+    }
+
+    static inline TempDir* work_ = nullptr;
+    static inline Certificates* certs_ = nullptr;
+    static inline ConfigServer* plain_ = nullptr;
+    static inline ConfigServer* tls_ = nullptr;
+    static inline int cases_ = 0;
+};
+
+TEST_F(Check, EachDataFolderGetsItsVerdictAndWarnings) {
+    ASSERT_TRUE(certs_->ok && plain_->ok() && tls_->ok());
+    for (const Case& c : kCases) run_case(c);
+}
+
+// A FIFO, a folder, a link to itself or a device in the place of each file of the data folder:
+// the check ends, says what the program will do, and the program's choice follows from it.
+TEST_F(Check, AnythingButAFileInTheDataFolderIsToldAndPassedOver) {
+    ASSERT_TRUE(plain_->ok());
+    const std::string product = list_with("");
+    for (std::size_t k = 0; k < not_a_file_kinds().size(); ++k) {
+        const std::string kind = "{kind:" + std::to_string(k) + "}";
+        const bool folder = std::string(not_a_file_kinds()[k].what) == "a folder";
+        const std::string name = not_a_file_kinds()[k].what;
+        const std::vector<Case> cases = {
+            {"brivatag.lock",
+             clean_plus({{"brivatag.lock", kind}}),
+             1,
+             {"where the lock should be: the program runs without it"},
+             {"brivatag.lock: cannot be taken", "in use: the service's document"}},
+            {"config_url.txt",
+             {{"config_url.txt", kind}, {"lista.json", product}},
+             1,
+             {"config_url.txt is not a file: the built-in address is used",
+              "service: the fetch failed"},
+             {"in use: lista.json"}},
+            // The program's atomic write replaces anything at the name but a folder.
+            {"config_cache.json",
+             clean_plus({{"config_cache.json", kind}, {"lista.json", product}}),
+             1,
+             folder ? std::vector<std::string>{"config_cache.json: cannot be written (a folder "
+                                               "stands at config_cache.json)",
+                                               "config_cache.json: is not a file: passed over"}
+                    : std::vector<std::string>{"config_cache.json: is not a file: passed over"},
+             {folder ? "in use: lista.json" : "in use: the service's document",
+              "config_cache.json: not a file"}},
+            {"lista.json",
+             clean_plus({{"lista.json", kind}}),
+             1,
+             {"lista.json: is not a file: passed over"},
+             {"lista.json: not a file", "in use: the service's document"}},
+            {"fotos/cafe.png",
+             clean_plus({{"fotos/cafe.png", kind}}),
+             1,
+             {R"(service: product "7891000100103" (entry 1): foto "cafe.png" is not a file)"}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name);
+            run_case(c);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "catalogue/document.h"
 #include "disk/path.h"
 #include "json/io.h"
+#include "tests/support/files.h"
 
 namespace brivatag {
 namespace {
@@ -407,6 +408,27 @@ TEST_F(SourcesOrder, LargeFile) {
     ASSERT_NE(c.produtos.lookup("FOTO01"), nullptr);
     EXPECT_EQ(c.produtos.lookup("FOTO01")->get("foto_data")->text(), photo);
     EXPECT_FALSE(c.som);
+}
+
+// A FIFO (which no writer ever opens), a folder, a link to itself or a device at a document's
+// name: that source is passed over at once as not a file, and the next one is read.
+TEST_F(SourcesOrder, AnythingButAFileIsPassedOverWithoutWaiting) {
+    for (const NotAFile& kind : not_a_file_kinds()) {
+        SCOPED_TRACE(kind.what);
+        for (const std::string* at : {&sources.cache_file, &sources.lista_file}) {
+            std::filesystem::remove_all(sources.cache_file);
+            std::filesystem::remove_all(sources.lista_file);
+            ASSERT_TRUE(kind.make(*at));
+            const bool cache_taken = at == &sources.cache_file;
+            write_file(cache_taken ? sources.lista_file : sources.cache_file,
+                       cache_taken ? LIST_DOC : CACHE);
+            LocalRead read;
+            EXPECT_FALSE(_ler_local(*at, !cache_taken, read));
+            EXPECT_EQ(read.failure, LocalRead::Failure::NotAFile);
+            EXPECT_EQ(read.reason, "not a file");
+            EXPECT_EQ(first(carregar_config(sources, false)), cache_taken ? "LIST1" : "CACHE1");
+        }
+    }
 }
 
 TEST_F(SourcesOrder, FolderInPlaceOfAFile) {

@@ -7,6 +7,7 @@
 #include "catalogue/document.h"
 #include "cloud/endpoint.h"
 #include "tests/cloud/cloud_support.h"
+#include "tests/support/files.h"
 
 namespace brivatag {
 namespace {
@@ -58,16 +59,16 @@ TEST(Endpoint, ConfigUrlFile) {
     const std::string default_value = "*";
     const std::string bom = "\xEF\xBB\xBF";
     const std::vector<Case> cases = {
-        {"absent", std::nullopt, default_value, "missing"},
+        {"absent", std::nullopt, default_value, "is missing"},
         {"two trailing slashes and a line break", "https://shop.example//\n",
          "https://shop.example"},
         {"only a slash", "/", ""},
         {"only slashes and blanks", " ///\r\n", ""},
-        {"empty", "", default_value, "empty"},
-        {"only white space", " \t\r\n\xc2\xa0\xe3\x80\x80", default_value, "empty"},
+        {"empty", "", default_value, "is empty"},
+        {"only white space", " \t\r\n\xc2\xa0\xe3\x80\x80", default_value, "is empty"},
         {"Unicode blanks trimmed, inside kept", "\xc2\xa0 http://h:8080/a b/ \xe2\x80\xa8",
          "http://h:8080/a b"},
-        {"not UTF-8", "https://shop.example/\xff", default_value, "not UTF-8 text"},
+        {"not UTF-8", "https://shop.example/\xff", default_value, "is not UTF-8 text"},
         // Notepad's other encodings, named so that a person knows what to change.
         {"UTF-16 LE", std::string("\xFF\xFEh\0t\0t\0p\0:\0/\0/\0h\0", 18), default_value,
          "saved as UTF-16 LE; save it as UTF-8"},
@@ -77,7 +78,7 @@ TEST(Endpoint, ConfigUrlFile) {
         {"a byte-order mark", bom + "https://shop.example/\r\n", "https://shop.example", "", true},
         {"two byte-order marks", bom + bom + "https://shop.example", bom + "https://shop.example",
          "", true},
-        {"a byte-order mark and nothing else", bom + "\r\n", default_value, "empty", true},
+        {"a byte-order mark and nothing else", bom + "\r\n", default_value, "is empty", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,11 +95,16 @@ TEST(Endpoint, ConfigUrlFile) {
     EXPECT_EQ(config_url_for(""), "/api/config");
 }
 
-TEST(Endpoint, AFolderNamedConfigUrlCountsAsAbsent) {
-    TempDir data;
-    std::filesystem::create_directory(data / "config_url.txt");
-    EXPECT_EQ(resolve_config_base(data.path()), DEFAULT_CONFIG_BASE);
-    EXPECT_EQ(explain_config_base(data.path()).file_unused, "not a file");
+// Whatever stands at the name instead of a file is passed over at once: a FIFO with no writer
+// would otherwise hold the start-up for good.
+TEST(Endpoint, AnythingButAFileAtTheNameIsPassedOverWithoutWaiting) {
+    for (const NotAFile& kind : not_a_file_kinds()) {
+        SCOPED_TRACE(kind.what);
+        TempDir data;
+        ASSERT_TRUE(kind.make(data / "config_url.txt"));
+        EXPECT_EQ(resolve_config_base(data.path()), DEFAULT_CONFIG_BASE);
+        EXPECT_EQ(explain_config_base(data.path()).file_unused, "is not a file");
+    }
 }
 
 TEST(Endpoint, AFileThatFailsToReadLeavesTheBuiltInBase) {

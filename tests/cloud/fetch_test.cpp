@@ -1,6 +1,9 @@
 // The fetch against real local servers: the request as sent, the faults that must leave the
 // cache as it was, the answers that must be cached, and the time-outs.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -313,6 +316,115 @@ TEST_F(CloudFetch, AcceptedAnswersAreCachedInTheCacheForm) {
     ASSERT_TRUE(p);
     EXPECT_EQ(p->get("nome")->text(),
               "P\xc3\xa3o de A\xc3\xa7\xc3\xba\x63\x61r \xe2\x80\x93 \xc2\xbd kg");
+}
+
+// What a failed fetch says, as --check prints it: a loop is named, not its last status.
+TEST_F(CloudFetch, AFailureNamesItsCause) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"loop", "a redirect loop: more than 10 redirects"},
+        {"s404", "HTTP status 404"},
+        {"arr", "the answer is not a JSON object holding produtos"},
+    };
+    for (const auto& [route, reason] : cases) {
+        SCOPED_TRACE(route);
+        std::string why;
+        EXPECT_FALSE(fetch_document(url(route), &why));
+        EXPECT_EQ(why, reason);
+    }
+}
+
+// The request goes where the address says, and --check shows that address: the time joins a
+// query the base already holds, and what follows a '#' is never sent.
+TEST_F(CloudFetch, TheTimeJoinsTheQueryAndTheAddressShownIsTheOneAsked) {
+    const std::string ok = server->base("ok");
+    struct Case {
+        const char* what;
+        std::string base;
+        std::string path, query_start, shown;
+    };
+    const Case cases[] = {
+        {"a plain base", ok, "/ok/api/config", "t=", ok + "/api/config"},
+        {"a base holding a query", ok + "?k=v", "/ok", "k=v/api/config&t=", ok + "?k=v/api/config"},
+        {"a base holding a fragment", ok + "#part", "/ok", "t=", ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = server->requests().size();
+        EXPECT_TRUE(fetch_document(config_url_for(c.base)));
+        const std::vector<Request> seen = server->requests();
+        ASSERT_EQ(seen.size(), before + 1);
+        EXPECT_EQ(seen.back().path, c.path);
+        EXPECT_EQ(seen.back().query.rfind(c.query_start, 0), 0u) << seen.back().query;
+        EXPECT_EQ(requested_address(config_url_for(c.base)), c.shown);
+    }
+}
+
+// A server slow to take the connection and then slow to begin its answer. The listening queue
+// is held full by a first connection until `accept_after`, so the system drops the fetch's
+// connection request and sends it again 1 s, then 3 s after the first; once it is in, the
+// request waits `answer_after` for the answer.
+class SlowServer {
+  public:
+    SlowServer(std::chrono::milliseconds accept_after, std::chrono::milliseconds answer_after) {
+        listening_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (::bind(listening_, reinterpret_cast<sockaddr*>(&a), n) != 0 ||
+            ::listen(listening_, 0) != 0 ||
+            ::getsockname(listening_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(filler_, reinterpret_cast<sockaddr*>(&a), n) != 0) port_ = 0;
+        thread_ = std::thread([this, accept_after, answer_after] {
+            std::this_thread::sleep_for(accept_after);
+            ::close(::accept(listening_, nullptr, nullptr));  // the filler
+            const int fd = ::accept(listening_, nullptr, nullptr);
+            std::string request;
+            char buf[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = ::read(fd, buf, sizeof buf);
+                if (got <= 0) break;
+                request.append(buf, static_cast<std::size_t>(got));
+            }
+            std::this_thread::sleep_for(answer_after);
+            const std::string answer =
+                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(DOC_OK.size()) +
+                "\r\nConnection: close\r\n\r\n" + DOC_OK;
+            (void)!::write(fd, answer.data(), answer.size());
+            ::close(fd);
+        });
+    }
+    ~SlowServer() {
+        ::shutdown(listening_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        ::close(filler_);
+        ::close(listening_);
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    bool ok() const { return port_ > 0; }
+
+  private:
+    int listening_ = -1, filler_ = -1, port_ = 0;
+    std::thread thread_;
+};
+
+// Connecting and waiting for the answer's headers each have a no-progress step of their own:
+// 3 s to connect, then 2.5 s of silence after the request, both within a 3.5-s step.
+TEST_F(CloudFetch, ConnectingAndWaitingForTheAnswerEachHaveTheirOwnStep) {
+    using std::chrono::milliseconds;
+    SlowServer slow(milliseconds(1500), milliseconds(2500));
+    ASSERT_TRUE(slow.ok());
+    DataFolder d(true);
+    FetchLimits limits;
+    limits.step_ms = 3500;
+    const auto t0 = Clock::now();
+    std::string why;
+    EXPECT_TRUE(fetch_and_cache(config_url_for(slow.base()), d.cache, limits, &why)) << why;
+    EXPECT_GE(Clock::now() - t0, milliseconds(4500)) << "the connection was not held back";
+    EXPECT_EQ(read_file(d.cache), DOC_OK);
 }
 
 // The slow cases run side by side, each on a plain std::thread as the sync loop does, so the

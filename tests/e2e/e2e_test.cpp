@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -440,6 +441,58 @@ TEST_P(EndToEndInstances, ASecondStartOnTheSameDataFolderLeavesAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndInstances, ::testing::Values(false));
+
+class EndToEndDataFolder : public EndToEnd {
+  protected:
+    // The program on `data`, as the checkout's user: as root, the program runs as nobody, whom
+    // a read-only FIFO refuses a write open. The service is out of reach at once (a refusing
+    // proxy) whatever address the folder names.
+    void start_on(const fs::path& data) {
+        std::vector<std::string> argv{kProgram};
+        if (::geteuid() == 0)
+            argv.insert(argv.begin(),
+                        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        const std::string proxy = "http://127.0.0.1:9";
+        app = x->spawn(argv,
+                       {{"BA_HOME", data.string()}, {"http_proxy", proxy}, {"https_proxy", proxy}},
+                       "", (dir / "stderr.txt").string());
+        ASSERT_TRUE(app.running());
+    }
+};
+
+// Anything but a file in the place of each file of the data folder (the lock, config_url.txt,
+// the cache, the photo; or lista.json, with the product in the cache): the start neither waits
+// on it nor stops, and the card still shows for the product the folder holds.
+TEST_P(EndToEndDataFolder, AnythingButAFileNeitherHoldsNorStopsTheStart) {
+    const std::string product =
+        R"({"produtos": [{"codbarras": ")" + kCode + R"(", "nome": "Cafe", "foto": "cafe.png"}]})";
+    ASSERT_NO_FATAL_FAILURE(start_pos());
+    int round = 0;
+    for (const NotAFile& kind : not_a_file_kinds()) {
+        for (const bool list_taken : {false, true}) {
+            SCOPED_TRACE(std::string(kind.what) + (list_taken ? " as lista.json" : " as the rest"));
+            const fs::path data = dir / ("data-" + std::to_string(round++));
+            fs::create_directories(data / "fotos");
+            if (list_taken) {
+                ASSERT_TRUE(kind.make(data / "lista.json"));
+                write_file(data / "config_cache.json", product);
+                write_file(data / "config_url.txt", "http://127.0.0.1:9\n");
+            } else {
+                for (const char* name :
+                     {"brivatag.lock", "config_url.txt", "config_cache.json", "fotos/cafe.png"})
+                    ASSERT_TRUE(kind.make(data / name)) << name;
+                write_file(data / "lista.json", product);
+            }
+            ASSERT_NO_FATAL_FAILURE(start_on(data));
+            ASSERT_NO_FATAL_FAILURE(scan_until_shown());
+            EXPECT_TRUE(app.running());
+            app.stop();
+            ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndDataFolder, ::testing::Values(false));
 
 TEST(EndToEndStart, WithoutADisplayItSaysSoOnOneLineAndFails) {
     fs::path err = fs::temp_directory_path() / ("brivatag-nodisplay-" + std::to_string(getpid()));

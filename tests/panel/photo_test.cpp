@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "tests/panel/panel_support.h"
+#include "tests/support/files.h"
 
 namespace brivatag {
 namespace {
@@ -258,6 +259,121 @@ TEST_F(Photo, ImagesClaimingHugeSizesAreRefused) {
         const std::string url = "data:image/png;base64," + bytes.toBase64().toStdString();
         EXPECT_TRUE(load(entry({{"foto_data", txt(url)}})).isNull());
     }
+}
+
+// A PNG whose pixels are all zero, grey with alpha (which the decoder makes four bytes a pixel),
+// of any size in little memory: its data is written as runs of 258 zeros, each 13 bits of a
+// fixed-code deflate block.
+class ZeroPng {
+  public:
+    ZeroPng(int w, int h) {
+        const std::uint64_t n = static_cast<std::uint64_t>(h) * (1 + 2 * std::uint64_t(w));
+        QByteArray z("\x78\x01", 2);
+        bits(1, 1);     // the last block
+        bits(1, 2);     // fixed codes
+        code(0x30, 8);  // a literal zero
+        std::uint64_t left = n - 1;
+        for (; left >= 258; left -= 258) {
+            code(0xC5, 8);  // length 258
+            code(0, 5);     // distance 1
+        }
+        for (; left > 0; --left) code(0x30, 8);
+        code(0, 7);  // end of block
+        if (count_) out_.append(static_cast<char>(acc_));
+        z += out_;
+        const std::uint32_t adler = static_cast<std::uint32_t>((n % 65521) << 16 | 1);
+        z += be(adler);
+        png_ = QByteArray("\x89PNG\r\n\x1a\n", 8);
+        QByteArray ihdr = be(w) + be(h);
+        ihdr += QByteArray("\x08\x04\x00\x00\x00", 5);  // 8 bits, grey and alpha
+        chunk("IHDR", ihdr);
+        chunk("IDAT", z);
+        chunk("IEND", {});
+    }
+    const QByteArray& bytes() const { return png_; }
+
+  private:
+    static QByteArray be(std::uint32_t v) {
+        QByteArray b(4, '\0');
+        put_be(b, 0, v, 4);
+        return b;
+    }
+    void bits(std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) {
+            acc_ |= ((v >> i) & 1u) << count_;
+            if (++count_ == 8) {
+                out_.append(static_cast<char>(acc_));
+                acc_ = 0;
+                count_ = 0;
+            }
+        }
+    }
+    // Huffman codes go most significant bit first.
+    void code(std::uint32_t c, int n) {
+        for (int i = n - 1; i >= 0; --i) bits((c >> i) & 1u, 1);
+    }
+    void chunk(const char* type, const QByteArray& data) {
+        QByteArray body = QByteArray(type, 4) + data;
+        png_ += be(static_cast<std::uint32_t>(data.size())) + body +
+                be(crc32(body.constData(), static_cast<std::size_t>(body.size())));
+    }
+    QByteArray out_, png_;
+    std::uint32_t acc_ = 0;
+    int count_ = 0;
+};
+
+// A PNG beyond what may be decoded whole (32 megapixels at four bytes a pixel) is read a row at a
+// time into the card's size, up to the 200 megapixels any photo may have.
+TEST_F(Photo, LargePngsAreDecodedAtTheCardsSize) {
+    struct Case {
+        int w, h, ow, oh;
+        bool embedded_too;  // the largest is the slowest: as a file only
+    };
+    const Case cases[] = {{6000, 6000, 250, 250, true},     // 36 megapixels: f 24
+                          {16000, 12000, 334, 250, false},  // 192 megapixels: f 48
+                          {200, 100, 200, 100, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const ZeroPng png(c.w, c.h);
+        QFile f(dir.path() + "/fotos/large.png");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(png.bytes());
+        f.close();
+        EXPECT_EQ(load(entry({{"foto", txt("large.png")}})).size(), QSize(c.ow, c.oh));
+        if (!c.embedded_too) continue;
+        const std::string url = "data:image/png;base64," + png.bytes().toBase64().toStdString();
+        EXPECT_EQ(load(entry({{"foto_data", txt(url)}})).size(), QSize(c.ow, c.oh));
+    }
+}
+
+// Whatever stands at a photo's name instead of a file gives no photo, at once: nothing is opened
+// that could wait (a FIFO with no writer would hold the card for good).
+TEST_F(Photo, AnythingButAFileAtAPhotosNameGivesNoPhotoWithoutWaiting) {
+    const std::filesystem::path fotos = std::filesystem::path(base()) / "fotos";
+    for (const NotAFile& kind : not_a_file_kinds()) {
+        SCOPED_TRACE(kind.what);
+        std::filesystem::remove_all(fotos / "p.png");
+        ASSERT_TRUE(kind.make(fotos / "p.png"));
+        PhotoProblem why = PhotoProblem::None;
+        EXPECT_TRUE(photo_file(entry({{"foto", txt("p.png")}}), base(), &why).isNull());
+        EXPECT_EQ(why, PhotoProblem::NotAFile);
+        EXPECT_TRUE(load(entry({{"foto", txt("p.png")}})).isNull());
+    }
+}
+
+// What an embedded photo weighs, as --check reports it: its size as written and its bytes.
+TEST_F(Photo, AnEmbeddedPhotoTellsItsSizeAndBytes) {
+    const QByteArray png = encoded(pattern(900, 700), "PNG");
+    const std::string url = "data:image/png;base64," + png.toBase64().toStdString();
+    PhotoWeight weight;
+    PhotoProblem why = PhotoProblem::Absent;
+    const QImage shown = embedded_photo(entry({{"foto_data", txt(url)}}), &why, &weight);
+    EXPECT_EQ(why, PhotoProblem::None);
+    EXPECT_EQ(shown.size(), QSize(300, 234));
+    EXPECT_EQ(weight.size, QSize(900, 700));
+    EXPECT_EQ(weight.bytes, png.size());
+    EXPECT_EQ(weight.format, "png");
+    EXPECT_EQ(card_photo_box(), QSize(338, 257));
 }
 
 // A file above the size cap is skipped unread, even when it starts with a good image.

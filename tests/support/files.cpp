@@ -1,5 +1,7 @@
 #include "tests/support/files.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -32,6 +34,28 @@ std::filesystem::path fresh_program_folder(const std::string& prefix, int n) {
     std::filesystem::create_directories(dir / "data");
     write_file(dir / "data" / "config_url.txt", "http://127.0.0.1:9\n");
     return dir;
+}
+
+const std::vector<NotAFile>& not_a_file_kinds() {
+    namespace fs = std::filesystem;
+    static const std::vector<NotAFile> kinds = {
+        {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0444) == 0; }},
+        {"a folder", [](const fs::path& p) { return fs::create_directory(p); }},
+        {"a loop of links",
+         [](const fs::path& p) {
+             std::error_code ec;
+             fs::create_symlink(p.filename(), p, ec);
+             return !ec;
+         }},
+        {"a device",
+         [](const fs::path& p) {
+             if (::mknod(p.c_str(), S_IFCHR | 0444, makedev(1, 3)) == 0) return true;
+             std::error_code ec;
+             fs::create_symlink("/dev/null", p, ec);
+             return !ec;
+         }},
+    };
+    return kinds;
 }
 
 }  // namespace brivatag

@@ -3,7 +3,9 @@
 // end.
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace brivatag {
 
@@ -17,5 +19,14 @@ std::string chomp(std::string s);
 // a data/ folder whose config_url.txt names a refused address: the cloud step fails at once and
 // lista.json is used.
 std::filesystem::path fresh_program_folder(const std::string& prefix, int n);
+
+// What may stand at a file's name instead of a file: a FIFO (read-only, as a user who cannot
+// write it meets it; no writer ever comes), a folder, a link to itself, a device (a node of its
+// own where the test may make one, else a link to /dev/null). Each `make` builds one at `p`.
+struct NotAFile {
+    const char* what;
+    std::function<bool(const std::filesystem::path& p)> make;
+};
+const std::vector<NotAFile>& not_a_file_kinds();
 
 }  // namespace brivatag

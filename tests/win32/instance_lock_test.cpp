@@ -113,6 +113,29 @@ TEST_F(InstanceLockOnWindows, ALookAtTheLockNeitherMakesNorKeepsIt) {
     EXPECT_EQ(lock_instance(lock), InstanceLock::Held);  // the look let go of it
 }
 
+// Only a plain file is a lock: a folder at the name gives none, and the program runs on. The
+// probe tells what a start would find, and makes nothing.
+TEST_F(InstanceLockOnWindows, AFolderAtTheNameGivesNoLockAndTheProbeTellsWithoutMaking) {
+    fs::create_directory(folder / "brivatag.lock");
+    EXPECT_EQ(lock_instance(utf8(folder / "brivatag.lock")), InstanceLock::Unavailable);
+    EXPECT_EQ(probe_instance_lock(utf8(folder / "brivatag.lock")), InstanceLock::Unavailable);
+    const std::string lock = utf8(folder / "other.lock");
+    EXPECT_EQ(probe_instance_lock(lock), InstanceLock::Held);
+    EXPECT_FALSE(fs::exists(folder / "other.lock"));
+    EXPECT_EQ(lock_instance(lock), InstanceLock::Held);
+    EXPECT_EQ(probe_instance_lock(lock), InstanceLock::Taken);
+    EXPECT_EQ(probe_instance_lock(utf8(folder / "missing" / "brivatag.lock")),
+              InstanceLock::Unavailable);
+}
+
+// A path from the environment arrives as UTF-8, whatever the code page.
+TEST(EnvironmentOnWindows, APathComesAsUtf8) {
+    ASSERT_TRUE(SetEnvironmentVariableW(L"BRIVATAG_TEST_PATH", L"C:\\dados \u00e7\u00e3o \u20ac"));
+    EXPECT_EQ(environment_path("BRIVATAG_TEST_PATH"), "C:\\dados \xc3\xa7\xc3\xa3o \xe2\x82\xac");
+    SetEnvironmentVariableW(L"BRIVATAG_TEST_PATH", nullptr);
+    EXPECT_EQ(environment_path("BRIVATAG_TEST_PATH"), "");
+}
+
 TEST_F(InstanceLockOnWindows, ATerminatedHolderLeavesNoLockBehind) {
     wchar_t self[MAX_PATH];
     ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);

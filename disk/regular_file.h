@@ -1,0 +1,45 @@
+#pragma once
+// Opening a file of the data folder for reading. Anything may stand at a file's name: a FIFO or a
+// device would hold an ordinary open (and the start-up with it) for good, so the open never waits
+// and only a regular file is kept. What is read is what was checked: one open, then the same
+// handle is asked what it is and read from.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+namespace brivatag {
+
+class RegularFile {
+  public:
+    enum class Failure { None, Missing, NotAFile, Unreadable };
+
+    // Opens `p` for reading, following links (a loop of links is no file).
+    explicit RegularFile(const std::filesystem::path& p);
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+    ~RegularFile();
+
+    bool ok() const { return failure_ == Failure::None; }
+    Failure failure() const { return failure_; }
+    // The size when it was opened.
+    std::uint64_t size() const { return size_; }
+    // Up to `n` bytes: the count read, 0 at the end, -1 on an error.
+    long long read(char* into, std::size_t n);
+    // Hands the file over as a C runtime descriptor (for QFile::open(int)), which the taker
+    // closes; -1 when nothing is open. The object keeps nothing afterwards.
+    int release_descriptor();
+    // Closes what `release_descriptor` gave, when no one took it after all.
+    static void close_descriptor(int fd);
+
+  private:
+    Failure failure_ = Failure::Unreadable;
+    std::uint64_t size_ = 0;
+    std::intptr_t handle_ = -1;  // a descriptor, or a Windows HANDLE
+};
+
+// Whether this process may make files in `folder` (the system's answer for this user; a folder
+// on a read-only disk is not writable).
+bool folder_is_writable(const std::filesystem::path& folder);
+
+}  // namespace brivatag
