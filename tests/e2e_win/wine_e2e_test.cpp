@@ -60,12 +60,29 @@ std::string list_json(bool diag, double seconds) {
     return s.str();
 }
 
+// Without the Windows program and the tests' POS there is nothing to run: a developer's plain
+// test run skips these tests, while scripts/run-windows-tests.sh, which has just built both, sets
+// BRIVATAG_WINE_REQUIRED=1 so that a missing one fails.
+std::string missing_build() {
+    for (const fs::path& p : {kProgram, kPos})
+        if (!fs::exists(p))
+            return p.string() + " is not built (scripts/run-windows-tests.sh builds it)";
+    return {};
+}
+
+bool wine_required() {
+    const char* v = std::getenv("BRIVATAG_WINE_REQUIRED");
+    return v && std::string(v) == "1";
+}
+
 // One X server, prefix and wine server for the whole run: booting a prefix takes a while.
 WineSession* g_wine = nullptr;
 
 class WineEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override { g_wine = new WineSession(); }
+    void SetUp() override {
+        if (missing_build().empty() || wine_required()) g_wine = new WineSession();
+    }
     void TearDown() override {
         delete g_wine;
         g_wine = nullptr;
@@ -76,6 +93,7 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WineEn
 class WineProgram : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (!wine_required() && !missing_build().empty()) GTEST_SKIP() << missing_build();
         ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
         ASSERT_TRUE(fs::exists(kProgram)) << kProgram << ": scripts/build-windows.sh makes it";
         dir = fresh_program_folder("brivatag-wine-e2e-", counter++);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,6 +74,10 @@ std::vector<std::string> exec_words(const std::string& desktop_entry) {
 class DebianPackage : public ::testing::Test {
   protected:
     void SetUp() override {
+        const char* asked = std::getenv("BRIVATAG_PACKAGE_TEST");
+        if (!asked || std::string(asked) != "1")
+            GTEST_SKIP()
+                << "installs a package on this machine: set BRIVATAG_PACKAGE_TEST=1 to run it";
         if (geteuid() != 0 && run_capture({"sudo", "-n", "echo", "yes"}) != "yes\n")
             GTEST_SKIP() << "installing a package needs root or sudo without a password";
         if (package_installed())
