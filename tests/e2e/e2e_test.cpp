@@ -102,7 +102,7 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
                 return wait_until([&] { return panel_visible(); }, 2s);
             },
             40s))
-            << read_file(dir / "stderr.txt");
+            << read_file(dir / "stderr.txt").value_or("");
         panel_window = visible_panel();
     }
 
@@ -175,15 +175,15 @@ TEST_P(EndToEnd, TheAddButtonTypesTheCompanionIntoThePosAndTheDetectorIgnoresIt)
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
     ASSERT_TRUE(wait_until(
         [&] {
-            std::string s = read_file(dir / "pos.txt");
+            std::string s = read_file(dir / "pos.txt").value_or("");
             return s.size() >= kCompanion.size() + 1 &&
                    s.compare(s.size() - kCompanion.size() - 1, std::string::npos,
                              kCompanion + "\n") == 0;
         },
         10s))
-        << read_file(dir / "pos.txt");
+        << read_file(dir / "pos.txt").value_or("");
     // Every line the POS got is a scanned code, and the companion came last.
-    std::istringstream lines(read_file(dir / "pos.txt"));
+    std::istringstream lines(read_file(dir / "pos.txt").value_or(""));
     std::string line, last;
     while (std::getline(lines, line)) {
         EXPECT_TRUE(line == kCode || line == kCompanion) << line;
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndTwoMonitors, ::testing::Values(f
                          [](const auto& test) { return test.param ? "openbox" : "bare"; });
 // Whether process `pid` holds a whole-file lock (as /proc/locks lists them).
 bool holds_a_lock(pid_t pid) {
-    std::istringstream rows(read_file("/proc/locks"));
+    std::istringstream rows(read_file("/proc/locks").value_or(""));
     for (std::string row; std::getline(rows, row);) {
         std::istringstream fields(row);
         std::string number, kind, mode, access, owner;
@@ -272,7 +272,7 @@ TEST_P(EndToEndInstances, ASecondStartOnTheSameDataFolderLeavesAtOnce) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
     // At once: before the cloud step or any window.
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
-    const std::string msg = read_file(dir / "second.txt");
+    const std::string msg = read_file(dir / "second.txt").value_or("");
     EXPECT_NE(msg.find("already running"), std::string::npos) << msg;
     EXPECT_EQ(std::count(msg.begin(), msg.end(), '\n'), 1) << msg;
     EXPECT_TRUE(app.running());
@@ -296,7 +296,7 @@ TEST(EndToEndStart, WithoutADisplayItSaysSoOnOneLineAndFails) {
     int status = p.wait_exit(30s);
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
-    std::string msg = read_file(err);
+    std::string msg = read_file(err).value_or("");
     EXPECT_NE(msg.find("display"), std::string::npos) << msg;
     EXPECT_EQ(std::count(msg.begin(), msg.end(), '\n'), 1) << msg;
     fs::remove(err);

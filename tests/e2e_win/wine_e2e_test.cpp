@@ -174,7 +174,8 @@ class WineProgram : public ::testing::Test {
                 return false;
             },
             120s))
-            << "no card; the program's error output: " << read_file(dir / "stderr.txt");
+            << "no card; the program's error output: "
+            << read_file(dir / "stderr.txt").value_or("");
     }
 
     // The logo header, at the top of the card: a click there hides the panel and adds nothing.
@@ -187,7 +188,9 @@ class WineProgram : public ::testing::Test {
         return brivatag::find_add_button(x(), dir / "shot.ppm", panel_geometry(), bx, by);
     }
 
-    std::vector<std::string> pos_lines() { return lines_of(read_file(dir / "pos.txt")); }
+    std::vector<std::string> pos_lines() {
+        return lines_of(read_file(dir / "pos.txt").value_or(""));
+    }
 
     fs::path dir;
     ChildProcess pos, app;
@@ -274,7 +277,7 @@ TEST_F(WineProgram, TheAddButtonTypesTheCompanionIntoThePosAndNoSecondCardAppear
             return !l.empty() && l.back() == kCompanion;
         },
         10s))
-        << read_file(dir / "pos.txt");
+        << read_file(dir / "pos.txt").value_or("");
     // Every line the POS got is a scanned code or the companion, which came last and whole.
     for (const auto& l : pos_lines()) EXPECT_TRUE(l == kCode || l == kCompanion) << l;
     std::this_thread::sleep_for(1500ms);  // ticks in which a wrong card would appear
@@ -340,7 +343,8 @@ TEST_F(WineProgram, HttpsIsAcceptedOnlyFromAServerThatTheSystemTrusts) {
                             (dir / "stderr.txt").string(), c.trust_ca ? certs.ca_dir : "");
         const int status = app.wait_exit(120s);
         ASSERT_NE(status, -1) << "the demo did not end";
-        EXPECT_EQ(read_file(dir / "data" / "config_cache.json"), c.accepted ? kServed : kOldCache);
+        EXPECT_EQ(read_file(dir / "data" / "config_cache.json").value_or(""),
+                  c.accepted ? kServed : kOldCache);
         // A refused certificate ends the connection before any request is made.
         EXPECT_EQ(c.server->requests().size(), asked + (c.accepted ? 1 : 0));
     }
@@ -394,7 +398,7 @@ TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstal
                           "platforms/qwindows.dll", "tls/qschannelbackend.dll",
                           "fonts/BrivaTagBlack.ttf", "licenses/README.txt", "uninstall.exe"})
         EXPECT_TRUE(fs::exists(home / f)) << f;
-    EXPECT_EQ(chomp(read_file(home / "config_url.txt")), url);
+    EXPECT_EQ(chomp(read_file(home / "config_url.txt").value_or("")), url);
     int code = -1;
     EXPECT_NE(reg_query(kRunKey, "Brivatag", &code).find(R"(Programs\Brivatag\brivatag.exe)"),
               std::string::npos);
@@ -406,7 +410,7 @@ TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstal
     ASSERT_TRUE(wait_until([&] { return running_once_anew(pid); }, 60s));
     ASSERT_TRUE(wait_until([&] { return requests() == 1; }, 60s));
     ASSERT_TRUE(wait_until([&] { return fs::exists(home / "config_cache.json"); }, 30s));
-    EXPECT_EQ(read_file(home / "config_cache.json"), kServed);
+    EXPECT_EQ(read_file(home / "config_cache.json").value_or(""), kServed);
 
     // The store's own files, as IT places them.
     const std::string lista = list_json(false, 5);
@@ -414,10 +418,10 @@ TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstal
     fs::create_directories(home / "fotos");
     write_file(home / "fotos" / "cafe.png", "not really a photo");
     auto store_files_kept = [&] {
-        EXPECT_EQ(read_file(home / "lista.json"), lista);
-        EXPECT_EQ(read_file(home / "fotos" / "cafe.png"), "not really a photo");
-        EXPECT_EQ(chomp(read_file(home / "config_url.txt")), url);
-        EXPECT_EQ(read_file(home / "config_cache.json"), kServed);
+        EXPECT_EQ(read_file(home / "lista.json").value_or(""), lista);
+        EXPECT_EQ(read_file(home / "fotos" / "cafe.png").value_or(""), "not really a photo");
+        EXPECT_EQ(chomp(read_file(home / "config_url.txt").value_or("")), url);
+        EXPECT_EQ(read_file(home / "config_cache.json").value_or(""), kServed);
     };
 
     // Again, over the running program: it is ended, replaced and started anew.
