@@ -6,7 +6,7 @@
 #   dist/windows/brivatag-setup.exe   the installer (packaging/windows/installer.nsi)
 # Every DLL that the folder's executables import is either in the folder or part of Windows; the
 # script fails when one is neither.
-# Extra arguments go to CMake (the test command adds -DBRIVATAG_WERROR=ON).
+# Extra arguments go to CMake's configure step (CMakePresets.json's "windows" preset).
 #   BRIVATAG_QT_KIT   use this Qt kit folder instead of building or reusing the cached one
 #   BRIVATAG_JOBS     parallel compile jobs (default: the number of cores)
 set -euo pipefail

@@ -64,7 +64,7 @@ trap - EXIT
 unset WINEPREFIX DISPLAY
 
 echo "--- the Windows program and its installer"
-if bash "$root/scripts/build-windows.sh" -DBRIVATAG_WERROR=ON; then
+if bash "$root/scripts/build-windows.sh"; then
     echo "--- end to end under wine"
     native=$root/build
     if ! cmake --preset default >/dev/null ||
