@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "catalogue/document.h"
 #include "cloud/endpoint.h"
 #include "tests/cloud/cloud_support.h"
 
