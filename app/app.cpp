@@ -11,7 +11,6 @@
 #include "catalogue/document.h"
 #include "catalogue/sync_loop.h"
 #include "cloud/fetch.h"
-#include "sale/add_to_sale.h"
 
 namespace brivatag {
 
@@ -38,6 +37,9 @@ App::App(StartupSettings values, std::vector<std::string> args)
     } catch (...) {
     }
     snapshot.publish(std::make_shared<const Config>(std::move(initial)));
+    // What the load freed (the file's text, a document that failed or was passed over) goes back
+    // to the system rather than stay with the process until the first sync.
+    release_free_memory();
     // 3. Scan and injection state.
     detector = std::make_unique<ScanDetector>(monotonic_seconds, _inject_until);
     // 4-9. The panel window, hidden, with its geometry, fonts, frames and bindings.
@@ -68,17 +70,22 @@ bool App::run(std::string* error) {
 }
 
 void App::_tick() {
+    // The card that was held while its companion code was typed goes once the typing is over.
+    if (panel->held() && !injection_.busy()) esconder();
     dispatch_codes(*detector, trier_hwnd, dispatch_);
     // A fixed delay after each run, not a fixed rate.
     QTimer::singleShot(TICK_MS, &tick_context_, [this] { _tick(); });
 }
 
 void App::_adicionar(const std::string& cod) {
-    const WindowHandle hwnd = trier_hwnd;  // the worker keeps this window even if a new card
+    // A press while a code is being typed (the second of a double click): nothing more starts.
+    if (injection_.busy()) return;
+    const WindowHandle hwnd = trier_hwnd;  // the typing keeps this window even if a new card
                                            // replaces trier_hwnd meanwhile
     _inject_until.store(monotonic_seconds() + GUARD_CLICK);
-    esconder();
-    start_worker(hwnd, cod, _inject_until, system_injection());
+    // The card stays up, swallowing presses, until the typing ends; the tick hides it then.
+    panel->hold();
+    if (!start_typing_code_into_window(hwnd, cod, _inject_until, injection_)) esconder();
 }
 
 void App::_sync_loop() {

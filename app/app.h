@@ -15,6 +15,7 @@
 #include "catalogue/snapshot.h"
 #include "panel/panel.h"
 #include "platform/platform.h"
+#include "sale/add_to_sale.h"
 
 namespace brivatag {
 
@@ -42,6 +43,7 @@ class App {
     std::vector<std::string> args_;
     Snapshot snapshot;                       // produtos, diag, auto_fecha, som
     std::atomic<double> _inject_until{0.0};  // monotonic seconds
+    InjectionSlot injection_;                // held while a companion code is being typed
     std::unique_ptr<ScanDetector> detector;  // fila, buf, last_t
     WindowHandle trier_hwnd = 0;
     std::unique_ptr<Panel> panel;  // root, geometry, fonts, frames, card, timers

@@ -39,9 +39,13 @@ struct Check {
     void say(const std::string& line) { out << line << '\n'; }
     void warn(const std::string& line) { warnings.push_back(line); }
 
-    void data_folder(bool ba_home_set) {
+    void data_folder(CheckFacts facts) {
         say("data folder: " + printable(m.BASE_DIR, 400) +
-            (ba_home_set ? " (from BA_HOME)" : " (the program's own folder: BA_HOME is not set)"));
+            (facts.ba_home_set ? " (from BA_HOME)"
+                               : " (the program's own folder: BA_HOME is not set)"));
+        // A second copy started on this folder ends at once ("already running").
+        say(facts.another_running ? "running: yes, a Brivatag holds this data folder's lock"
+                                  : "running: no Brivatag holds this data folder's lock");
         const QFileInfo folder(QString::fromStdString(m.BASE_DIR));
         if (!folder.isDir()) {
             warn("data folder: " + printable(m.BASE_DIR, 400) + " is not a folder");
@@ -57,11 +61,19 @@ struct Check {
     // The service's document, when the program would accept it: fetched and cached.
     std::optional<Json> service() {
         const ConfigBaseSource base = explain_config_base(m.BASE_DIR);
+        if (base.had_bom) warn("config_url.txt: begins with a byte-order mark (skipped)");
+        // A build given no address has none built in: nothing is fetched until IT names one.
+        if (!base.from_file && !names_a_service(base.base)) {
+            say("service: none (config_url.txt is " + base.file_unused + ")");
+            warn("no service configured: config_url.txt is " + base.file_unused +
+                 ": no product list is fetched; give the service's address (the installer's "
+                 "/CONFIGURL=, or /etc/brivatag/config_url.txt with the Debian package)");
+            return std::nullopt;
+        }
         say("service: " + printable(m.CONFIG_URL, 400) +
             (base.from_file
                  ? " (from config_url.txt)"
                  : " (the built-in address: config_url.txt is " + base.file_unused + ")"));
-        if (base.had_bom) warn("config_url.txt: begins with a byte-order mark (skipped)");
         if (!base.from_file && base.file_unused != "missing")
             warn("config_url.txt: " + base.file_unused + ": the built-in address is used");
 
@@ -74,7 +86,7 @@ struct Check {
         }
         // The program counts the fetch as failed when it cannot cache the document.
         std::string text;
-        if (!write_json(*document, text, &why)) {
+        if (!cache_form(*document, text, MAX_DOCUMENT_BYTES, &why)) {
             say("fetch: a document that cannot be cached");
             warn("service: the document cannot be cached (" + why +
                  "): the program counts the fetch as failed");
@@ -105,6 +117,10 @@ struct Check {
             case F::Unreadable:
                 say(std::string(name) + ": unreadable");
                 warn(std::string(name) + ": cannot be read (" + read.reason + "): passed over");
+                return std::nullopt;
+            case F::NotUtf8:
+                say(std::string(name) + ": not UTF-8 text");
+                warn(std::string(name) + ": " + read.reason + ": passed over");
                 return std::nullopt;
             case F::NotJson:
                 say(std::string(name) + ": not valid JSON");
@@ -142,9 +158,9 @@ const char* source_name(DocumentSource s) {
 
 }  // namespace
 
-int run_check(const StartupSettings& m, bool ba_home_set, std::ostream& out) {
+int run_check(const StartupSettings& m, CheckFacts facts, std::ostream& out) {
     Check c{m, out, {}};
-    c.data_folder(ba_home_set);
+    c.data_folder(facts);
     const std::optional<Json> cloud = c.service();
     const std::optional<Json> cache = c.local(m.CACHE_FILE, "config_cache.json", false);
     const std::optional<Json> lista = c.local(m.LISTA_FILE, "lista.json", true);

@@ -18,16 +18,22 @@ inline constexpr int CHECK_CLEAN = 0;
 inline constexpr int CHECK_WARNINGS = 1;
 inline constexpr int CHECK_NO_PRODUCTS = 2;
 
-// Prints the report to `out` and returns one of the exit codes above. `ba_home_set`: whether
-// the data folder came from BA_HOME.
-int run_check(const StartupSettings& values, bool ba_home_set, std::ostream& out);
+// What the caller found out about the run, for the report.
+struct CheckFacts {
+    bool ba_home_set = false;      // the data folder came from BA_HOME
+    bool another_running = false;  // another process holds the data folder's lock
+};
+
+// Prints the report to `out` and returns one of the exit codes above.
+int run_check(const StartupSettings& values, CheckFacts facts, std::ostream& out);
 
 // The problems a person would want to fix in one configuration document, one line each,
 // starting with `label` (the file it came from). Photos are looked for in fotos/ of `base_dir`.
 std::vector<std::string> document_warnings(const std::string& label, const Json& document,
                                            const std::string& base_dir);
 
-// `text` as one printable line: control characters as \uXXXX, cut after `max` characters.
+// `text` as one printable line: invisible characters as \uXXXX (\UXXXXXXXX beyond the BMP), cut
+// after `max` characters.
 std::string printable(const std::string& text, std::size_t max = 80);
 
 }  // namespace brivatag

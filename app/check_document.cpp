@@ -9,11 +9,12 @@
 
 #include "app/check.h"
 #include "app/scan_detector.h"
+#include "catalogue/companion_code.h"
 #include "catalogue/document.h"
 #include "catalogue/seconds.h"
 #include "json/io.h"
-#include "panel/card_text.h"
 #include "panel/photo.h"
+#include "text/format_characters.h"
 #include "text/utf8.h"
 
 namespace brivatag {
@@ -38,6 +39,14 @@ std::string code_point_name(char32_t c) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
     return name;
+}
+
+// What an invisible character is, for a person: "a control character (U+000A)", "an invisible
+// format character (U+202E RIGHT-TO-LEFT OVERRIDE)".
+std::string invisible_character_text(char32_t c) {
+    if (is_control_character(c)) return "a control character (" + code_point_name(c) + ")";
+    return "an invisible format character (" + code_point_name(c) + " " +
+           std::string(format_character_name(c)) + ")";
 }
 
 // A JSON value as it is written in the document, quoted when it is a text.
@@ -194,13 +203,14 @@ class DocumentCheck {
         const Json* v = entry.get("codadd");
         if (!v) return;
         const std::string who = product(product_code, n);
-        // As written: the card drops a code with a control character, which is what is told here.
+        // As written: the card drops a code with an invisible character, which is what is told
+        // here, escaped (a bidirectional control would reorder the line on the terminal).
         const std::string code = trim(text_of(*v));
         if (code.empty()) {
             warn(n, who + ": codadd is empty: the card has no add button");
-        } else if (const char32_t c = first_control_character(code)) {
-            warn(n, who + ": codadd " + as_written(*v) + " holds a control character (" +
-                        code_point_name(c) + ")");
+        } else if (const auto found = first_invisible_character(code)) {
+            warn(n, who + ": codadd " + as_written(*v) + " holds " +
+                        invisible_character_text(found->c) + ": the card has no add button");
         } else if (!is_scannable(code)) {
             warn(n, who + ": codadd " + as_written(*v) +
                         " is not a code a scanner gives (at least 6 characters, only letters and "
@@ -242,9 +252,10 @@ std::string printable(const std::string& text, std::size_t max) {
             out += "...";
             break;
         }
-        if (is_control_character(c) || c == 0xFFFD) {
+        if (is_invisible_character(c) || c == 0xFFFD) {
             char escaped[16];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
+            std::snprintf(escaped, sizeof escaped, c > 0xFFFF ? "\\U%08X" : "\\u%04X",
+                          static_cast<unsigned>(c));
             out += escaped;
         } else {
             out.append(text, start, i - start);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,15 +17,35 @@
 
 namespace {
 
-// The program writes nothing to a console: toolkit chatter is dropped. A fatal toolkit error
-// can only mean the graphical session is missing, which a person has to fix.
-void toolkit_messages(QtMsgType type, const QMessageLogContext&, const QString&) {
-    if (type == QtFatalMsg) {
-        std::fputs("brivatag: no graphical session: cannot open the display (is DISPLAY set?)\n",
-                   stderr);
-        std::_Exit(1);
+// The toolkit's last word on its platform plugin (why the display or the plugin failed), kept for
+// the one line of a fatal error; everything else it says is dropped: the program writes nothing
+// to a console.
+QString g_platform_warning;
+
+void toolkit_messages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        if (context.category && QByteArray(context.category).startsWith("qt.qpa"))
+            g_platform_warning = text;
+        return;
     }
+    std::string line;
+    if (brivatag::graphical_session_missing()) {
+        line = "no graphical session: cannot open the display (is DISPLAY set?)";
+    } else {
+        // Qt's own words on one line: which plugin failed and what it found.
+        QString why = g_platform_warning.isEmpty() ? text : g_platform_warning + ": " + text;
+        line = "the toolkit cannot start: " + why.simplified().toStdString();
+    }
+    std::fprintf(stderr, "brivatag: %s\n", line.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
 }
+
+// The toolkit gets the program's name only: none of its own options (-reverse, -stylesheet,
+// -platform...) may change the card or the window system behind the store's back. Both live as
+// long as the toolkit's application object, which reads them for the whole run.
+int g_toolkit_argc = 1;
+char* g_toolkit_argv[2] = {nullptr, nullptr};
 
 }  // namespace
 
@@ -33,6 +54,7 @@ int main(int argc, char** argv) {
     set_up_memory();  // before anything large is allocated
     qInstallMessageHandler(toolkit_messages);
     std::vector<std::string> args(argv + 1, argv + argc);
+    g_toolkit_argv[0] = argc > 0 ? argv[0] : const_cast<char*>("brivatag");
     // Read through the toolkit so that a non-ASCII folder arrives as UTF-8 on every system.
     const auto ba_home = [] { return qEnvironmentVariable("BA_HOME").toStdString(); };
     const auto startup_settings = [](const std::string& home) {
@@ -43,16 +65,23 @@ int main(int argc, char** argv) {
             sync_seconds.isNull() ? nullptr : sync_seconds.constData());
     };
 
-    // The report for the store's IT: no display, no window, no file written.
+    // The report for the store's IT: no display, no window, no file written. Only the report is
+    // printed: the image libraries write their complaints straight to the error output (libpng
+    // does, past any message handler), and the report says what they found in its own words.
     if (std::find(args.begin(), args.end(), "--check") != args.end()) {
-        QCoreApplication core(argc, argv);
+        use_parent_console();
+        QCoreApplication core(g_toolkit_argc, g_toolkit_argv);
+        (void)!std::freopen(QProcess::nullDevice().toLocal8Bit().constData(), "w", stderr);
         const std::string home = ba_home();
-        const int code = run_check(startup_settings(home), !home.empty(), std::cout);
+        const StartupSettings values = startup_settings(home);
+        const bool running = instance_lock_taken(values.LOCK_FILE);
+        const int code = run_check(values, {!home.empty(), running}, std::cout);
         std::cout.flush();
+        std::fflush(nullptr);
         return code;
     }
 
-    QApplication qapp(argc, argv);
+    QApplication qapp(g_toolkit_argc, g_toolkit_argv);
     QApplication::setQuitOnLastWindowClosed(false);  // only the demo ends the loop
 
     // Never destroyed: when the loop ends the process ends at once, so no background thread

@@ -37,9 +37,9 @@ bool one_code_point(std::string_view s, char32_t& cp) {
 
 }  // namespace
 
-bool is_character_key(std::string_view name) {
+bool is_character_key(std::string_view text) {
     char32_t cp;
-    return one_code_point(name, cp) && is_alnum(cp);
+    return one_code_point(text, cp) && is_alnum(cp);
 }
 
 bool is_scannable(std::string_view code) {
@@ -86,24 +86,27 @@ void ScanDetector::end_burst(std::unique_lock<std::mutex>& lk) {
 }
 
 void ScanDetector::on_key(const KeyEvent& e) {
-    if (e.kind != "down") return;
+    // The one place that decides which keys make a code: Enter's press ends a burst, a letter or
+    // digit typed is collected; every other event (a release, a symbol, a modifier) neither ends
+    // a burst nor times it. The test is on the text, not on the press, because the one release
+    // that types (Alt at the end of an Alt+keypad sequence) carries a scanner's character.
+    const bool ends = e.enter && e.action == KeyAction::Press;
+    if (!ends && !is_character_key(e.text)) return;
     // Timed by the system's stamp where there is one: a stall of this thread in the middle of a
     // burst must neither split it nor pack a person's slow keys into what looks like a scan.
     const double t = e.time > 0.0 ? e.time : now_seconds_();
     // Strict: from the deadline on, keys count again.
     if (t < inject_until_.load(std::memory_order_relaxed)) return;
-    if (e.name == "enter" || e.name == "return") {
-        std::unique_lock lk(mu_);
+    std::unique_lock lk(mu_);
+    if (ends) {
         end_burst(lk);
         return;
     }
-    if (!is_character_key(e.name)) return;  // other keys neither end a burst nor time it
-    std::lock_guard lk(mu_);
     if (t - last_t > GAP_MAX) {
         buf.clear();
         n_chars = 0;
     }
-    buf.append(e.name);
+    buf.append(e.text);
     ++n_chars;
     last_t = t;
 }

@@ -19,8 +19,9 @@ inline constexpr double GAP_MAX = 0.12;    // s: largest gap between two keys of
 inline constexpr double BURST_END = 0.18;  // s: silence after which the tick ends a burst
 inline constexpr std::size_t MIN_DIGITOS = 6;
 
-// Whether `name` is exactly one code point of Unicode category L or N.
-bool is_character_key(std::string_view name);
+// Whether `text` is exactly one code point of Unicode category L or N: what a key must type to
+// count as part of a code.
+bool is_character_key(std::string_view text);
 
 // Whether a scan can give `code`: at least MIN_DIGITOS characters, each one a character key.
 bool is_scannable(std::string_view code);

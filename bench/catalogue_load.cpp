@@ -1,10 +1,13 @@
 // Loading the catalogue document: our carregar_config against python3's json.loads and
-// RapidJSON's DOM parser on two generated documents, with the peak memory of one load.
+// RapidJSON's DOM parser on two generated documents, with the peak memory of one load; then
+// the peak memory and time of loading 200 MB documents of tiny values, which the value budget
+// refuses.
 //
-// Run: bench_catalogue_load            (prints the table)
+// Run: bench_catalogue_load            (prints the tables)
 //      bench_catalogue_load N          (the same with N repetitions of each load)
 //      bench_catalogue_load --mem FILE (internal: one load in a fresh process, prints its memory)
 
+#include <malloc.h>
 #include <rapidjson/document.h>
 #include <unistd.h>
 
@@ -146,16 +149,55 @@ long status_kb(const char* field) {
     return -1;
 }
 
-// In a fresh process: reset the high-water mark, load once, report peak and kept memory.
+// In a fresh process set up as the program's memory is (a fixed mmap threshold, and what a load
+// freed handed back after it): reset the high-water mark, load once, report peak and kept
+// memory, the time and the count of products.
 int memory_mode(const char* path) {
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
     Sources sources{nullptr, "", path};
     std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current RSS
     const long before = status_kb("VmRSS:");
+    const auto t0 = std::chrono::steady_clock::now();
     Config c = carregar_config(sources, false);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    malloc_trim(0);
     const long peak = status_kb("VmHWM:");
     const long after = status_kb("VmRSS:");
-    std::printf("%ld %ld %zu\n", peak - before, after - before, c.produtos.size());
+    std::printf("%ld %ld %zu %.3f\n", peak - before, after - before, c.produtos.size(), seconds);
     return 0;
+}
+
+// `n` bytes of a document whose produtos are one tiny value repeated: "0," or "[],".
+std::string tiny_values(std::size_t n, const std::string& value) {
+    std::string s = "{\"produtos\": [";
+    while (s.size() + value.size() + 3 < n) s += value + ",";
+    s += value + "]}";
+    return s;
+}
+
+// The documents of tiny values: what one load in a fresh process takes, and how long.
+void tiny_table(const fs::path& folder, const std::string& self) {
+    std::printf("\n%-22s %8s | %8s %9s %9s %9s\n", "document", "MB", "products", "seconds",
+                "peak MB", "kept MB");
+    for (const char* value : {"0", "[]"}) {
+        const fs::path file = folder / "tiny.json";
+        std::ofstream(file, std::ios::binary) << tiny_values(200'000'000, value);
+        long peak_kb = 0, kept_kb = 0;
+        std::size_t products = 0;
+        double seconds = 0;
+        std::istringstream(run_command(self + " --mem " + file.string())) >> peak_kb >> kept_kb >>
+            products >> seconds;
+        const std::string name = std::string("200 MB of ") + value + ",";
+        std::printf("%-22s %8.2f | %8zu %9.2f %9.0f %9.0f\n", name.c_str(),
+                    static_cast<double>(fs::file_size(file)) / 1e6, products, seconds,
+                    peak_kb / 1024.0, kept_kb / 1024.0);
+        fs::remove(file);
+    }
+    std::printf(
+        "\nOne load by carregar_config in a fresh process; 0 products: the document was refused "
+        "(its\nvalues would pass the budget). kept = resident after the load, freed memory "
+        "handed back.\n");
 }
 
 }  // namespace
@@ -178,8 +220,9 @@ int main(int argc, char** argv) {
     };
     const Case cases[] = {{"10k products", 10000, 0, 40}, {"300 photos", 300, 133000, 15}};
 
-    std::printf("%-13s %8s | %9s %9s %9s %9s | %7s %7s | %9s %9s\n", "document", "MB", "ours MB/s",
-                "python", "rapidjson", "rj strict", "vs py", "vs rj", "peak/size", "kept/size");
+    std::printf("%-13s %8s | %9s %9s %9s %9s | %7s %7s %9s | %9s %9s\n", "document", "MB",
+                "ours MB/s", "python", "rapidjson", "rj strict", "vs py", "vs rj", "vs strict",
+                "peak/size", "kept/size");
     for (const Case& c : cases) {
         const fs::path file =
             folder / (std::string("lista-") + std::to_string(c.products) + ".json");
@@ -209,9 +252,9 @@ int main(int argc, char** argv) {
         const double kb = static_cast<double>(bytes.size()) / 1024.0;
 
         auto mbs = [&](const Timing& t) { return t.median > 0 ? mb / t.median : 0.0; };
-        std::printf("%-13s %8.2f | %9.0f %9.0f %9.0f %9.0f | %7.2f %7.2f | %9.2f %9.2f\n", c.name,
-                    mb, mbs(ours), mbs(py), mbs(rj), mbs(rj_strict), mbs(ours) / mbs(py),
-                    mbs(ours) / mbs(rj), peak_kb / kb, kept_kb / kb);
+        std::printf("%-13s %8.2f | %9.0f %9.0f %9.0f %9.0f | %7.2f %7.2f %9.2f | %9.2f %9.2f\n",
+                    c.name, mb, mbs(ours), mbs(py), mbs(rj), mbs(rj_strict), mbs(ours) / mbs(py),
+                    mbs(ours) / mbs(rj), mbs(ours) / mbs(rj_strict), peak_kb / kb, kept_kb / kb);
         if (n == 0) std::printf("(nothing loaded)\n");
     }
     std::printf(
@@ -220,6 +263,7 @@ int main(int argc, char** argv) {
         "Document::Parse in memory\n(rj strict: with UTF-8 validation and full-precision "
         "numbers). peak/size = high-water RSS\nof one load in a fresh process over the "
         "document's size; kept/size = what the snapshot keeps.\n");
+    if (!std::getenv("BENCH_NO_TINY")) tiny_table(folder, self);
     if (std::getenv("BENCH_KEEP")) {
         std::printf("documents kept in %s\n", folder.c_str());
     } else {

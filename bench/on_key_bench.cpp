@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
 
     // Human-speed characters (no code is ever queued), with releases in between: the common
     // case of a cashier typing, which is what every key of the system costs.
-    const char* keys[] = {"1", "a", "Shift_L", "Z", "9", "\xC3\xA7"};
+    // What each press types; a modifier types nothing, a release neither.
+    const char* keys[] = {"1", "a", "", "Z", "9", "\xC3\xA7"};
     constexpr int kEvents = 200000;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     std::vector<double> ns_per_event;
@@ -49,8 +50,8 @@ int main(int argc, char** argv) {
         auto t0 = clk::now();
         for (int i = 0; i < kEvents; ++i) {
             now += 0.2;
-            det.on_key({"down", keys[i % 6]});
-            det.on_key({"up", keys[i % 6]});
+            det.on_key({KeyAction::Press, false, keys[i % 6]});
+            det.on_key({KeyAction::Release, false, {}});
         }
         auto t1 = clk::now();
         allocs_chars += g_allocs.load() - a0;
@@ -67,9 +68,9 @@ int main(int argc, char** argv) {
     for (int s = 0; s < kScans; ++s) {
         for (int i = 0; i < 13; ++i) {
             now += 0.015;
-            det.on_key({"down", "7"});
+            det.on_key({KeyAction::Press, false, "7"});
         }
-        det.on_key({"down", "enter"});
+        det.on_key({KeyAction::Press, true, {}});
         now += 1.0;
         while (det.next_code(code)) {
         }

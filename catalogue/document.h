@@ -9,6 +9,7 @@
 
 #include "catalogue/config.h"
 #include "json/json.h"
+#include "json/io.h"
 
 namespace brivatag {
 
@@ -17,19 +18,23 @@ std::string text_of(const Json& value);
 std::string trim(std::string_view text);
 bool truthy(const Json& value);
 
-// The largest document taken from a file of the data folder or from the service, in bytes. A
-// million products, far more than any store suggests, come to about 180 MB; 256 MiB leaves room
-// for a large list with embedded photos, and anything beyond it is a broken or endless source.
+// The largest document taken from a file of the data folder or from the service, in bytes:
+// room for a large list with embedded photos; anything beyond it is a broken or endless source.
+// What its values may take once read is capped too (MAX_VALUE_BYTES), which a list of some
+// 280,000 ordinary products reaches first.
 inline constexpr std::size_t MAX_DOCUMENT_BYTES = std::size_t{256} << 20;
 
 // Reads and parses one local file; nothing on any failure (missing, unreadable, larger than
-// MAX_DOCUMENT_BYTES, bad UTF-8, BOM, bad JSON), with a short reason in `error`. Running out of
+// MAX_DOCUMENT_BYTES, values over MAX_VALUE_BYTES, bad UTF-8, BOM, bad JSON), with a short reason
+// in `error`. Running out of
 // memory is no failure of the file: it leaves as std::bad_alloc.
 std::optional<Json> _ler_local(const std::string& caminho, std::string* error = nullptr);
 
 // What reading a local file found.
 struct LocalRead {
-    enum class Failure { None, Missing, NotAFile, Unreadable, NotJson };
+    // Given by the caller: the memory the file's values may take (tests lower it).
+    std::size_t value_budget = MAX_VALUE_BYTES;
+    enum class Failure { None, Missing, NotAFile, Unreadable, NotUtf8, NotJson };
     Failure failure = Failure::None;
     std::string reason;        // why it failed; a JSON error gives its line and column
     bool skipped_bom = false;  // a leading byte-order mark was taken off
@@ -45,6 +50,8 @@ struct Sources {
     std::function<std::optional<Json>()> cloud;
     std::string cache_file;
     std::string lista_file;
+    // What the values of one local file may take (tests lower it).
+    std::size_t value_budget = MAX_VALUE_BYTES;
 };
 
 // Builds a snapshot from the document (the normalisation alone).

@@ -47,14 +47,24 @@ std::optional<Json> _ler_local(const std::string& caminho, bool hand_written, Lo
         return failed(read, F::Unreadable, "cannot read");
     }
     std::string_view text(data.data(), *size);
-    if (hand_written) read.skipped_bom = skip_bom(text);
+    if (hand_written) {
+        if (const char* encoding = utf16_encoding(text))
+            return failed(read, F::NotUtf8,
+                          std::string("saved as ") + encoding + "; save it as UTF-8");
+        read.skipped_bom = skip_bom(text);
+    }
     const std::size_t skipped = *size - text.size();
     const detail::ReleaseFn release = [&data, skipped](std::size_t n) {
         data.release_prefix(n + skipped);
     };
-    auto doc = detail::read_json(text, &read.reason, &release);
-    if (!doc) return failed(read, F::NotJson);
-    return doc;
+    detail::ReadOptions options;
+    options.release = &release;
+    options.value_budget = read.value_budget;
+    auto outcome = detail::read_json(text, &read.reason, options);
+    // Over the budget the file is not broken, only too large, like a file over the byte cap.
+    if (outcome.over_budget) return failed(read, F::Unreadable);
+    if (!outcome.value) return failed(read, F::NotJson);
+    return std::move(outcome.value);
 }
 
 std::optional<Json> _ler_local(const std::string& caminho, std::string* error) {

@@ -27,6 +27,7 @@ ChosenDocument choose_document(const Sources& sources, bool tentar_nuvem) {
         if (doc) break;
         if (file->empty()) continue;
         LocalRead read;
+        read.value_budget = sources.value_budget;
         doc = _ler_local(*file, source == DocumentSource::Lista, read);
         if (doc && !doc->is_object() && !doc->is_null()) doc.reset();
         if (doc) chosen.source = source;

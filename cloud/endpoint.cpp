@@ -1,5 +1,6 @@
 // Where the configuration service is: the built-in base, config_url.txt, the endpoint.
 
+#include <QUrl>
 #include <QUtf8StringView>
 #include <filesystem>
 
@@ -13,6 +14,13 @@ namespace brivatag {
 
 // Set by the build (BRIVATAG_CONFIG_BASE), so the address lives in one place.
 const char* const DEFAULT_CONFIG_BASE = BRIVATAG_CONFIG_BASE;
+
+bool names_a_service(const std::string& config_base) {
+    // QUrl gives the host in lower case; a fully qualified name may end with a dot.
+    QString host = QUrl(QString::fromStdString(config_base)).host();
+    if (host.endsWith('.')) host.chop(1);
+    return host != "invalid" && !host.endsWith(".invalid");
+}
 
 ConfigBaseSource explain_config_base(const std::string& base_dir) {
     ConfigBaseSource out;
@@ -38,6 +46,10 @@ ConfigBaseSource explain_config_base(const std::string& base_dir) {
             return out;
         }
         std::string_view text(data.data(), *size);
+        if (const char* encoding = utf16_encoding(text)) {
+            out.file_unused = std::string("saved as ") + encoding + "; save it as UTF-8";
+            return out;
+        }
         out.had_bom = skip_bom(text);
         if (!QUtf8StringView(text).isValidUtf8()) {
             out.file_unused = "not UTF-8 text";

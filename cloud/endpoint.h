@@ -8,6 +8,10 @@ namespace brivatag {
 // Built-in base address of the configuration service (a build setting).
 extern const char* const DEFAULT_CONFIG_BASE;
 
+// Whether `config_base` could name a service at all: false for an address under the reserved
+// .invalid name (the built-in base of a build that was given none), which never resolves.
+bool names_a_service(const std::string& config_base);
+
 // CONFIG_BASE from `config_url.txt` in the data folder, else the built-in base; no trailing "/".
 std::string resolve_config_base(const std::string& base_dir);
 

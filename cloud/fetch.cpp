@@ -9,6 +9,7 @@
 #include "cloud/download.h"
 #include "cloud/fetch.h"
 #include "disk/atomic_write.h"
+#include "json/detail.h"
 #include "json/io.h"
 
 namespace brivatag {
@@ -46,9 +47,9 @@ std::optional<Json> fetch(const std::string& config_url, const FetchLimits& limi
     if (!body) return std::nullopt;
     // The reader rejects invalid UTF-8 and a byte-order mark.
     std::string why;
-    auto parsed = read_json(*body, &why);
+    auto [parsed, over_budget] = detail::read_json(*body, &why, detail::ReadOptions{});
     if (!parsed) {
-        if (error) *error = "the answer is not JSON: " + why;
+        if (error) *error = (over_budget ? "the answer holds " : "the answer is not JSON: ") + why;
         return std::nullopt;
     }
     if (!parsed->is_object() || !parsed->get("produtos")) {
@@ -60,6 +61,20 @@ std::optional<Json> fetch(const std::string& config_url, const FetchLimits& limi
 
 }  // namespace
 
+bool cache_form(const Json& document, std::string& text, std::size_t max_bytes,
+                std::string* error) {
+    std::string why;
+    if (write_json(document, text, max_bytes, &why)) return true;
+    if (error) {
+        *error = text.size() > max_bytes ? "its cache form would be larger than the cap of " +
+                                               std::to_string(max_bytes >> 20) + " MiB"
+                                         : why;
+    }
+    text.clear();
+    text.shrink_to_fit();
+    return false;
+}
+
 std::optional<Json> fetch_document(const std::string& config_url, std::string* error) {
     return fetch(config_url, FetchLimits{}, error);
 }
@@ -70,7 +85,7 @@ std::optional<Json> fetch_and_cache(const std::string& config_url, const std::st
         auto document = fetch(config_url, limits, error);
         if (!document) return std::nullopt;
         std::string text;
-        if (!write_json(*document, text, error)) return std::nullopt;
+        if (!cache_form(*document, text, limits.max_cache, error)) return std::nullopt;
         if (!_gravar_atomico(cache_file, text, error)) return std::nullopt;
         return document;
     } catch (const std::bad_alloc&) {

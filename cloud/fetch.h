@@ -23,7 +23,16 @@ struct FetchLimits {
     // A body beyond this fails as soon as it is announced or has arrived, before it is held
     // whole.
     std::size_t max_body = MAX_DOCUMENT_BYTES;
+    // The cache is read back only up to the byte cap, and its form (", " and ": ") is longer than
+    // a compact body: a document whose cache form passes this fails like one that cannot be
+    // cached, so that an offline start still finds the old cache.
+    std::size_t max_cache = MAX_DOCUMENT_BYTES;
 };
+
+// The cache form of a fetched document, as the program writes it; false, with the reason, when
+// it has none: a string holding a lone surrogate, or a text longer than `max_bytes`.
+bool cache_form(const Json& document, std::string& text, std::size_t max_bytes,
+                std::string* error = nullptr);
 
 // The fetch without the cache write: the document (an object holding `produtos`), or nothing
 // with the reason in `error` (an HTTP status, a network, TLS or time-out error, not JSON, ...).

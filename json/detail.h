@@ -2,6 +2,7 @@
 // Pieces shared by the reader, the writer and the text form; not part of the catalogue's API.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "json/json.h"
+#include "json/io.h"
 
 namespace brivatag::detail {
 
@@ -35,10 +37,24 @@ void format_double(double d, std::string& out);
 // Told now and then how many leading bytes of the text the reader will not look at again.
 using ReleaseFn = std::function<void(std::size_t)>;
 
-// read_json, letting the caller give back the memory of the text already read.
-std::optional<Json> read_json(std::string_view text, std::string* error, const ReleaseFn* release);
+// How one read may go.
+struct ReadOptions {
+    // Lets the caller give back the memory of the text already read.
+    const ReleaseFn* release = nullptr;
+    // The memory the values may take, as the reader counts it (see MAX_VALUE_BYTES).
+    std::size_t value_budget = MAX_VALUE_BYTES;
+};
 
-// The cache form; `lenient` writes a lone surrogate as a \u escape instead of failing.
-bool write_value(const Json& value, std::string& out, bool lenient, std::string* error);
+struct ReadOutcome {
+    std::optional<Json> value;
+    bool over_budget = false;  // failed because the values would pass `value_budget`
+};
+
+ReadOutcome read_json(std::string_view text, std::string* error, const ReadOptions& options);
+
+// The cache form; `lenient` writes a lone surrogate as a \u escape instead of failing. Stops,
+// failing, once `out` holds more than `limit` bytes.
+bool write_value(const Json& value, std::string& out, bool lenient, std::string* error,
+                 std::size_t limit = SIZE_MAX);
 
 }  // namespace brivatag::detail

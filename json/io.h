@@ -1,6 +1,7 @@
 #pragma once
 // Reading JSON text and writing the one-line cache form.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,10 +10,19 @@
 
 namespace brivatag {
 
+// The memory that the values read from one document may take, counted as the reader builds them:
+// each value's slot, the heap text of its long strings, each container's block. The byte cap
+// bounds the text, not the values: a few bytes such as "[]," cost a hundred bytes or more once
+// read, so a capped document of tiny values would otherwise take gigabytes. Over this a document
+// fails like any bad one. It admits some 280,000 products of ordinary size, and the previous and
+// the new catalogue of a sync both fit under a gigabyte beside the text of one.
+inline constexpr std::size_t MAX_VALUE_BYTES = std::size_t{256} << 20;
+
 // Reads one JSON value from UTF-8 bytes: RFC 8259 plus the bare tokens NaN, Infinity and
 // -Infinity. Integers keep their exact digits; a repeated key keeps its first place and its last
-// value. On failure returns nothing and, when `error` is given, a short reason. Running out of
-// memory is not a failure of the text: it leaves as std::bad_alloc.
+// value. On failure returns nothing and, when `error` is given, a short reason; values that would
+// take more than MAX_VALUE_BYTES fail too. Running out of memory is not a failure of the text: it
+// leaves as std::bad_alloc.
 std::optional<Json> read_json(std::string_view text, std::string* error = nullptr);
 
 // One leading UTF-8 byte-order mark, as Windows Notepad writes at the start of a file, is taken
@@ -25,9 +35,23 @@ inline bool skip_bom(std::string_view& text) {
     return true;
 }
 
+// The name of the encoding when `text` begins with a UTF-16 byte-order mark ("UTF-16 LE" or
+// "UTF-16 BE", as Windows Notepad offers them), else nullptr. The files a person writes are read
+// as UTF-8 only; this names what was found instead.
+inline const char* utf16_encoding(std::string_view text) {
+    if (text.substr(0, 2) == "\xFF\xFE") return "UTF-16 LE";
+    if (text.substr(0, 2) == "\xFE\xFF") return "UTF-16 BE";
+    return nullptr;
+}
+
 // Writes `value` in the cache form (one line, ", " and ": ", UTF-8, NaN/Infinity as bare tokens).
 // Fails, leaving `out` unspecified, on a string holding a lone surrogate; running out of memory
 // leaves as std::bad_alloc.
 bool write_json(const Json& value, std::string& out, std::string* error = nullptr);
+
+// The same, failing (without going on to the end) once the text would be longer than
+// `max_bytes`.
+bool write_json(const Json& value, std::string& out, std::size_t max_bytes,
+                std::string* error = nullptr);
 
 }  // namespace brivatag

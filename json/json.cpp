@@ -21,8 +21,8 @@ const JsonArray& empty_list() {
     return empty;
 }
 
-const JsonMembers& empty_members() {
-    static const JsonMembers empty;
+const std::vector<JsonMember>& empty_members() {
+    static const std::vector<JsonMember> empty;
     return empty;
 }
 
@@ -87,9 +87,19 @@ Json Json::array(JsonArray items) {
 }
 
 Json Json::object(JsonMembers members) {
-    auto p = std::make_shared<const JsonMembers>(std::move(members));
+    auto keys = std::make_shared<JsonKeys>();
+    std::vector<JsonMember> held;
+    held.reserve(members.size());
+    for (auto& [key, value] : members) {
+        held.emplace_back(keys->emplace_back(std::move(key)), std::move(value));
+    }
+    return object(std::move(held), std::move(keys));
+}
+
+Json Json::object(std::vector<JsonMember> members, std::shared_ptr<const JsonKeys> keys) {
+    auto p = std::make_shared<const JsonObject>(JsonObject{std::move(members), std::move(keys)});
     Json j;
-    new (&j.o_) std::shared_ptr<const JsonMembers>(std::move(p));
+    new (&j.o_) std::shared_ptr<const JsonObject>(std::move(p));
     j.type_ = Type::Object;
     return j;
 }
@@ -114,14 +124,14 @@ const JsonArray& Json::items() const {
     return type_ == Type::Array ? *a_ : empty_list();
 }
 
-const JsonMembers& Json::members() const {
-    return type_ == Type::Object ? *o_ : empty_members();
+const std::vector<JsonMember>& Json::members() const {
+    return type_ == Type::Object ? o_->members : empty_members();
 }
 
 const Json* Json::get(std::string_view key) const {
     if (type_ != Type::Object) return nullptr;
-    for (const auto& [k, v] : *o_) {
-        if (k == key) return &v;
+    for (const JsonMember& m : o_->members) {
+        if (m.first == key) return &m.second;
     }
     return nullptr;
 }
@@ -145,7 +155,7 @@ bool operator==(const Json& a, const Json& b) {
         case Json::Type::Array:
             return a.a_ == b.a_ || *a.a_ == *b.a_;
         case Json::Type::Object:
-            return a.o_ == b.o_ || *a.o_ == *b.o_;
+            return a.o_ == b.o_ || a.o_->members == b.o_->members;
     }
     return false;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The JSON value model shared by the reader, the cache writer and every reader of the catalogue.
 // Values are immutable once built; arrays and objects are shared, so copying an entry is cheap
-// and it stays alive for as long as anyone holds it. Strings are held by value.
+// and it stays alive for as long as anyone holds it. Strings are held by value; the keys of
+// objects are held once for all the objects of a document, which repeat the same few keys.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <new>
 #include <string>
@@ -19,9 +21,17 @@ struct Access;
 
 class Json;
 using JsonArray = std::vector<Json>;
-// Members in document order; a repeated key was already folded by the reader (first place,
-// last value), so keys here are unique.
+// Members in document order, as code builds an object; the reader folds a repeated key (first
+// place, last value), so the keys of a document's objects are unique.
 using JsonMembers = std::vector<std::pair<std::string, Json>>;
+
+// The texts of the keys of one document's objects (or of one object built in code): each held
+// once, at an address that never changes.
+using JsonKeys = std::deque<std::string>;
+
+// A member of an object as it is held: its key refers into the keys of its document.
+struct JsonMember;
+struct JsonObject;
 
 class Json {
   public:
@@ -47,6 +57,8 @@ class Json {
     static Json string(std::string s);
     static Json array(JsonArray items);
     static Json object(JsonMembers members);
+    // An object whose members' keys live in `keys`.
+    static Json object(std::vector<JsonMember> members, std::shared_ptr<const JsonKeys> keys);
 
     Type type() const { return type_; }
     bool is_null() const { return type_ == Type::Null; }
@@ -64,8 +76,8 @@ class Json {
     double as_double() const;
     // The text of a string, or the exact digits of an integer; empty for other types.
     const std::string& text() const;
-    const JsonArray& items() const;      // empty for non-arrays
-    const JsonMembers& members() const;  // empty for non-objects
+    const JsonArray& items() const;                  // empty for non-arrays
+    const std::vector<JsonMember>& members() const;  // empty for non-objects; unique keys
 
     // Member lookup on an object; nullptr when absent or when this is not an object.
     const Json* get(std::string_view key) const;
@@ -112,7 +124,7 @@ class Json {
                 new (&a_) std::shared_ptr<const JsonArray>(std::forward<Source>(o).a_);
                 break;
             case Type::Object:
-                new (&o_) std::shared_ptr<const JsonMembers>(std::forward<Source>(o).o_);
+                new (&o_) std::shared_ptr<const JsonObject>(std::forward<Source>(o).o_);
                 break;
             default:
                 d_ = o.d_;
@@ -123,15 +135,29 @@ class Json {
     }
 
     // Strings and integer digits live inline (one allocation at most, none when short); arrays
-    // and objects are shared. A member then costs its key plus 40 bytes.
+    // and objects are shared. A member then costs 48 bytes, its key being shared.
     Type type_ = Type::Null;
     bool b_ = false;
     union {
         double d_ = 0.0;
         std::string s_;
         std::shared_ptr<const JsonArray> a_;
-        std::shared_ptr<const JsonMembers> o_;
+        std::shared_ptr<const JsonObject> o_;
     };
+};
+
+struct JsonMember {
+    JsonMember(const std::string& key, Json value) : first(key), second(std::move(value)) {}
+    const std::string& first;
+    Json second;
+    friend bool operator==(const JsonMember& a, const JsonMember& b) {
+        return (&a.first == &b.first || a.first == b.first) && a.second == b.second;
+    }
+};
+
+struct JsonObject {
+    std::vector<JsonMember> members;
+    std::shared_ptr<const JsonKeys> keys;  // what the members' keys refer to
 };
 
 }  // namespace brivatag

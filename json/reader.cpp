@@ -5,17 +5,15 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "json/detail.h"
 #include "json/io.h"
-#include "text/utf8.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "json/scanner.h"
 
 namespace brivatag {
 
@@ -28,13 +26,29 @@ constexpr int MAX_DEPTH = 1000;
 // Objects this small find a repeated key faster by a plain scan than by hashing.
 constexpr std::size_t MEMBERS_WITHOUT_INDEX = 24;
 
-class Reader {
+// What the budget counts besides the slots of arrays and objects: the shared block of one
+// container (its count and its vector, with the allocator's header), one entry of a large
+// object's key index, one key of the document with its entry in the table of keys, and the
+// allocator's header and rounding on a heap text.
+constexpr std::size_t CONTAINER_BLOCK = 64;
+constexpr std::size_t INDEX_ENTRY = 80;
+constexpr std::size_t KEY_ENTRY = 96;
+constexpr std::size_t HEAP_TEXT_EXTRA = 24;
+const std::size_t INLINE_TEXT = std::string().capacity();
+
+std::string budget_text(std::size_t bytes) {
+    if (bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+class Reader : private detail::Scanner {
   public:
-    Reader(std::string_view text, std::string* error, const detail::ReleaseFn* release)
-        : p_(reinterpret_cast<const unsigned char*>(text.data())),
-          end_(p_ + text.size()),
-          error_(error),
-          release_(release && *release ? release : nullptr) {}
+    Reader(std::string_view text, std::string* error, const detail::ReadOptions& options)
+        : Scanner(text, error),
+          release_(options.release && *options.release ? options.release : nullptr),
+          budget_(options.value_budget) {}
+
+    bool over_budget() const { return over_budget_; }
 
     std::optional<Json> read() {
         if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) {
@@ -50,36 +64,17 @@ class Reader {
     }
 
   private:
-    std::nullopt_t fail(const char* reason) {
-        if (error_ && error_->empty()) {
-            *error_ = reason;
-            *error_ += where_();
-        }
-        return std::nullopt;
+    // Counts memory the values are about to take; false, and the read fails, beyond the budget.
+    bool spend(std::size_t bytes) {
+        spent_ += bytes;
+        if (spent_ <= budget_) return true;
+        over_budget_ = true;
+        const std::string reason = "too many values: they would take more memory than the " +
+                                   budget_text(budget_) + " allowed";
+        return error(reason.c_str());
     }
-    // Line and column (in characters) for a person to look at; the byte offset once the start
-    // of the text has been given back.
-    std::string where_() const {
-        if (released_ != start_) return " at byte " + std::to_string(offset_());
-        std::size_t line = 1, column = 1;
-        for (const unsigned char* q = start_; q != p_; ++q) {
-            if (*q == '\n') {
-                ++line;
-                column = 1;
-            } else if ((*q & 0xC0) != 0x80) {
-                ++column;
-            }
-        }
-        return " at line " + std::to_string(line) + ", column " + std::to_string(column);
-    }
-    bool error(const char* reason) {
-        fail(reason);
-        return false;
-    }
-    std::size_t offset_() const { return static_cast<std::size_t>(p_ - start_); }
-
-    void skip_whitespace() {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    bool spend_text(const std::string& s) {
+        return s.capacity() <= INLINE_TEXT || spend(s.capacity() + HEAP_TEXT_EXTRA);
     }
 
     // Between two elements nothing points back into the text: the caller may drop what was read.
@@ -90,14 +85,6 @@ class Reader {
         }
     }
 
-    bool literal(const char* word, std::size_t n) {
-        if (static_cast<std::size_t>(end_ - p_) < n || std::memcmp(p_, word, n) != 0) {
-            return error("invalid literal");
-        }
-        p_ += n;
-        return true;
-    }
-
     // `out` is null on entry.
     bool value(Json& out, int depth) {
         switch (*p_) {
@@ -105,8 +92,10 @@ class Reader {
                 return object(out, depth + 1);
             case '[':
                 return array(out, depth + 1);
-            case '"':
-                return string(detail::Access::text_slot(out, false));
+            case '"': {
+                std::string& s = detail::Access::text_slot(out, false);
+                return string(s) && spend_text(s);
+            }
             case 't':
                 if (!literal("true", 4)) return false;
                 out = Json::boolean(true);
@@ -162,137 +151,13 @@ class Reader {
         }
         std::string_view t(reinterpret_cast<const char*>(start), p_ - start);
         if (is_integer) {
-            detail::Access::text_slot(out, true).assign(t);
+            std::string& digits = detail::Access::text_slot(out, true);
+            digits.assign(t);
+            return spend_text(digits);
         } else {
             out = Json::number(detail::parse_double(t));
         }
         return true;
-    }
-
-    static bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-    // Advances over bytes that need no attention inside a string: not '"', '\\', a control
-    // character or a byte >= 0x80.
-    void skip_plain() {
-#if defined(__SSE2__)
-        const __m128i quotes = _mm_set1_epi8('"');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        const __m128i space = _mm_set1_epi8(0x20);
-        while (end_ - p_ >= 16) {
-            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-            // Signed comparison: bytes >= 0x80 are negative, so "< 0x20" catches them too.
-            __m128i m =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quotes), _mm_cmpeq_epi8(b, backslash)),
-                             _mm_cmplt_epi8(b, space));
-            int bits = _mm_movemask_epi8(m);
-            if (bits != 0) {
-                p_ += __builtin_ctz(static_cast<unsigned>(bits));
-                return;
-            }
-            p_ += 16;
-        }
-#endif
-        while (p_ != end_ && *p_ != '"' && *p_ != '\\' && *p_ >= 0x20 && *p_ < 0x80) ++p_;
-    }
-
-    bool hex4(char32_t& u) {
-        if (end_ - p_ < 4) return error("short \\u escape");
-        u = 0;
-        for (int i = 0; i < 4; ++i) {
-            unsigned char c = *p_++;
-            u <<= 4;
-            if (c >= '0' && c <= '9') {
-                u |= c - '0';
-            } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
-                u |= (c | 0x20) - 'a' + 10;
-            } else {
-                return error("bad \\u escape");
-            }
-        }
-        return true;
-    }
-
-    bool escape(std::string& s) {
-        ++p_;  // the backslash
-        if (p_ == end_) return error("unterminated string");
-        unsigned char c = *p_++;
-        switch (c) {
-            case '"':
-            case '\\':
-            case '/':
-                s += static_cast<char>(c);
-                return true;
-            case 'b':
-                s += '\b';
-                return true;
-            case 'f':
-                s += '\f';
-                return true;
-            case 'n':
-                s += '\n';
-                return true;
-            case 'r':
-                s += '\r';
-                return true;
-            case 't':
-                s += '\t';
-                return true;
-            case 'u':
-                break;
-            default:
-                return error("bad escape");
-        }
-        char32_t u;
-        if (!hex4(u)) return false;
-        if (u >= 0xD800 && u <= 0xDBFF && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
-            const unsigned char* back = p_;
-            p_ += 2;
-            char32_t low;
-            if (!hex4(low)) return false;
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-            } else {
-                p_ = back;  // a lone high surrogate; the next escape stands alone
-            }
-        }
-        append_utf8(u, s);
-        return true;
-    }
-
-    // Appends the string's text to `s`.
-    bool string(std::string& s) {
-        ++p_;  // the opening quote
-        const unsigned char* chunk = p_;
-        for (;;) {
-            skip_plain();
-            if (p_ == end_) return error("unterminated string");
-            unsigned char c = *p_;
-            if (c == '"') {
-                const auto* start = reinterpret_cast<const char*>(chunk);
-                const auto n = static_cast<std::size_t>(p_ - chunk);
-                if (s.empty() && n > s.capacity()) {
-                    // Built at its exact size: appending to an empty string rounds small heap
-                    // strings up to twice the inline capacity.
-                    s = std::string(start, n);
-                } else {
-                    s.append(start, n);
-                }
-                ++p_;
-                return true;
-            }
-            if (c == '\\') {
-                s.append(reinterpret_cast<const char*>(chunk), p_ - chunk);
-                if (!escape(s)) return false;
-                chunk = p_;
-            } else if (c < 0x20) {
-                return error("control character in string");
-            } else {
-                char32_t cp;
-                std::size_t n = decode_utf8_sequence(p_, end_, cp);
-                if (n == 0) return error("invalid UTF-8");
-                p_ += n;
-            }
-        }
     }
 
     // The size of the last container closed at each depth: siblings tend to have the same
@@ -311,9 +176,9 @@ class Reader {
     // far predict for the rest of the text (exact for the outermost array), never more than
     // doubling, so it is not copied over and over nor left with much unused room.
     template <class V>
-    void make_room(V& v, const unsigned char* start) const {
+    bool make_room(V& v, const unsigned char* start) {
         const std::size_t n = v.size();
-        if (n < v.capacity()) return;
+        if (n < v.capacity()) return true;
         std::size_t capacity = n < 8 ? 8 : 2 * n;
         if (n >= 64) {
             const double bytes_each = static_cast<double>(p_ - start) / static_cast<double>(n);
@@ -321,7 +186,16 @@ class Reader {
             const auto with_margin = static_cast<std::size_t>(expected * 1.02) + 16;
             capacity = std::clamp(with_margin, n + 1, 2 * n);
         }
+        return reserve(v, capacity);
+    }
+
+    // Counted before it is taken; the old block, freed once its values have moved, is not.
+    template <class V>
+    bool reserve(V& v, std::size_t capacity) {
+        if (capacity <= v.capacity()) return true;
+        if (!spend((capacity - v.capacity()) * sizeof(typename V::value_type))) return false;
         v.reserve(capacity);
+        return true;
     }
 
     // Room left unused when the guess was too high is given back unless it is small.
@@ -334,6 +208,7 @@ class Reader {
         if (depth > MAX_DEPTH) return error("nested too deep");
         const unsigned char* start = p_;
         ++p_;
+        if (!spend(CONTAINER_BLOCK)) return false;
         JsonArray items;
         skip_whitespace();
         if (p_ != end_ && *p_ == ']') {
@@ -341,11 +216,11 @@ class Reader {
             out = Json::array(std::move(items));
             return true;
         }
-        items.reserve(guess(guess_arrays_, depth));
+        if (!reserve(items, guess(guess_arrays_, depth))) return false;
         for (;;) {
             skip_whitespace();
             if (p_ == end_) return error("unterminated array");
-            make_room(items, start);
+            if (!make_room(items, start)) return false;
             // Read in place: inner containers build vectors of their own.
             if (!value(items.emplace_back(), depth)) return false;
             skip_whitespace();
@@ -366,26 +241,81 @@ class Reader {
         return true;
     }
 
+    // The key at p_, as held once for the whole document. Sibling objects tend to list the same
+    // keys in the same order, so the key at the same place in the last object at this depth is
+    // tried before the table of all keys.
+    bool key(const std::string*& out, int depth, std::size_t place) {
+        key_text_.clear();
+        if (!string(key_text_)) return false;
+        auto d = static_cast<std::size_t>(depth);
+        if (d >= last_keys_.size()) last_keys_.resize(d + 1);
+        std::vector<const std::string*>& last = last_keys_[d];
+        if (place < last.size() && *last[place] == key_text_) {
+            out = last[place];
+            return true;
+        }
+        auto known = key_table_.find(key_text_);
+        if (known == key_table_.end()) {
+            if (!spend(KEY_ENTRY)) return false;
+            const std::string& held = keys_->emplace_back(key_text_);
+            if (!spend_text(held)) return false;
+            known = key_table_.emplace(held, &held).first;
+        }
+        out = known->second;
+        if (place < last.size()) {
+            last[place] = out;
+        } else if (place == last.size()) {
+            last.push_back(out);
+        }
+        return true;
+    }
+
+    // Where `key` already is among `members`, or members.size(). Keys are held once, so the
+    // same key is the same address.
+    using KeyIndex = std::optional<std::unordered_map<const std::string*, std::size_t>>;
+    bool place_of(const std::vector<JsonMember>& members, const std::string* key, KeyIndex& index,
+                  std::size_t& found) {
+        const std::size_t n = members.size();
+        found = n;
+        if (n < MEMBERS_WITHOUT_INDEX) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (&members[i].first == key) {
+                    found = i;
+                    break;
+                }
+            }
+            return true;
+        }
+        if (!index) {
+            index.emplace();
+            if (!spend(n * INDEX_ENTRY)) return false;
+            for (std::size_t i = 0; i < n; ++i) index->emplace(&members[i].first, i);
+        }
+        auto [it, fresh] = index->emplace(key, n);
+        if (!fresh) found = it->second;
+        return !fresh || spend(INDEX_ENTRY);
+    }
+
     bool object(Json& out, int depth) {
         if (depth > MAX_DEPTH) return error("nested too deep");
         const unsigned char* start = p_;
         ++p_;
-        JsonMembers members;
+        if (!spend(CONTAINER_BLOCK)) return false;
+        std::vector<JsonMember> members;
         skip_whitespace();
         if (p_ != end_ && *p_ == '}') {
             ++p_;
-            out = Json::object(std::move(members));
+            out = Json::object(std::move(members), keys_);
             return true;
         }
-        members.reserve(guess(guess_objects_, depth));
+        if (!reserve(members, guess(guess_objects_, depth))) return false;
         // For large objects only: key -> position, to fold repeated keys.
-        std::optional<std::unordered_map<std::string, std::size_t>> index;
-        for (;;) {
+        KeyIndex index;
+        for (std::size_t place = 0;; ++place) {
             skip_whitespace();
             if (p_ == end_ || *p_ != '"') return error("key expected");
-            make_room(members, start);
-            std::string& key = members.emplace_back().first;
-            if (!string(key)) return false;
+            const std::string* k = nullptr;
+            if (!key(k, depth, place)) return false;
             skip_whitespace();
             if (p_ == end_ || *p_ != ':') return error("':' expected");
             ++p_;
@@ -393,25 +323,12 @@ class Reader {
             if (p_ == end_) return error("value expected");
 
             // A repeated key keeps its first place and takes the last value.
-            const std::size_t n = members.size() - 1;
-            std::size_t found = n;
-            if (n < MEMBERS_WITHOUT_INDEX) {
-                for (std::size_t i = 0; i < n; ++i) {
-                    if (members[i].first == key) {
-                        found = i;
-                        break;
-                    }
-                }
+            std::size_t found;
+            if (!place_of(members, k, index, found)) return false;
+            if (found == members.size()) {
+                if (!make_room(members, start)) return false;
+                members.emplace_back(*k, Json());
             } else {
-                if (!index) {
-                    index.emplace();
-                    for (std::size_t i = 0; i < n; ++i) index->emplace(members[i].first, i);
-                }
-                auto [it, fresh] = index->emplace(key, n);
-                if (!fresh) found = it->second;
-            }
-            if (found < n) {
-                members.pop_back();
                 members[found].second = Json();
             }
             if (!value(members[found].second, depth)) return false;
@@ -430,35 +347,42 @@ class Reader {
         }
         remember(guess_objects_, depth, members.size());
         fit(members);
-        out = Json::object(std::move(members));
+        out = Json::object(std::move(members), keys_);
         return true;
     }
 
     static constexpr std::size_t RELEASE_STEP = 256 * 1024;
 
-    const unsigned char* p_;
-    const unsigned char* const end_;
-    const unsigned char* const start_ = p_;
-    std::string* error_;
     const detail::ReleaseFn* release_;
-    const unsigned char* released_ = p_;
+    const std::size_t budget_;
+    std::size_t spent_ = 0;
+    bool over_budget_ = false;
     std::vector<std::uint32_t> guess_arrays_, guess_objects_;
+    // The keys of the document, each held once, and the table that finds them.
+    std::shared_ptr<JsonKeys> keys_ = std::make_shared<JsonKeys>();
+    std::unordered_map<std::string_view, const std::string*> key_table_;
+    std::vector<std::vector<const std::string*>> last_keys_;  // by depth, in order
+    std::string key_text_;
 };
 
 }  // namespace
 
 namespace detail {
 
-std::optional<Json> read_json(std::string_view text, std::string* error, const ReleaseFn* release) {
+ReadOutcome read_json(std::string_view text, std::string* error, const ReadOptions& options) {
     // Running out of memory is no fault of the text: std::bad_alloc leaves, so that the caller
     // can keep what it had instead of taking this for a bad document.
-    return Reader(text, error, release).read();
+    Reader reader(text, error, options);
+    ReadOutcome outcome;
+    outcome.value = reader.read();
+    outcome.over_budget = reader.over_budget();
+    return outcome;
 }
 
 }  // namespace detail
 
 std::optional<Json> read_json(std::string_view text, std::string* error) {
-    return detail::read_json(text, error, nullptr);
+    return detail::read_json(text, error, detail::ReadOptions{}).value;
 }
 
 }  // namespace brivatag

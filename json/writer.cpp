@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "json/detail.h"
@@ -141,6 +142,11 @@ bool write_string(std::string_view s, std::string& out, bool lenient, std::strin
     return true;
 }
 
+bool too_long(std::string* error) {
+    if (error) *error = "longer than allowed";
+    return false;
+}
+
 bool write_integer(const std::string& digits, std::string& out, std::string* error) {
     std::string_view d = digits;
     std::string_view body = !d.empty() && d.front() == '-' ? d.substr(1) : d;
@@ -158,7 +164,8 @@ bool write_integer(const std::string& digits, std::string& out, std::string* err
 
 namespace detail {
 
-bool write_value(const Json& v, std::string& out, bool lenient, std::string* error) {
+bool write_value(const Json& v, std::string& out, bool lenient, std::string* error,
+                 std::size_t limit) {
     switch (v.type()) {
         case Json::Type::Null:
             out += "null";
@@ -187,7 +194,8 @@ bool write_value(const Json& v, std::string& out, bool lenient, std::string* err
             for (const Json& item : v.items()) {
                 if (!first) out += ", ";
                 first = false;
-                if (!write_value(item, out, lenient, error)) return false;
+                if (!write_value(item, out, lenient, error, limit)) return false;
+                if (out.size() > limit) return too_long(error);
             }
             out += ']';
             return true;
@@ -200,7 +208,8 @@ bool write_value(const Json& v, std::string& out, bool lenient, std::string* err
                 first = false;
                 if (!write_string(key, out, lenient, error)) return false;
                 out += ": ";
-                if (!write_value(value, out, lenient, error)) return false;
+                if (!write_value(value, out, lenient, error, limit)) return false;
+                if (out.size() > limit) return too_long(error);
             }
             out += '}';
             return true;
@@ -213,7 +222,13 @@ bool write_value(const Json& v, std::string& out, bool lenient, std::string* err
 
 bool write_json(const Json& value, std::string& out, std::string* error) {
     out.clear();
-    return detail::write_value(value, out, false, error);
+    return detail::write_value(value, out, false, error, SIZE_MAX);
+}
+
+bool write_json(const Json& value, std::string& out, std::size_t max_bytes, std::string* error) {
+    out.clear();
+    if (!detail::write_value(value, out, false, error, max_bytes)) return false;
+    return out.size() <= max_bytes || too_long(error);
 }
 
 }  // namespace brivatag

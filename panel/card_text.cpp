@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "panel/card_text.h"
-#include "text/utf8.h"
 
 namespace brivatag {
 
@@ -17,33 +16,6 @@ bool continuation(unsigned char b) {
 }
 
 }  // namespace
-
-bool is_control_character(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
-}
-
-char32_t first_control_character(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        char32_t c = *p;
-        std::size_t n = 1;
-        if (c >= 0x80) {
-            n = decode_utf8_sequence(p, end, c);
-            if (n == 0) {  // not UTF-8: no character, let alone a control
-                ++p;
-                continue;
-            }
-        }
-        if (is_control_character(c)) return c;
-        p += n;
-    }
-    return 0;
-}
-
-bool has_control_character(std::string_view text) {
-    return first_control_character(text) != 0;
-}
 
 std::size_t card_text_limit(int width_px, int height_px, const QFont& font) {
     const double em = std::max(QFontInfo(font).pixelSize(), 1);

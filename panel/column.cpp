@@ -52,15 +52,24 @@ QSize Column::sizeHint() const {
     return {w, h};
 }
 
+int Column::natural_heights(int width, std::vector<int>* heights) const {
+    int total = 0;
+    for (const auto& row : rows_) {
+        const int h = row.grows ? 0 : row_height(row, row_width(row, width));
+        if (heights) heights->push_back(h);
+        total += row.gap + h;
+    }
+    return total;
+}
+
+int Column::needed_height(int width) const {
+    return natural_heights(width, nullptr);
+}
+
 void Column::setGeometry(const QRect& r) {
     QLayout::setGeometry(r);
     std::vector<int> heights;
-    int fixed = 0;
-    for (const auto& row : rows_) {
-        const int h = row.grows ? 0 : row_height(row, row_width(row, r.width()));
-        heights.push_back(h);
-        fixed += row.gap + h;
-    }
+    const int fixed = natural_heights(r.width(), &heights);
     int y = r.top();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const Row& row = rows_[i];

@@ -48,6 +48,11 @@ class Panel {
 
     void mostrar(const Produto& prod, bool diag = false);
     void esconder();
+    // Keeps the card up as it is until the next esconder or mostrar: its timers stop and a press
+    // anywhere on it does nothing. A panel hidden at once would let the second press of a double
+    // click fall through to the window beneath.
+    void hold();
+    bool held() const { return held_; }
     void _demo();
 
     void _montar();
@@ -90,6 +95,7 @@ class Panel {
     TimerSource::Handle demo_end_id_ = 0;  // the demo's end, outside the three above
     QPointer<QWidget> column_;
     double bar_fraction_ = 1.0;
+    bool held_ = false;
     ToneGate tone_gate_;
 };
 

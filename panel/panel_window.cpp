@@ -48,8 +48,10 @@ Panel::Panel(PanelContext ctx) : ctx_(std::move(ctx)) {
 
     _montar();
 
-    // Escape and a left-button press anywhere on the panel hide it.
-    window->on_close = [this] { esconder(); };
+    // Escape and a left-button press anywhere on the panel hide it, unless it is held.
+    window->on_close = [this] {
+        if (!held_) esconder();
+    };
 }
 
 Panel::~Panel() {

@@ -9,6 +9,7 @@
 
 #include "catalogue/document.h"
 #include "disk/path.h"
+#include "panel/card_layout.h"
 #include "panel/panel.h"
 
 namespace brivatag {
@@ -137,16 +138,21 @@ QImage file_at(const Produto& prod, const std::string& base_dir, int tw, int th,
 }
 
 // The photo box of the card on a 1920 x 1080 screen: what a check decodes at.
-constexpr int CHECK_W = 384 - 46, CHECK_H = 756 * 34 / 100;
+QSize check_box() {
+    const Geometry g = compute_geometry(1920, 1080);
+    return photo_box(g.W, g.H);
+}
 
 }  // namespace
 
 QImage embedded_photo(const Produto& prod, PhotoProblem* problem) {
-    return embedded_at(prod, CHECK_W, CHECK_H, problem);
+    const QSize box = check_box();
+    return embedded_at(prod, box.width(), box.height(), problem);
 }
 
 QImage photo_file(const Produto& prod, const std::string& base_dir, PhotoProblem* problem) {
-    return file_at(prod, base_dir, CHECK_W, CHECK_H, problem);
+    const QSize box = check_box();
+    return file_at(prod, base_dir, box.width(), box.height(), problem);
 }
 
 bool photo_name_is_safe(const std::string& name) {
@@ -177,9 +183,8 @@ QImage subsample(const QImage& img, int f) {
     return out;
 }
 
-QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H) {
-    const int tw = std::max(W - 46, 1);
-    const int th = std::max(static_cast<int>(H * 0.34), 1);
+QImage load_photo(const Produto& prod, const std::string& base_dir, QSize box) {
+    const int tw = std::max(box.width(), 1), th = std::max(box.height(), 1);
     // Whatever happens to the photo, out of memory included, the card goes on without it.
     try {
         QImage img = embedded_at(prod, tw, th, nullptr);
@@ -190,8 +195,23 @@ QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H
     }
 }
 
+QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H, double ratio) {
+    return load_photo_for_screen(prod, base_dir, photo_box(W, H), ratio);
+}
+
+QImage load_photo_for_screen(const Produto& prod, const std::string& base_dir, QSize box,
+                             qreal dpr) {
+    if (!(dpr > 1)) return load_photo(prod, base_dir, box);
+    // Truncated, so that the photo never exceeds the box once it is shown at its logical size.
+    const QSize device(static_cast<int>(box.width() * dpr), static_cast<int>(box.height() * dpr));
+    QImage img = load_photo(prod, base_dir, device);
+    img.setDevicePixelRatio(dpr);
+    return img;
+}
+
 QImage Panel::_carregar_foto(const Produto& prod) const {
-    return load_photo(prod, ctx_.base_dir, geometry_.W, geometry_.H);
+    return load_photo_for_screen(prod, ctx_.base_dir, photo_box(geometry_.W, geometry_.H),
+                                 root_ ? root_->devicePixelRatioF() : 1.0);
 }
 
 }  // namespace brivatag

@@ -8,9 +8,17 @@
 
 namespace brivatag {
 
-// The photo of `prod` scaled to fit a panel of `W` x `H`, or a null image: the embedded photo
-// (`foto_data`), else the file `foto` in fotos/ of `base_dir`.
-QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H);
+// The photo of `prod` subsampled to fit `box` (pixels of the image), or a null image: the
+// embedded photo (`foto_data`), else the file `foto` in fotos/ of `base_dir`.
+QImage load_photo(const Produto& prod, const std::string& base_dir, QSize box);
+// The same in the photo box of a panel of `W` x `H`, on a screen of `ratio` device pixels to a
+// logical one (1.5 at 150 %): the photo keeps that many more pixels and carries the ratio.
+QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H,
+                  double ratio = 1.0);
+// The same for a screen of `dpr` device pixels to a logical one: `box` is logical, the image is
+// decoded to fit it in device pixels and carries `dpr`, so that it stays sharp.
+QImage load_photo_for_screen(const Produto& prod, const std::string& base_dir, QSize box,
+                             qreal dpr);
 // Why one of those gave no image.
 enum class PhotoProblem {
     None,            // it gave one

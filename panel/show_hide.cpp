@@ -9,6 +9,7 @@ namespace brivatag {
 void Panel::mostrar(const Produto& prod, bool diag) {
     if (!root_) return;
     _cancelar_timers();
+    held_ = false;
     _render(prod, diag);
     const Geometry& g = geometry_;
     root_->resize(g.W, g.H);
@@ -25,7 +26,13 @@ void Panel::mostrar(const Produto& prod, bool diag) {
 
 void Panel::esconder() {
     _cancelar_timers();
+    held_ = false;
     if (root_) root_->hide();
+}
+
+void Panel::hold() {
+    _cancelar_timers();
+    held_ = true;
 }
 
 void Panel::_cancelar_timers() {

@@ -54,6 +54,8 @@ class Column : public QLayout {
     // `left_aligned`: natural width at the left edge; otherwise the full width (up to the row's
     // maximum width).
     void add(QWidget* w, int gap, bool left_aligned = false, bool grows = false);
+    // The height the rows and their gaps take across `width`, the growing row's none.
+    int needed_height(int width) const;
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return static_cast<int>(rows_.size()); }
@@ -70,6 +72,8 @@ class Column : public QLayout {
         bool left_aligned;
         bool grows;
     };
+    // needed_height, with each row's own height (the growing row's 0) in `heights`.
+    int natural_heights(int width, std::vector<int>* heights) const;
     static int row_height(const Row& row, int width);
     static int row_width(const Row& row, int available);
     std::vector<Row> rows_;

@@ -13,15 +13,22 @@ namespace brivatag {
 // A top-level window of another program (HWND on Windows, Window on X11); 0 means none.
 using WindowHandle = std::uintptr_t;
 
-// One key event as the hook delivers it. Both views are valid only during the callback.
-// kind: "down" for a press, "up" for a release.
-// name: "enter" for Enter and keypad Enter; the one character (UTF-8) that a letter or digit key
-// produces under the current layout, Shift and Caps Lock; any other key gets a longer name.
-// time: when the key was pressed, on the monotonic_seconds() clock, from the system's own stamp
-// on the event; 0 when the system gave none (then the time of the call is the best there is).
+// A key going down (each auto-repeat too) or coming up.
+enum class KeyAction : std::uint8_t { Press, Release };
+
+// One key event as the hook delivers it; `text` is valid only during the callback.
 struct KeyEvent {
-    std::string_view kind;
-    std::string_view name;
+    KeyAction action = KeyAction::Press;
+    // Enter or keypad Enter, on its press and on its release.
+    bool enter = false;
+    // What this event types into the focused window (UTF-8) under the layout and every modifier
+    // held (Shift, Caps Lock, Ctrl, Alt, AltGr): usually one character, of any kind. Empty for a
+    // key that types nothing (a modifier, a dead key, a function key, Enter, Tab, Backspace and
+    // the other control keys, a key under Ctrl) and for a release, with one exception: on Windows
+    // the release of Alt that ends an Alt+keypad sequence types the character it composed.
+    std::string_view text;
+    // When it happened, on the monotonic_seconds() clock, from the system's own stamp on the
+    // event; 0 when the system gave none (then the time of the call is the best there is).
     double time = 0.0;
 };
 
@@ -41,16 +48,28 @@ WindowHandle foreground_window();
 // caller.
 void _focar_janela(WindowHandle window);
 
+// Whether `window` still exists and holds the keyboard focus now: on Windows it is the foreground
+// window; on X11 the input focus lies in it or in a window inside it. False for 0, for a window
+// that is gone and when the system cannot be asked. Any thread.
+bool window_has_focus(WindowHandle window);
+
 // Makes sure no window manager ever offers the keyboard focus to `window`, a window of this
 // process (the panel): clicking it or pointing at it must leave the focus with the POS.
 void refuse_focus(WindowHandle window);
 
 // Types `text` (UTF-8) into the window that has the keyboard focus, key after key with no pause.
-// False when the synthesiser failed (nothing more should be typed then).
+// What arrives is `text` whatever the state of Caps Lock and Num Lock. False when the synthesiser
+// failed (nothing more should be typed then).
 bool type_text(std::string_view text);
 
-// Presses and releases a named key ("enter").
-bool press_key(std::string_view name);
+// Presses and releases Enter in the window that has the keyboard focus; false when the
+// synthesiser failed.
+bool press_enter();
+
+// Whether a modifier key (Shift, Ctrl, Alt, AltGr, the Windows or Super key) is held down now,
+// on any keyboard. Caps Lock and Num Lock are not held keys. False when the system cannot be
+// asked. Any thread.
+bool modifier_held();
 
 // Registers a font file for this process only. False when it was refused.
 bool register_private_font(const std::string& path);
@@ -72,11 +91,27 @@ enum class InstanceLock {
 // life of the process. The system lets go of it when the process ends, however it ends, so a lock
 // left by a killed process never blocks. Taking it twice in one process gives Taken.
 InstanceLock lock_instance(const std::string& path);
+
+// Whether another process holds the lock file at `path` now, for a report: the file is neither
+// made nor kept, and the lock is let go at once when it was free.
+bool instance_lock_taken(const std::string& path);
 // Memory: at start, keeps large blocks (a catalogue's download, its cache text) out of the
 // allocator's heaps; after each sync, hands what the process has freed back to the system, where
 // the allocator would keep it.
 void set_up_memory();
 void release_free_memory();
+
+// For a program without a console of its own (on Windows): sends its standard output and error
+// to the console of the command line it was started from, each one that is not already
+// redirected to a file or a pipe, with that console taking the text as UTF-8 until the process
+// ends. Does nothing where there is no such console, and on systems where the output always
+// reaches the terminal. Call it once, from the main thread, before anything is written.
+void use_parent_console();
+
+// Whether the process was started outside any graphical session (X11: no DISPLAY), so that the
+// toolkit cannot open a window: a person must start it from the session. False where a session
+// always exists for a program that runs (Windows).
+bool graphical_session_missing();
 
 // Monotonic seconds: the clock of the scan detector and of the injection guard.
 double monotonic_seconds();

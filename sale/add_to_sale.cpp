@@ -1,43 +1,97 @@
-// The add-to-sale worker and the thread it runs on.
+// The injection's body and the thread it runs on.
 
 #include "sale/add_to_sale.h"
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <thread>
 #include <utility>
 
 namespace brivatag {
 
-InjectionOps system_injection() {
-    InjectionOps ops;
-    ops.sleep_for = [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); };
-    return ops;
+void sleep_seconds(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-void worker(WindowHandle hwnd, const std::string& cod, std::atomic<double>& inject_until,
-            const InjectionOps& ops) {
+bool InjectionSlot::try_claim() {
+    bool free = false;
+    return busy_.compare_exchange_strong(free, true);
+}
+
+namespace {
+
+// Shift held while typing turns "789" into "&*(" and Ctrl turns it into control keys: the typing
+// waits for the hands to leave the modifiers, a bounded time.
+bool modifiers_let_go(const InjectionOps& ops) {
+    const long polls = std::lround(MODIFIER_WAIT / MODIFIER_POLL);
+    for (long i = 0; ops.modifier_held(); ++i) {
+        if (i == polls) return false;
+        ops.sleep_for(MODIFIER_POLL);
+    }
+    return true;
+}
+
+// The window has the focus, or gets it at a second attempt.
+bool focus_holds(WindowHandle window, const InjectionOps& ops) {
+    if (ops.has_focus(window)) return true;
+    ops.focus(window);
+    ops.sleep_for(FOCUS_PAUSE);
+    return ops.has_focus(window);
+}
+
+Injection inject(WindowHandle window, const std::string& code, const InjectionOps& ops) {
+    // Without a captured window there is nothing to check the focus against.
+    if (window == 0) return Injection::NoWindow;
+    ops.focus(window);
+    ops.sleep_for(FOCUS_PAUSE);
+    if (!modifiers_let_go(ops)) return Injection::ModifierHeld;
+    if (!focus_holds(window, ops)) return Injection::FocusElsewhere;
+    // Enter only after the whole code went out, and only into the same window: a half-typed
+    // code or one typed elsewhere must not be booked.
+    if (!ops.type(code)) return Injection::TypingFailed;
+    if (!ops.has_focus(window)) return Injection::FocusLostForEnter;
+    return ops.enter() ? Injection::Typed : Injection::TypingFailed;
+}
+
+}  // namespace
+
+Injection type_code_into_window(WindowHandle window, const std::string& code,
+                                std::atomic<double>& inject_until, const InjectionOps& ops) {
+    // Our own keys must never become a scan, however long the typing takes; the click's guard
+    // alone ran out in the middle of a long code.
+    inject_until.store(std::numeric_limits<double>::infinity());
+    Injection outcome = Injection::Failed;
     try {
-        if (hwnd != 0) {
-            ops.focus(hwnd);
-            ops.sleep_for(FOCUS_PAUSE);  // lets the window manager hand over the focus
-        }
-        // Enter only after the whole code went out: a half-typed code must not be booked.
-        if (ops.type(cod)) ops.key("enter");
+        outcome = inject(window, code, ops);
     } catch (...) {
     }
-    inject_until.store(ops.now_seconds() + GUARD_END);
+    double now = 0;
+    try {
+        now = ops.now_seconds();
+    } catch (...) {
+        now = monotonic_seconds();
+    }
+    inject_until.store(now + GUARD_END);
+    return outcome;
 }
 
-void start_worker(WindowHandle hwnd, std::string cod, std::atomic<double>& inject_until,
-                  InjectionOps ops) {
+bool start_typing_code_into_window(WindowHandle window, std::string code,
+                                   std::atomic<double>& inject_until, InjectionSlot& slot,
+                                   InjectionOps ops) {
+    if (!slot.try_claim()) return false;
     // Detached: the process may end mid-injection, which abandons it. A thread that cannot be
     // started drops this one action; the click's guard runs out by itself.
     try {
-        std::thread([hwnd, cod = std::move(cod), &inject_until, ops = std::move(ops)] {
-            worker(hwnd, cod, inject_until, ops);
+        std::thread([window, code = std::move(code), &inject_until, &slot, ops = std::move(ops)] {
+            type_code_into_window(window, code, inject_until, ops);
+            slot.release();
         }).detach();
     } catch (...) {
+        slot.release();
+        return false;
     }
+    return true;
 }
 
 }  // namespace brivatag

@@ -1,6 +1,7 @@
 #pragma once
-// The add-to-sale worker: brings the POS window forward and types the companion code and Enter
-// into it, then lets the scan detector hear the keyboard again shortly after.
+// Adding the companion product to the sale: brings the POS window forward and types the companion
+// code and Enter into it, only while that window holds the keyboard focus and no modifier is held,
+// then lets the scan detector hear the keyboard again shortly after.
 
 #include <atomic>
 #include <functional>
@@ -11,30 +12,67 @@
 
 namespace brivatag {
 
-// What the worker needs from the system; the defaults are the platform layer's, tests record.
+// Sleeps the calling thread for `seconds`.
+void sleep_seconds(double seconds);
+
+// What the injection needs from the system. Every member starts as the platform layer's call, so
+// a default-constructed one works; tests put recorders or a fake clock in their place.
 struct InjectionOps {
     std::function<void(WindowHandle)> focus = _focar_janela;
-    std::function<void(double)> sleep_for;  // seconds; the default sleeps the thread
+    std::function<bool(WindowHandle)> has_focus = window_has_focus;
+    std::function<bool()> modifier_held = brivatag::modifier_held;
+    std::function<void(double)> sleep_for = sleep_seconds;
     std::function<bool(std::string_view)> type = type_text;
-    std::function<bool(std::string_view)> key = press_key;
+    std::function<bool()> enter = press_enter;
     std::function<double()> now_seconds = monotonic_seconds;
 };
 
-InjectionOps system_injection();
-
-// The guard the click sets: keys are ignored until the worker's own, shorter, deadline.
+// The guard the click sets, and the one the injection leaves after its end.
 inline constexpr double GUARD_CLICK = 1.5;
 inline constexpr double GUARD_END = 0.3;
+// Lets the window manager hand the focus over before it is checked.
 inline constexpr double FOCUS_PAUSE = 0.15;
+// How long a held Shift, Ctrl, Alt or Super may delay the typing before it is given up, and how
+// often it is looked at meanwhile.
+inline constexpr double MODIFIER_WAIT = 2.0;
+inline constexpr double MODIFIER_POLL = 0.02;
 
-// The worker's body: focus (with a handle), pause, type, Enter; then guard = now + 0.3 s
-// whatever happened.
-void worker(WindowHandle hwnd, const std::string& cod, std::atomic<double>& inject_until,
-            const InjectionOps& ops);
+// How one injection ended.
+enum class Injection {
+    Typed,              // the code and Enter went to the window
+    NoWindow,           // no POS window was captured: nothing is typed blind
+    FocusElsewhere,     // the window is gone or another one kept the focus after two attempts
+    ModifierHeld,       // a modifier was still held when the wait ran out
+    TypingFailed,       // the synthesiser failed: no Enter
+    FocusLostForEnter,  // the focus moved away during the typing: no Enter
+    Failed,             // an operation threw
+};
 
-// Starts `worker` on a short-lived background thread that never holds the process open.
-// `inject_until` must outlive the thread: the program's belongs to the App, never destroyed.
-void start_worker(WindowHandle hwnd, std::string cod, std::atomic<double>& inject_until,
-                  InjectionOps ops);
+// The injection's body, on its own thread: focus `window`, pause, wait for the modifiers to be
+// let go, check that `window` holds the focus (one more focus attempt when it does not), type
+// `code`, check again, Enter. The guard holds the scan detector off for the whole of it, however
+// long the typing takes, and is set to now + GUARD_END at the end, whatever happened.
+Injection type_code_into_window(WindowHandle window, const std::string& code,
+                                std::atomic<double>& inject_until, const InjectionOps& ops);
+
+// At most one injection at a time.
+class InjectionSlot {
+  public:
+    // Takes the slot; false while an injection holds it.
+    bool try_claim();
+    void release() { busy_.store(false); }
+    bool busy() const { return busy_.load(); }
+
+  private:
+    std::atomic<bool> busy_{false};
+};
+
+// Starts `type_code_into_window` on a short-lived background thread that never holds the process
+// open, holding `slot` until it ends. False, with nothing started, while another injection holds
+// the slot or when no thread can be had. `inject_until` and `slot` must outlive the thread: the
+// program's belong to the App, never destroyed.
+bool start_typing_code_into_window(WindowHandle window, std::string code,
+                                   std::atomic<double>& inject_until, InjectionSlot& slot,
+                                   InjectionOps ops = {});
 
 }  // namespace brivatag

@@ -9,6 +9,11 @@
 # Extra arguments go to CMake's configure step (CMakePresets.json's "windows" preset).
 #   BRIVATAG_QT_KIT   use this Qt kit folder instead of building or reusing the cached one
 #   BRIVATAG_JOBS     parallel compile jobs (default: the number of cores)
+# With a code-signing certificate, brivatag.exe, the uninstaller and the installer are signed
+# (scripts/sign-windows.sh, docs/windows.md); without one the build is unsigned and says so:
+#   BRIVATAG_SIGN_PKCS12         the certificate and its key, a PKCS#12 file
+#   BRIVATAG_SIGN_PASSWORD_FILE  a file holding its password
+#   BRIVATAG_SIGN_TIMESTAMP_URL  optional: an RFC 3161 time-stamping service
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-windows  # the preset's binaryDir
@@ -22,6 +27,17 @@ fail() {
 }
 
 bash "$root/scripts/install-deps.sh" build windows
+
+sign=()
+if [ -n "${BRIVATAG_SIGN_PKCS12:-}${BRIVATAG_SIGN_PASSWORD_FILE:-}" ]; then
+    [ -f "${BRIVATAG_SIGN_PKCS12:-}" ] || fail "BRIVATAG_SIGN_PKCS12 names no file"
+    [ -f "${BRIVATAG_SIGN_PASSWORD_FILE:-}" ] || fail "BRIVATAG_SIGN_PASSWORD_FILE names no file"
+    command -v osslsigncode >/dev/null || fail "osslsigncode is missing"
+    sign=(bash "$root/scripts/sign-windows.sh")
+    echo "build-windows: signing with $BRIVATAG_SIGN_PKCS12"
+else
+    echo "build-windows: UNSIGNED build (BRIVATAG_SIGN_PKCS12 and BRIVATAG_SIGN_PASSWORD_FILE are not set)"
+fi
 
 kit=${BRIVATAG_QT_KIT:-}
 if [ -z "$kit" ]; then
@@ -79,6 +95,8 @@ while [ $changed -eq 1 ]; do
     done | sort -u)
 done
 find "$app" \( -iname '*.dll' -o -iname '*.exe' \) -exec "$triplet-strip" --strip-unneeded {} +
+# Signed after stripping, which would drop the signature.
+if [ ${#sign[@]} -gt 0 ]; then "${sign[@]}" "$app/brivatag.exe" || fail "signing brivatag.exe"; fi
 
 # Licences: Qt's (the LGPL and the notices of the code inside Qt), the runtime's, the fonts'.
 qt_source=$(sed -n 's/^qt6-base \([^,]*\),.*/\1/p' "$kit/BUILD-INFO.txt" 2>/dev/null || true)
@@ -109,7 +127,10 @@ fonts/             The brand fonts in fonts\\ are renamed copies of freely licen
 EOF
 
 project_version=$(sed -n 's/^project(brivatag VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+nsis_signing=()
+[ ${#sign[@]} -gt 0 ] && nsis_signing=(-DSIGN="$root/scripts/sign-windows.sh")
 makensis -V2 -DVERSION="$project_version" -DSOURCE="$app" -DOUTFILE="$dist/brivatag-setup.exe" \
+    -DICON="$build/app/windows/brivatag.ico" "${nsis_signing[@]}" \
     "$root/packaging/windows/installer.nsi" || fail "installer"
 
 echo "build-windows: program folder $app ($(du -sh "$app" | cut -f1))"

@@ -5,7 +5,8 @@
 # 2. the real program: scripts/build-windows.sh builds it with its Qt kit (the first run builds
 #    the kit, about 40 minutes; later runs reuse it) and its installer into dist/windows/, and
 #    the end-to-end tests of tests/e2e_win/ (CTest label "wine", in build/) run them under wine
-#    with openbox, with the tests' own Windows POS.
+#    with openbox, with the tests' own Windows POS; the program, its uninstaller and installer
+#    are signed with a throwaway certificate, and the tests check each signature.
 # Installs nothing but what build-windows.sh installs (scripts/packages/windows.txt lists what is
 # needed). Exits non-zero when anything fails.
 set -uo pipefail
@@ -63,12 +64,26 @@ cleanup
 trap - EXIT
 unset WINEPREFIX DISPLAY
 
-echo "--- the Windows program and its installer"
-if bash "$root/scripts/build-windows.sh"; then
+echo "--- the Windows program and its installer, signed with a throwaway certificate"
+sign_dir=$(mktemp -d /tmp/brivatag-sign.XXXXXX)
+trap 'rm -rf "$sign_dir"' EXIT
+head -c 24 /dev/urandom | base64 >"$sign_dir/password"
+if ! openssl req -x509 -newkey rsa:3072 -nodes -days 2 -subj "/CN=Brivatag test signing" \
+    -addext "extendedKeyUsage=codeSigning" -keyout "$sign_dir/key.pem" \
+    -out "$sign_dir/cert.pem" 2>/dev/null ||
+    ! openssl pkcs12 -export -inkey "$sign_dir/key.pem" -in "$sign_dir/cert.pem" \
+        -passout "file:$sign_dir/password" -out "$sign_dir/cert.p12"; then
+    echo "run-windows-tests: FAILED (throwaway certificate)"
+    exit 1
+fi
+export BRIVATAG_SIGN_CERT=$sign_dir/cert.pem
+if BRIVATAG_SIGN_PKCS12=$sign_dir/cert.p12 BRIVATAG_SIGN_PASSWORD_FILE=$sign_dir/password \
+    bash "$root/scripts/build-windows.sh"; then
     echo "--- end to end under wine"
     native=$root/build
     if ! cmake --preset default >/dev/null ||
-        ! nice cmake --build --preset default -j"$jobs" --target wine_e2e_test; then
+        ! nice cmake --build --preset default -j"$jobs" --target wine_e2e_test wine_installer_test \
+            wine_windows_test; then
         echo "run-windows-tests: FAILED (build of the end-to-end driver)"
         exit 1
     fi
@@ -83,7 +98,7 @@ if bash "$root/scripts/build-windows.sh"; then
         ctest --rerun-failed --output-on-failure --timeout 1800); then
         passed=$((passed + 1))
     else
-        failed+=("wine_e2e_test")
+        failed+=("wine_e2e_test wine_installer_test")
     fi
 else
     failed+=("build-windows")

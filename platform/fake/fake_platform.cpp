@@ -3,19 +3,31 @@
 
 #include "platform/fake/fake_platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <utility>
 
 namespace brivatag {
 
 namespace {
 
+struct Planned {
+    double time;
+    std::function<void()> what;
+};
+
 struct Recording {
     std::mutex mu;
     KeyCallback hook;
     WindowHandle foreground = 0;
     WindowHandle focused = 0;
+    std::set<WindowHandle> windows;
+    int refusals = 0;
+    bool modifier = false;
+    double typing_time = 0.0;
+    std::vector<Planned> planned;  // in the order of their times
     std::string typed;
     std::vector<std::string> fonts;
     int tones = 0;
@@ -30,7 +42,7 @@ std::atomic<double> g_now{1000.0};
 
 // The hook's callback is called outside the lock, so that it may call back into the platform.
 // A failure inside it is dropped, as the real hooks do.
-bool deliver(std::string_view kind, std::string_view name) {
+bool deliver(const KeyEvent& event) {
     KeyCallback hook;
     {
         std::lock_guard lock(recording().mu);
@@ -38,14 +50,19 @@ bool deliver(std::string_view kind, std::string_view name) {
     }
     if (!hook) return false;
     try {
-        hook(KeyEvent{kind, name});
+        hook(event);
     } catch (...) {
     }
     return true;
 }
 
-bool press_and_release(std::string_view name) {
-    return deliver("down", name) && deliver("up", name);
+// A key that types `text`; a release types nothing, as on the real systems.
+bool press_and_release(std::string_view text) {
+    return deliver({KeyAction::Press, false, text}) && deliver({KeyAction::Release, false, {}});
+}
+
+bool press_and_release_enter() {
+    return deliver({KeyAction::Press, true, {}}) && deliver({KeyAction::Release, true, {}});
 }
 
 }  // namespace
@@ -68,29 +85,47 @@ WindowHandle foreground_window() {
 void _focar_janela(WindowHandle window) {
     if (window == 0) return;
     std::lock_guard lock(recording().mu);
-    recording().focused = window;
+    Recording& r = recording();
+    r.focused = window;
+    if (r.refusals > 0)
+        --r.refusals;
+    else if (r.windows.count(window))
+        r.foreground = window;
+}
+
+bool window_has_focus(WindowHandle window) {
+    std::lock_guard lock(recording().mu);
+    const Recording& r = recording();
+    return window != 0 && r.windows.count(window) && r.foreground == window;
+}
+
+bool modifier_held() {
+    std::lock_guard lock(recording().mu);
+    return recording().modifier;
 }
 
 void refuse_focus(WindowHandle) {}
 
 bool type_text(std::string_view text) {
     for (char c : text) {
+        double takes = 0;
         {
             std::lock_guard lock(recording().mu);
             recording().typed += c;
+            takes = recording().typing_time;
         }
         press_and_release(std::string_view(&c, 1));
+        if (takes > 0) fake_platform::advance_time(takes);
     }
     return true;
 }
 
-bool press_key(std::string_view name) {
-    if (name != "enter" && name != "return") return false;
+bool press_enter() {
     {
         std::lock_guard lock(recording().mu);
         recording().typed += '\n';
     }
-    press_and_release("enter");
+    press_and_release_enter();
     return true;
 }
 
@@ -118,16 +153,74 @@ namespace fake_platform {
 void set_foreground(WindowHandle window) {
     std::lock_guard lock(recording().mu);
     recording().foreground = window;
+    if (window != 0) recording().windows.insert(window);
+}
+
+void close_window(WindowHandle window) {
+    std::lock_guard lock(recording().mu);
+    recording().windows.erase(window);
+    if (recording().foreground == window) recording().foreground = 0;
+}
+
+void refuse_focus_requests(int count) {
+    std::lock_guard lock(recording().mu);
+    recording().refusals = count;
+}
+
+void hold_modifier(bool held) {
+    std::lock_guard lock(recording().mu);
+    recording().modifier = held;
 }
 
 void advance_time(double seconds) {
-    g_now.fetch_add(seconds);
+    const double now = g_now.fetch_add(seconds) + seconds;
+    // One at a time and outside the lock: what runs may call the platform, or plan more.
+    for (;;) {
+        std::function<void()> what;
+        {
+            std::lock_guard lock(recording().mu);
+            auto& planned = recording().planned;
+            if (planned.empty() || planned.front().time > now) return;
+            what = std::move(planned.front().what);
+            planned.erase(planned.begin());
+        }
+        what();
+    }
+}
+
+void after(double seconds, std::function<void()> what) {
+    std::lock_guard lock(recording().mu);
+    auto& planned = recording().planned;
+    const double time = g_now.load() + seconds;
+    auto later = std::upper_bound(planned.begin(), planned.end(), time,
+                                  [](double t, const Planned& p) { return t < p.time; });
+    planned.insert(later, Planned{time, std::move(what)});
+}
+
+void set_typing_time(double seconds_per_character) {
+    std::lock_guard lock(recording().mu);
+    recording().typing_time = seconds_per_character;
+}
+
+void reset() {
+    std::lock_guard lock(recording().mu);
+    Recording& r = recording();
+    r.hook = nullptr;
+    r.foreground = r.focused = 0;
+    r.windows.clear();
+    r.refusals = 0;
+    r.modifier = false;
+    r.typing_time = 0.0;
+    r.planned.clear();
+    r.typed.clear();
+    r.fonts.clear();
+    r.tones = 0;
 }
 
 bool scan(std::string_view code) {
     for (char c : code)
         if (!press_and_release(std::string_view(&c, 1))) return false;
-    return press_and_release("enter");
+    return press_and_release_enter();
 }
 
 std::string typed() {
@@ -153,6 +246,10 @@ int tones() {
 }  // namespace fake_platform
 
 // Memory is the test process's own business.
+void use_parent_console() {}
+bool graphical_session_missing() {
+    return false;
+}
 void set_up_memory() {}
 void release_free_memory() {}
 

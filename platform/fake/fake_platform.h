@@ -3,6 +3,7 @@
 // clock, the keys) and reads what the program asked of it. Linked into a test in place of a real
 // platform layer; every call is safe from any thread.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,11 +14,34 @@ namespace brivatag::fake_platform {
 
 // --- The system's side -----------------------------------------------------------------------
 
-// What foreground_window() answers from now on (0 at the start).
+// What foreground_window() answers from now on (0 at the start). The foreground window is also
+// the one that holds the keyboard focus, and a window named here exists until it is closed.
 void set_foreground(WindowHandle window);
 
+// The window is gone: it loses the foreground, and focus requests for it do nothing.
+void close_window(WindowHandle window);
+
+// The next `count` focus requests leave the foreground where it is, as a system that refuses a
+// focus change does.
+void refuse_focus_requests(int count);
+
+// Whether modifier_held() answers that a modifier key is held (not at the start).
+void hold_modifier(bool held);
+
 // monotonic_seconds() answers a clock that moves only when a test moves it (1000 s at the start).
+// Moving it runs, in order and on the moving thread, what `after` planned for the time passed.
 void advance_time(double seconds);
+
+// Plans `what` for when the clock has moved on by `seconds`: how a test plays a change that
+// happens while the program waits (a window closing during the pause, a modifier let go).
+void after(double seconds, std::function<void()> what);
+
+// How far the clock moves with each character that type_text() types (0 at the start).
+void set_typing_time(double seconds_per_character);
+
+// Back to the start, but for the clock: no windows, no hook, nothing typed, focused or planned,
+// no modifier held, no refusals.
+void reset();
 
 // A scanner's burst: every character of `code` (ASCII) pressed and released, then Enter, delivered
 // to the installed hook on the calling thread; false when no hook is installed.

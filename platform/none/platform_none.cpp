@@ -12,11 +12,17 @@ WindowHandle foreground_window() {
     return 0;
 }
 void _focar_janela(WindowHandle) {}
+bool window_has_focus(WindowHandle) {
+    return false;
+}
 void refuse_focus(WindowHandle) {}
 bool type_text(std::string_view) {
     return false;
 }
-bool press_key(std::string_view) {
+bool press_enter() {
+    return false;
+}
+bool modifier_held() {
     return false;
 }
 bool register_private_font(const std::string&) {
@@ -28,6 +34,13 @@ bool has_tone() {
 void play_tone(int, int) {}
 InstanceLock lock_instance(const std::string&) {
     return InstanceLock::Unavailable;
+}
+bool instance_lock_taken(const std::string&) {
+    return false;
+}
+void use_parent_console() {}
+bool graphical_session_missing() {
+    return false;
 }
 void set_up_memory() {}
 void release_free_memory() {}

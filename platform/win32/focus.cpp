@@ -44,6 +44,12 @@ WindowHandle foreground_window() {
     return win32::handle(GetForegroundWindow());
 }
 
+bool window_has_focus(WindowHandle window) {
+    // The foreground window gets the keys; trier_hwnd was captured as one.
+    const HWND w = win32::hwnd(window);
+    return window != 0 && ::IsWindow(w) && ::GetForegroundWindow() == w;
+}
+
 void _focar_janela(WindowHandle window) {
     if (window == 0) return;
     const win32::FocusCalls& w = win32::focus_calls();

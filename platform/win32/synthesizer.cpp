@@ -41,8 +41,7 @@ bool type_text(std::string_view text) {
     return send(events);
 }
 
-bool press_key(std::string_view name) {
-    if (name != "enter" && name != "return") return false;
+bool press_enter() {
     const WORD scan = static_cast<WORD>(MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC));
     std::vector<INPUT> events{key(VK_RETURN, scan, 0), key(VK_RETURN, scan, KEYEVENTF_KEYUP)};
     return send(events);

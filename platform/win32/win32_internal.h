@@ -30,17 +30,29 @@ FocusCalls real_focus_calls();
 // The table `_focar_janela` calls through; the real functions unless a test replaced them.
 FocusCalls& focus_calls();
 
-// --- Key names -------------------------------------------------------------------------------
+// --- What keys type --------------------------------------------------------------------------
 
-// The name of a key that produced the character `c`: the character itself (UTF-8) when it is a
-// letter or a digit, otherwise a longer name ("u+002d").
-std::string character_name(char32_t c);
+// UTF-16 that a key typed, as UTF-8. Control characters (Tab, Backspace, Escape, Ctrl+letter)
+// and unpaired surrogates are left out: they type nothing.
+std::string typed_text(std::wstring_view units);
+
+// The modifiers that decide what a key types. AltGr is Ctrl and Alt together, as Windows has it.
+struct Modifiers {
+    bool shift = false, ctrl = false, alt = false, caps_lock = false;
+};
+
+// What virtual key `vk` types under keyboard layout `layout` (an HKL) with `held` down: the
+// system's answer for the whole keyboard state, asked not to change the pending dead key, so that
+// a dead key the user has pressed still waits for their next key (Windows 10 1607 and later;
+// earlier systems ignore the request). Empty for a dead key and for keys that type nothing.
+std::string layout_text(std::uint32_t vk, std::uint32_t scan, const Modifiers& held,
+                        std::uintptr_t layout);
 
 // Modifier state as the hook sees it. A low-level hook runs before the system has applied the
-// event it reports, so right after a Shift or Caps Lock event the system's own answer may still be
-// the old one. Within `RECENT_MS` of the hook's own last event for that key its view wins;
-// after that the system's view wins, which also heals an event the hook never saw (the secure
-// desktop, a time when the hook was gone).
+// event it reports, so right after a modifier's event the system's own answer may still be the
+// old one. Within `RECENT_MS` of the hook's own last event for that key its view wins; after that
+// the system's view wins, which also heals an event the hook never saw (the secure desktop, a
+// time when the hook was gone).
 class Modifier {
   public:
     static constexpr std::uint32_t RECENT_MS = 1000;
@@ -63,24 +75,100 @@ class Modifier {
     std::uint32_t tick_ = 0;
 };
 
-// Names the hook's events, one after the other, on the hook's thread. It keeps the Shift and Caps
-// Lock state it has seen and the first half of a character that came in two UTF-16 units.
-class KeyNamer {
+// A modifier with a key on each side (Shift, Ctrl, Alt), followed through the hook's events.
+class SidedModifier {
   public:
-    // The name of one event: `vk` and `scan` as the hook reports them, `is_down` true for a press,
-    // `tick` the GetTickCount of the event. The view lives until the next call.
-    std::string_view name_key(std::uint32_t vk, std::uint32_t scan, bool is_down,
-                              std::uint32_t tick);
+    // The hook saw `left` (or the right key) go down or up at `tick`.
+    void key(bool left, bool is_down, std::uint32_t tick) {
+        (left ? left_ : right_) = is_down;
+        state_.seen(left_ || right_, tick);
+    }
+    bool effective(bool system, std::uint32_t now) const { return state_.effective(system, now); }
+    bool active() const { return state_.active(); }
 
   private:
-    std::string_view name_packet(char16_t unit, bool is_down);
-    std::string_view name_by_layout(std::uint32_t vk, std::uint32_t scan, std::uint32_t tick);
-    void track_modifier(std::uint32_t vk, bool is_down, std::uint32_t tick);
+    bool left_ = false, right_ = false;
+    Modifier state_;
+};
 
-    bool shift_left_ = false, shift_right_ = false, caps_down_ = false;
-    Modifier shift_, caps_;
+// --- Alt+keypad ------------------------------------------------------------------------------
+
+// The digit of a key of the numeric keypad, whatever the state of NumLock: VK_NUMPAD0 to 9, or
+// with NumLock off the keypad's own Insert, End, arrows, Clear, Home and Page keys (those of the
+// grey block beside it come `extended`). -1 for any other key.
+int keypad_digit(std::uint32_t vk, bool extended);
+
+// A code typed on the keypad with Alt held: read in the ANSI code page when it began with 0, in
+// the OEM code page otherwise; only its value modulo 256 counts, as on Windows.
+struct AltCode {
+    bool ansi = false;
+    unsigned char byte = 0;
+    bool operator==(const AltCode&) const = default;
+};
+
+// Follows one Alt+keypad sequence: Alt goes down, keypad digits, Alt comes up.
+class AltKeypad {
+  public:
+    // Alt went down (not a repeat of it): a new sequence starts.
+    void start();
+    // A keypad digit was pressed while Alt is held.
+    void digit(int d);
+    // Another key was pressed while Alt is held (or Ctrl joined it): no character this time.
+    void cancel() { active_ = false; }
+    // Alt came up: the code, when digits came and nothing cancelled them.
+    bool finish(AltCode& code);
+    bool active() const { return active_; }
+
+  private:
+    bool active_ = false;
+    int digits_ = 0;
+    bool leading_zero_ = false;
+    unsigned value_ = 0;  // modulo 256
+};
+
+// The character an Alt+keypad code types, as UTF-8, from the given code pages; the OEM page with
+// its glyphs for the low codes (Alt+1 is a smiley). Empty for 0 and for control characters.
+std::string alt_code_text(AltCode code, unsigned ansi_code_page, unsigned oem_code_page);
+
+// --- The hook's reading of keys --------------------------------------------------------------
+
+// One event as the hook receives it.
+struct RawKey {
+    std::uint32_t vk = 0, scan = 0;
+    bool extended = false;  // LLKHF_EXTENDED
+    bool is_down = true;
+};
+
+// What an event types, and whether it is Enter. `text` lives until the next reading.
+struct TypedKey {
+    bool enter = false;
+    std::string_view text;
+};
+
+// Reads the hook's events, one after the other, on the hook's thread: what each types under the
+// foreground window's layout and the modifiers held, Alt+keypad sequences composed into the
+// character Windows makes of them (typed by the release of Alt). It keeps the modifier state it
+// has seen and the first half of a character that came in two UTF-16 units.
+class KeyNamer {
+  public:
+    // `tick`: the GetTickCount of the event.
+    TypedKey read(const RawKey& key, std::uint32_t tick);
+
+  private:
+    std::string_view packet_text(char16_t unit, bool is_down);
+    std::string_view press_text(const RawKey& key, const Modifiers& held);
+    // Whether `key` is a modifier; follows its state when it is.
+    bool track_modifier(const RawKey& key, std::uint32_t tick);
+    // Alt+keypad: true when the event belongs to a sequence (its text then is in `text_`).
+    bool compose(const RawKey& key, bool modifier, bool alt_before, bool ctrl);
+    Modifiers held(std::uint32_t tick) const;
+
+    SidedModifier shift_, ctrl_, alt_;
+    Modifier caps_;
+    bool caps_down_ = false;
+    AltKeypad alt_keypad_;
     char16_t pending_high_surrogate_ = 0;  // a high surrogate waiting for its low half
-    std::string name_;
+    std::string text_;
 };
 
 // --- Hook watchdog ---------------------------------------------------------------------------

@@ -119,6 +119,21 @@ WindowHandle foreground_window() {
     return focus_window == None || focus_window == PointerRoot ? 0 : focus_window;
 }
 
+bool window_has_focus(WindowHandle window) {
+    if (window == 0) return false;
+    Connection conn;
+    if (!conn) return false;
+    Display* dpy = conn.dpy();
+    auto w = static_cast<Window>(window);
+    XWindowAttributes attributes;
+    // A closed window fails here (the error stays on our connection).
+    if (!XGetWindowAttributes(dpy, w, &attributes) || attributes.map_state != IsViewable)
+        return false;
+    // The focus may sit on the manager's frame, on the client or on a widget inside it.
+    Window root_window = conn.root_window();
+    return focus_inside(dpy, top_of(dpy, w, root_window), root_window);
+}
+
 void _focar_janela(WindowHandle window) {
     if (window == 0) return;
     Connection conn;

@@ -25,4 +25,12 @@ InstanceLock lock_instance(const std::string& lock_path) {
     return taken ? InstanceLock::Taken : InstanceLock::Unavailable;
 }
 
+bool instance_lock_taken(const std::string& lock_path) {
+    const int fd = ::open(lock_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;  // no file: nobody holds it
+    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // drops the lock when it was ours
+    return taken;
+}
+
 }  // namespace brivatag

@@ -1,21 +1,17 @@
-// The hook's names for keys, from keysyms, and the layer's own UTF-8 helpers.
+// What keys type, from keysyms, and the layer's own UTF-8 helpers.
 
 #include "platform/x11/key_names.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include <QChar>
-#include <cstdio>
-#include <cstring>
-
 namespace brivatag::x11 {
 
 namespace {
 
-// Letters and numbers by Unicode general category; Qt's tables answer without allocating.
-bool letter_or_number(char32_t c) {
-    return c != 0 && QChar::isLetterOrNumber(c);
+// C0, DEL and C1: keys that act (Tab, BackSpace, Escape, Delete) rather than type.
+bool is_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
 }  // namespace
@@ -68,33 +64,17 @@ bool decode_utf8(std::string_view t, std::vector<char32_t>& out) {
     return true;
 }
 
-std::string_view key_name(std::uint32_t keysym, unsigned keycode, NameBuffer& buf) {
-    if (keysym == XKB_KEY_Return || keysym == XKB_KEY_KP_Enter || keysym == XKB_KEY_ISO_Enter)
-        return "enter";
-    if (keysym == XKB_KEY_NoSymbol) {
-        int n = std::snprintf(buf, sizeof buf, "keycode_%u", keycode);
-        return {buf, static_cast<std::size_t>(n)};
-    }
-    // Keypad digits map to their digit here, so NumLock decides through the keysym.
-    char32_t c = xkb_keysym_to_utf32(keysym);
-    if (letter_or_number(c)) return {buf, static_cast<std::size_t>(encode_utf8(c, buf))};
-    // A Unicode keysym is named as its legacy twin where there is one ("EuroSign", not "U20AC"),
-    // so the name does not depend on how the layout spells the key.
-    if ((keysym & 0xFF000000) == 0x01000000 && c != 0) keysym = xkb_utf32_to_keysym(c);
-    int n = xkb_keysym_get_name(keysym, buf, sizeof buf);
-    if (n <= 0) {
-        n = std::snprintf(buf, sizeof buf, "keysym_0x%x", static_cast<unsigned>(keysym));
-        return {buf, static_cast<std::size_t>(n)};
-    }
-    // A keysym name is never a lone letter or "enter" unless the keysym was one, handled above;
-    // still, keep the promise even for a name that xkbcommon might spell differently some day.
-    std::string_view name(buf, static_cast<std::size_t>(n));
-    if (name.size() == 1 || name == "enter" || name == "return") {
-        std::memmove(buf + 4, buf, name.size() + 1);
-        std::memcpy(buf, "key_", 4);
-        return {buf, name.size() + 4};
-    }
-    return name;
+bool is_enter(std::uint32_t keysym) {
+    return keysym == XKB_KEY_Return || keysym == XKB_KEY_KP_Enter || keysym == XKB_KEY_ISO_Enter;
+}
+
+std::string_view key_text(std::uint32_t keysym, bool control, TextBuffer& buf) {
+    if (control || keysym == XKB_KEY_NoSymbol) return {};
+    // Keypad digits map to their digit here, so NumLock decides through the keysym; dead keys and
+    // keysyms without a character give 0.
+    const char32_t c = xkb_keysym_to_utf32(keysym);
+    if (c == 0 || is_control(c)) return {};
+    return {buf, static_cast<std::size_t>(encode_utf8(c, buf))};
 }
 
 }  // namespace brivatag::x11

@@ -1,14 +1,16 @@
-# X11: XInput2 raw events for the hook, XTest for the synthesiser, XKB for the key names; the
+# X11: XInput2 raw events for the hook, XTest for the synthesiser, XKB for what keys type; the
 # toolkit registers the private fonts. The imported target is global: the tests use Xlib too.
 # The service files share their names with their twins in ../win32/.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BRIVATAG_X11 REQUIRED IMPORTED_TARGET GLOBAL x11 xi xtst xkbcommon)
 target_sources(brivatag_platform PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/console.cpp
     ${CMAKE_CURRENT_LIST_DIR}/focus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fonts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/instance_lock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/key_names.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_hook.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard_state.cpp
     ${CMAKE_CURRENT_LIST_DIR}/memory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/no_focus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/synthesizer.cpp

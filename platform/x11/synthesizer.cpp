@@ -41,8 +41,8 @@ Target target_of(char32_t c) {
 
 // Clients fetch a changed keymap when they read the notification of the change, which may be
 // after our keys were sent; a mapping cleared too early would reach them first. Only typing that
-// borrowed a keycode waits this long.
-constexpr auto kBeforeReturning = std::chrono::milliseconds(200);
+// borrowed a keycode waits this long: a busy client was seen to take more than 200 ms.
+constexpr auto kBeforeReturning = std::chrono::milliseconds(600);
 
 // One typing job on a connection of its own.
 class Keyboard {
@@ -53,8 +53,12 @@ class Keyboard {
         if (!XTestQueryExtension(dpy(), &event, &error, &major, &minor)) return false;
         XkbStateRec state{};
         if (XkbGetState(dpy(), XkbUseCoreKbd, &state) != Success) return false;
-        // Caps Lock and NumLock stay in force while we type; Shift is ours to add.
-        locked_ = state.locked_mods;
+        // Caps Lock is let go while we type and put back after: clients apply it to the keysym
+        // they look up, so a borrowed key's "é" would arrive as "É". NumLock stays; the keys are
+        // looked up under it, and it touches only the keypad. Shift is ours to add.
+        caps_lock_ = (state.locked_mods & LockMask) != 0;
+        if (caps_lock_) XkbLockModifiers(dpy(), XkbUseCoreKbd, LockMask, 0);
+        locked_ = state.locked_mods & ~LockMask;
         group_ = state.group;
         XDisplayKeycodes(dpy(), &min_, &max_);
         shift_ = XKeysymToKeycode(dpy(), XK_Shift_L);
@@ -127,7 +131,11 @@ class Keyboard {
     }
 
     ~Keyboard() {
-        if (connection_) give_back();
+        if (!connection_) return;
+        give_back();
+        // The server handles our keys before a later request of ours, so they carry no Lock.
+        if (caps_lock_) XkbLockModifiers(dpy(), XkbUseCoreKbd, LockMask, LockMask);
+        XSync(dpy(), False);
     }
 
   private:
@@ -157,6 +165,7 @@ class Keyboard {
 
     x11::Connection connection_;
     unsigned locked_ = 0;
+    bool caps_lock_ = false;
     int group_ = 0;
     int min_ = 8, max_ = 255;
     KeyCode shift_ = 0;
@@ -191,11 +200,8 @@ bool type_text(std::string_view text) {
     return type_targets(targets);
 }
 
-bool press_key(std::string_view name) {
-    KeySym ks = name == "enter" || name == "return" ? XK_Return
-                                                    : XStringToKeysym(std::string(name).c_str());
-    if (ks == NoSymbol) return false;
-    return type_targets({Target{ks, ks}});
+bool press_enter() {
+    return type_targets({Target{XK_Return, XK_Return}});
 }
 
 }  // namespace brivatag

@@ -2,8 +2,11 @@
 // local configuration service. Each folder holds one thing the check must say; every run must
 // leave the folder and the user's home exactly as they were.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/endpoint.h"
 #include "tests/cloud/cloud_support.h"
 
 namespace brivatag {
@@ -35,18 +39,41 @@ std::string list_with(const std::string& extra, const std::string& code = R"("78
            (extra.empty() ? "" : ", " + extra) + "}]}";
 }
 
+// `ascii` as Windows Notepad saves it in its UTF-16 encodings, byte-order mark first.
+std::string utf16(const std::string& ascii, bool little_endian) {
+    std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : ascii) out += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+}
+
 struct Case {
     const char* name;
     // File name -> content. "{route}" in a content is replaced by the address of that route of
     // the local service ({closed}: a refused port; {mute}: one that never answers; {tls}: a
-    // server with a certificate nobody trusts); "{png}" by a real photo.
+    // server with a certificate nobody trusts); "{png}" by a real photo, "{half png}" by its first
+    // half.
     std::map<std::string, std::string> files;
     int exit_code;
     // Each is found in exactly one warning line, and there are no other warning lines.
     std::vector<std::string> warnings;
     // Lines of the report that must be there as they are.
     std::vector<std::string> lines = {};
+    // Another process holds the data folder's lock while the check runs, as a running copy does.
+    bool locked = false;
 };
+
+// What a folder without a usable config_url.txt is told: nothing to fetch, unless the build built
+// an address in, whose fetch then fails offline (a proxy that refuses, below).
+std::vector<std::string> without_service(const std::string& why) {
+    if (names_a_service(DEFAULT_CONFIG_BASE))
+        return {"config_url.txt: " + why + ": the built-in address is used",
+                "service: the fetch failed: network error"};
+    return {"no service configured: config_url.txt is " + why};
+}
+std::vector<std::string> without_service_missing() {
+    if (names_a_service(DEFAULT_CONFIG_BASE)) return {"service: the fetch failed: network error"};
+    return {"no service configured: config_url.txt is missing"};
+}
 
 const std::map<std::string, std::string> kClean = {{"config_url.txt", "{good}\n"},
                                                    {"fotos/cafe.png", "{png}"}};
@@ -64,13 +91,25 @@ const Case kCases[] = {
      {"service: {good}/api/config (from config_url.txt)", "fetch: a document with 1 product",
       "config_cache.json: missing", "lista.json: missing", "in use: the service's document",
       "diagnostico: off", "som: on", "segundos_popup: 6 s", "products: 1",
+      "running: no Brivatag holds this data folder's lock",
       "result: ready, with 1 product and nothing to warn about"}},
+    {"clean, a copy running on it",
+     kClean,
+     0,
+     {},
+     {"running: yes, a Brivatag holds this data folder's lock", "in use: the service's document"},
+     true},
     {"empty folder",
      {},
      2,
-     {"service: the fetch failed: network error"},
+     without_service_missing(),
      {"in use: none: an empty catalogue", "products: 0",
       "error: no source gives a product: the panel will never appear"}},
+    {"no config_url.txt, the list in use",
+     {{"lista.json", list_with("")}},
+     1,
+     without_service_missing(),
+     {"lista.json: read, 1 product", "in use: lista.json"}},
     {"unreachable service, the list in use",
      {{"config_url.txt", "{closed}"}, {"lista.json", list_with("")}},
      1,
@@ -110,13 +149,27 @@ const Case kCases[] = {
     {"config_url.txt empty",
      {{"config_url.txt", " \n"}, {"lista.json", list_with("")}},
      1,
-     {"config_url.txt: empty: the built-in address is used",
-      "service: the fetch failed: network error"}},
+     without_service("empty")},
     {"lista.json saved with a byte-order mark",
      clean_plus({{"lista.json", "\xEF\xBB\xBF" + list_with("")}}),
      1,
      {"lista.json: begins with a byte-order mark (skipped)"},
      {"lista.json: read, 1 product"}},
+    {"lista.json saved as UTF-16 LE",
+     clean_plus({{"lista.json", utf16(list_with(""), true)}}),
+     1,
+     {"lista.json: saved as UTF-16 LE; save it as UTF-8: passed over"},
+     {"lista.json: not UTF-8 text", "in use: the service's document"}},
+    {"lista.json saved as UTF-16 BE, nothing else",
+     {{"config_url.txt", "{closed}"}, {"lista.json", utf16(list_with(""), false)}},
+     2,
+     {"service: the fetch failed", "lista.json: saved as UTF-16 BE; save it as UTF-8: passed over"},
+     {"lista.json: not UTF-8 text", "in use: none: an empty catalogue"}},
+    {"config_url.txt saved as UTF-16 LE",
+     {{"config_url.txt", utf16("http://127.0.0.1:1", true)}, {"lista.json", list_with("")}},
+     1,
+     {"config_url.txt: saved as UTF-16 LE; save it as UTF-8: the built-in address is used",
+      "service: the fetch failed: network error"}},
     {"a cache that is not JSON, the list in use",
      {{"config_url.txt", "{closed}"},
       {"config_cache.json", "{\n  \"produtos\": [\n    {\"codbarras\": 1234567,}\n  ]\n}"},
@@ -173,6 +226,40 @@ const Case kCases[] = {
      clean_plus({{"lista.json", list_with(R"("codadd": "789100\necho x")")}}),
      1,
      {R"(codadd "789100\u000Aecho x" holds a control character (U+000A))"}},
+    {"a companion code ending in NUL",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789100\u0000")")}}),
+     1,
+     {R"(codadd "789100\u0000" holds a control character (U+0000): the card has no add button)"}},
+    {"a companion code with a right-to-left override",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789100\u202e321")")}}),
+     1,
+     {R"(codadd "789100\u202E321" holds an invisible format character (U+202E RIGHT-TO-LEFT )"
+      R"(OVERRIDE))"}},
+    {"a companion code with a zero-width space",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789\u200b100")")}}),
+     1,
+     {R"(codadd "789\u200B100" holds an invisible format character (U+200B ZERO WIDTH SPACE))"}},
+    {"a companion code with a byte-order mark inside",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789\ufeff100")")}}),
+     1,
+     {R"((U+FEFF ZERO WIDTH NO-BREAK SPACE))"}},
+    {"a companion code with a bidirectional isolate",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789\u2066100")")}}),
+     1,
+     {R"((U+2066 LEFT-TO-RIGHT ISOLATE))"}},
+    {"a companion code with a soft hyphen",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789\u00ad100")")}}),
+     1,
+     {R"((U+00AD SOFT HYPHEN))"}},
+    {"a companion code with a word joiner",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789\u2060100")")}}),
+     1,
+     {R"((U+2060 WORD JOINER))"}},
+    {"a companion code with a tag character",
+     clean_plus({{"lista.json", list_with(R"("codadd": "789100\udb40\udc41")")}}),
+     1,
+     {R"(codadd "789100\U000E0041" holds an invisible format character (U+E0041 TAG LATIN )"
+      R"(CAPITAL LETTER A))"}},
     {"a photo that is not there",
      clean_plus({{"lista.json", list_with(R"("foto": "leite.png")")}}),
      1,
@@ -189,6 +276,11 @@ const Case kCases[] = {
      clean_plus({{"lista.json", list_with(R"("foto": "nota.png")")}, {"fotos/nota.png", "hello"}}),
      1,
      {R"(foto "nota.png" does not decode as an image)"}},
+    {"a photo cut short",
+     clean_plus({{"lista.json", list_with(R"("foto": "metade.png")")},
+                 {"fotos/metade.png", "{half png}"}}),
+     1,
+     {R"(foto "metade.png" does not decode as an image)"}},
     {"embedded photo data that is not base64",
      clean_plus({{"lista.json", list_with(R"("foto_data": "data:image/png;base64,@@@@")")}}),
      1,
@@ -297,7 +389,23 @@ TEST_F(Check, EachDataFolderGetsItsVerdictAndWarnings) {
         fs::create_directories(home);
         for (const auto& [name, content] : c.files) {
             fs::create_directories((data / name).parent_path());
-            write_file((data / name).string(), content == "{png}" ? png : expand(content));
+            write_file((data / name).string(), content == "{png}" ? png
+                                               : content == "{half png}"
+                                                   ? png.substr(0, png.size() / 2)
+                                                   : expand(content));
+        }
+        ChildProcess holder;
+        if (c.locked) {
+            holder =
+                ChildProcess({"flock", "-x", (data / "brivatag.lock").string(), "sleep", "600"});
+            ASSERT_TRUE(wait_until(
+                [&] {
+                    const int fd = ::open((data / "brivatag.lock").c_str(), O_RDONLY);
+                    const bool taken = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+                    if (fd >= 0) ::close(fd);
+                    return taken;
+                },
+                10s));
         }
         const auto before = snapshot(data);
 
@@ -315,8 +423,8 @@ TEST_F(Check, EachDataFolderGetsItsVerdictAndWarnings) {
         }
         argv.insert(argv.end(), {"QT_QPA_PLATFORM=xcb", "HOME=" + home.string(),
                                  "BA_HOME=" + data.string(), kProgram, "--check"});
-        const fs::path report = root / "report.txt";
-        ChildProcess p(argv, {}, report.string());
+        const fs::path report = root / "report.txt", errors = root / "errors.txt";
+        ChildProcess p(argv, {}, report.string(), errors.string());
         const int status = p.wait_exit(60s);
         const std::string out = read_file(report.string()).value_or("");
         ASSERT_NE(status, -1) << "did not end\n" << out;
@@ -342,6 +450,8 @@ TEST_F(Check, EachDataFolderGetsItsVerdictAndWarnings) {
         for (const std::string& l : c.lines)
             EXPECT_EQ(all.count(expand(l)), 1u) << l << "\n" << out;
 
+        // The report is all: nothing of the toolkit's or its image libraries' own.
+        EXPECT_EQ(read_file(errors.string()).value_or("?"), "");
         EXPECT_EQ(snapshot(data), before) << "the check wrote in the data folder";
         EXPECT_TRUE(fs::is_empty(home)) << "the check wrote in the user's home";
     }

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+#include "tests/support/key_events.h"
+
 namespace brivatag {
 namespace {
 
@@ -33,8 +35,8 @@ class DispatchTest : public ::testing::Test {
         };
     }
     void scan(const std::string& code) {
-        for (char c : code) det.on_key({"down", std::string_view(&c, 1)});
-        det.on_key({"down", "enter"});
+        for (char c : code) det.on_key(keys::press(std::string_view(&c, 1)));
+        det.on_key(keys::enter());
     }
     void set_diag(bool on) {
         auto cfg = std::make_shared<Config>(*config);
@@ -93,7 +95,7 @@ TEST(DiagnosticEntry, HoldsExactlyNameMessageAndCode) {
 }
 
 TEST_F(DispatchTest, SilentBurstIsFlushedAndShownInTheSameTick) {
-    for (char c : std::string("111111")) det.on_key({"down", std::string_view(&c, 1)});
+    for (char c : std::string("111111")) det.on_key(keys::press(std::string_view(&c, 1)));
     now += 0.19;
     dispatch_codes(det, trier_hwnd, d);
     ASSERT_EQ(shown.size(), 1u);

@@ -15,19 +15,26 @@ namespace {
 struct Step {
     enum Kind { Down, Up, Flush, Guard } kind;
     double t;
-    std::string name;
+    std::string text;    // what the event types
     double stamp = 0.0;  // the system's stamp on the key; 0: none
+    bool enter = false;
 };
 
-Step down(double t, std::string n) {
-    return {Step::Down, t, std::move(n)};
+Step down(double t, std::string text) {
+    return {Step::Down, t, std::move(text)};
 }
-Step up(double t, std::string n) {
-    return {Step::Up, t, std::move(n)};
+Step up(double t, std::string text = "") {
+    return {Step::Up, t, std::move(text)};
+}
+Step enter_down(double t, double stamp = 0.0) {
+    return {Step::Down, t, "", stamp, true};
+}
+Step enter_up(double t) {
+    return {Step::Up, t, "", 0.0, true};
 }
 // A key press that the hook delivers at `t` and the system stamped at `stamp`.
-Step stamped(double t, double stamp, std::string n) {
-    return {Step::Down, t, std::move(n), stamp};
+Step stamped(double t, double stamp, std::string text) {
+    return {Step::Down, t, std::move(text), stamp};
 }
 // Keys stamped `every` seconds apart from `t0`, all delivered from `delivered` on: a hook thread
 // that was stopped and then catches up.
@@ -87,7 +94,8 @@ TEST_P(ScanDetectorTable, QueuesExactlyTheseCodes) {
             if (st.kind == Step::Flush)
                 det.flush_on_silence();
             else
-                det.on_key({st.kind == Step::Down ? "down" : "up", st.name, st.stamp});
+                det.on_key({st.kind == Step::Down ? KeyAction::Press : KeyAction::Release, st.enter,
+                            st.text, st.stamp});
         }
     }
     std::vector<std::string> got;
@@ -102,20 +110,20 @@ INSTANTIATE_TEST_SUITE_P(
     Bursts, ScanDetectorTable,
     ::testing::Values(
         Scenario{"13 digits at 15 ms and Enter: queued at the Enter, no tick needed",
-                 {typed(1.0, 0.015, chars(EAN)), {down(1.2, "enter")}},
+                 {typed(1.0, 0.015, chars(EAN)), {enter_down(1.2)}},
                  {EAN}},
         Scenario{"the same without Enter: not before 0.18 s of silence, then once",
                  {typed(1.0, 0.015, chars(EAN)),
                   {flush(1.18 + 0.17), flush(1.18 + 0.19)},
-                  {flush(1.6), down(1.7, "enter")}},
+                  {flush(1.6), enter_down(1.7)}},
                  {EAN}},
         Scenario{"six characters and Enter make a code",
-                 {typed(1, 0.01, chars("123456")), {down(1.1, "return")}},
+                 {typed(1, 0.01, chars("123456")), {enter_down(1.1)}},
                  {"123456"}},
         Scenario{"five and Enter make none and leave the buffer empty",
                  {typed(1, 0.01, chars("12345")),
-                  {down(1.05, "enter")},
-                  {down(1.06, "6"), down(1.07, "enter")}},
+                  {enter_down(1.05)},
+                  {down(1.06, "6"), enter_down(1.07)}},
                  {}},
         Scenario{
             "six ended by silence", {typed(1, 0.01, chars("123456")), {flush(1.3)}}, {"123456"}},
@@ -124,101 +132,109 @@ INSTANTIATE_TEST_SUITE_P(
         // moved out of the way of the negative times).
         Scenario{"a gap of exactly 0.12 s keeps the burst",
                  {typed(-0.04, 0.01, chars("1234")),
-                  {down(0.0, "5"), down(GAP_MAX, "6"), down(0.2, "enter")}},
+                  {down(0.0, "5"), down(GAP_MAX, "6"), enter_down(0.2)}},
                  {"123456"},
                  /*guard=*/-1.0},
-        Scenario{"a gap of 0.13 s starts a new burst",
-                 {typed(-0.04, 0.01, chars("1234")),
-                  {down(0.0, "5"), down(0.13, "6"), down(0.2, "enter")}},
-                 {},
-                 /*guard=*/-1.0},
-        Scenario{"human typing 200 ms apart",
-                 {typed(1, 0.2, chars("1234567")), {down(2.5, "enter")}},
-                 {}},
+        Scenario{
+            "a gap of 0.13 s starts a new burst",
+            {typed(-0.04, 0.01, chars("1234")), {down(0.0, "5"), down(0.13, "6"), enter_down(0.2)}},
+            {},
+            /*guard=*/-1.0},
+        Scenario{
+            "human typing 200 ms apart", {typed(1, 0.2, chars("1234567")), {enter_down(2.5)}}, {}},
         Scenario{"six letters 100 ms apart: timing alone decides",
-                 {typed(1, 0.1, chars("ABCDEF")), {down(1.55, "enter")}},
+                 {typed(1, 0.1, chars("ABCDEF")), {enter_down(1.55)}},
                  {"ABCDEF"}},
         Scenario{"case is kept as typed",
-                 {typed(1, 0.01, chars("AbCdEf")), {down(1.1, "enter")}},
+                 {typed(1, 0.01, chars("AbCdEf")), {enter_down(1.1)}},
                  {"AbCdEf"}},
+        Scenario{"other keys inside a burst are skipped and do not time it",
+                 {{down(1.0, "1"), down(1.01, "2"), down(1.02, ""), down(1.03, "3"),
+                   down(1.04, "-"), down(1.05, " "), down(1.06, "/"), down(1.07, "\xE2\x82\xAC"),
+                   down(1.08, "4"), down(1.09, "5"), down(1.1, "6"), enter_down(1.12)}},
+                 {"123456"}},
         Scenario{
-            "other keys inside a burst are skipped and do not time it",
-            {{down(1.0, "1"), down(1.01, "2"), down(1.02, "Shift_L"), down(1.03, "3"),
-              down(1.04, "minus"), down(1.05, "space"), down(1.06, "Tab"), down(1.07, "BackSpace"),
-              down(1.08, "4"), down(1.09, "5"), down(1.1, "6"), down(1.12, "enter")}},
+            "digits 110 ms apart with a hyphen between stay one burst",
+            {typed(1, 0.01, chars("12345")), {down(1.1, "-"), down(1.15, "6"), enter_down(1.16)}},
             {"123456"}},
-        Scenario{"digits 110 ms apart with a hyphen between stay one burst",
-                 {typed(1, 0.01, chars("12345")),
-                  {down(1.1, "minus"), down(1.15, "6"), down(1.16, "enter")}},
+        Scenario{
+            "digits 130 ms apart with a hyphen between do not",
+            {typed(1, 0.01, chars("12345")), {down(1.12, "-"), down(1.17, "6"), enter_down(1.18)}},
+            {}},
+        Scenario{"releases and keys that type nothing change nothing; Enter ends at its press",
+                 {{down(1.0, "1"), up(1.01), down(1.02, ""), enter_up(1.03), down(1.04, "2"),
+                   down(1.05, "3"), down(1.06, "4"), down(1.07, "5"), down(1.08, "6"), up(1.09),
+                   enter_up(1.1)},
+                  {enter_down(1.11)}},
                  {"123456"}},
-        Scenario{"digits 130 ms apart with a hyphen between do not",
-                 {typed(1, 0.01, chars("12345")),
-                  {down(1.12, "minus"), down(1.17, "6"), down(1.18, "enter")}},
+        Scenario{
+            "Enter's release alone ends nothing",
+            {typed(1, 0.01, chars("123456")), {enter_up(1.1), down(1.11, "7")}, {enter_down(1.12)}},
+            {"1234567"}},
+        Scenario{"characters typed by releases (Alt+keypad) are collected like presses",
+                 {{down(1.0, ""), up(1.005, "7"), down(1.01, ""), up(1.015, "8"), down(1.02, ""),
+                   up(1.025, "9"), down(1.03, ""), up(1.035, "1"), down(1.04, ""), up(1.045, "0"),
+                   down(1.05, ""), up(1.055, "0"), enter_down(1.06)}},
+                 {"789100"}},
+        Scenario{"text of several characters is no character key",
+                 {typed(1, 0.01, chars("12345")), {down(1.05, "\xC2\xB4x"), enter_down(1.06)}},
                  {}},
-        Scenario{"releases and nameless keys change nothing",
-                 {{down(1.0, "1"), up(1.01, "1"), down(1.02, ""), up(1.03, "enter"),
-                   down(1.04, "2"), down(1.05, "3"), down(1.06, "4"), down(1.07, "5"),
-                   down(1.08, "6"), up(1.09, "6"), down(1.1, "enter")}},
-                 {"123456"}},
         Scenario{
             "ç is one character, € is not a character key",
             {{down(1.0, "\xC3\xA7"), down(1.01, "1"), down(1.02, "\xE2\x82\xAC"), down(1.03, "2"),
-              down(1.04, "3"), down(1.05, "4"), down(1.06, "5"), down(1.07, "enter")}},
+              down(1.04, "3"), down(1.05, "4"), down(1.06, "5"), enter_down(1.07)}},
             {"\xC3\xA7"
              "12345"}},
         Scenario{"a held key repeats like separate keystrokes",
-                 {typed(1, 0.03, chars("777777")), {down(1.2, "enter")}},
+                 {typed(1, 0.03, chars("777777")), {enter_down(1.2)}},
                  {"777777"}},
         Scenario{"a key just before a scan becomes its first character",
-                 {{down(0.95, "x")}, typed(1.0, 0.015, chars(EAN)), {down(1.2, "enter")}},
+                 {{down(0.95, "x")}, typed(1.0, 0.015, chars(EAN)), {enter_down(1.2)}},
                  {"x" + EAN}},
         Scenario{"eight digits, then one more 0.15 s later before any tick: dropped",
                  {typed(1, 0.01, chars("12345678")), {down(1.22, "9"), flush(1.25)}},
                  {}},
-        Scenario{"Enter with an empty buffer does nothing",
-                 {{down(1, "enter"), down(1.1, "enter")}},
-                 {}},
+        Scenario{"Enter with an empty buffer does nothing", {{enter_down(1), enter_down(1.1)}}, {}},
         Scenario{"Enter after the tick flushed the burst: queued once",
-                 {typed(1, 0.01, chars("123456")), {flush(1.3), down(1.31, "enter")}},
+                 {typed(1, 0.01, chars("123456")), {flush(1.3), enter_down(1.31)}},
                  {"123456"}},
         Scenario{"two codes wait for one tick and come out in order",
                  {typed(1, 0.01, chars("111111")),
-                  {down(1.1, "enter")},
+                  {enter_down(1.1)},
                   typed(2, 0.01, chars("222222")),
-                  {down(2.1, "enter")}},
+                  {enter_down(2.1)}},
                  {"111111", "222222"}},
         Scenario{"keys while the guard holds are not collected",
-                 {typed(1.0, 0.01, chars("123456")), {down(1.1, "enter")}},
+                 {typed(1.0, 0.01, chars("123456")), {enter_down(1.1)}},
                  {},
                  /*guard=*/1.5},
         Scenario{"a key at exactly the guard's deadline is heard",
-                 {typed(1.5, 0.0, chars("123456")), {down(1.5, "enter")}},
+                 {typed(1.5, 0.0, chars("123456")), {enter_down(1.5)}},
                  {"123456"},
                  /*guard=*/1.5},
         Scenario{"the hook thread stopped for 150 ms inside a stamped burst: still one code",
                  {caught_up(1.0, 0.015, 1.0, chars("78910")),
                   caught_up(1.075, 0.015, 1.075 + 0.15, chars("00100103")),
-                  {stamped(1.4, 1.2, "enter")}},
+                  {enter_down(1.4, 1.2)}},
                  {EAN}},
         Scenario{"the same burst without stamps is split, and its first part lost",
                  {typed(1.0, 0.015, chars("78910")),
                   typed(1.075 + 0.15, 0.0001, chars("00100103")),
-                  {down(1.4, "enter")}},
+                  {enter_down(1.4)}},
                  {"00100103"}},
         Scenario{"a person's keys 200 ms apart, delivered at once after a stall: no code",
-                 {caught_up(1.0, 0.2, 2.5, chars("1234567")), {stamped(2.6, 2.45, "enter")}},
+                 {caught_up(1.0, 0.2, 2.5, chars("1234567")), {enter_down(2.6, 2.45)}},
                  {}},
         Scenario{"silence is measured from the last key's stamp, not from its late delivery",
                  {caught_up(1.0, 0.015, 1.2, chars("123456")), {flush(1.3)}},
                  {"123456"}},
         Scenario{"injected keys stamped inside the guard stay out when delivered after it",
-                 {caught_up(1.0, 0.01, 2.2, chars("123456")), {stamped(2.3, 1.07, "enter")}},
+                 {caught_up(1.0, 0.01, 2.2, chars("123456")), {enter_down(2.3, 1.07)}},
                  {},
                  /*guard=*/2.0},
-        Scenario{
-            "a burst collected before the guard is still flushed by the tick",
-            {typed(0.5, 0.01, chars("123456")), {guard_set(2.0), down(1.0, "enter"), flush(1.2)}},
-            {"123456"}}));
+        Scenario{"a burst collected before the guard is still flushed by the tick",
+                 {typed(0.5, 0.01, chars("123456")), {guard_set(2.0), enter_down(1.0), flush(1.2)}},
+                 {"123456"}}));
 
 TEST(CharacterKeys, ClassifiesByUnicodeCategory) {
     struct Case {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/scan_detector.h"
+#include "tests/support/key_events.h"
 
 namespace brivatag {
 namespace {
@@ -49,11 +50,11 @@ TEST(ScanDetectorThreads, EveryCodeOnceAndInOrderWhileTheTickRuns) {
     for (int i = 0; i < N; ++i) {
         for (char ch : code_number(i)) {
             clock.store(clock.load() + 0.005);
-            det.on_key({"down", std::string_view(&ch, 1)});
-            det.on_key({"up", std::string_view(&ch, 1)});
+            det.on_key(keys::press(std::string_view(&ch, 1)));
+            det.on_key(keys::release());
         }
         if (i % 2 == 0) {
-            det.on_key({"down", "enter"});
+            det.on_key(keys::enter());
         } else {
             clock.store(clock.load() + BURST_END + 0.01);
             while (taken.load() < i + 1) std::this_thread::yield();

@@ -58,15 +58,23 @@ void scan_show_add_and_type() {
     EXPECT_EQ(label_text("tag_text"), "LEVE JUNTO");
     EXPECT_TRUE(QTest::qWaitFor([] { return fake::tones() == 1; }, 5000));
 
-    // The add button: the panel hides, the POS window is focused, the companion code and Enter
-    // are typed into it. The typed keys come back through the hook, inside the guard.
+    // The add button: the POS window is focused, the companion code and Enter are typed into
+    // it. The typed keys come back through the hook, inside the guard. Until the typing is over
+    // the panel stays up and swallows presses: a double click adds once, and its second press
+    // never reaches the window beneath, on the button or beside it.
     auto* button = panel_window()->findChild<QLabel*>("add_button");
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_FALSE(panel_shown());
+    EXPECT_TRUE(panel_shown());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(panel_window(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(panel_shown());
     ASSERT_TRUE(QTest::qWaitFor([] { return fake::typed() == COMPANION + "\n"; }, 5000))
         << fake::typed();
     EXPECT_EQ(fake::focused(), POS_WINDOW);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !panel_shown(); }, 5000));
+    QTest::qWait(500);
+    EXPECT_EQ(fake::typed(), COMPANION + "\n") << "the second press typed the code again";
 
     // In diagnostic mode an overheard companion code would come up as a card within a tick.
     QTest::qWait(3 * TICK_MS);

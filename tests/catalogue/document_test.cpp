@@ -298,6 +298,31 @@ TEST_F(SourcesOrder, ListaWithOneByteOrderMarkIsRead) {
     EXPECT_TRUE(carregar_config(sources, false).produtos.empty()) << "only at the very start";
 }
 
+// Notepad also saves as "UTF-16 LE" and "UTF-16 BE": such a list is not read, and the reason
+// names the encoding, so that a person knows what to change.
+TEST_F(SourcesOrder, ListaSavedAsUtf16IsRefusedByItsEncoding) {
+    auto utf16 = [](const std::string& ascii, bool little_endian) {
+        std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+        for (const char c : ascii)
+            out += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+        return out;
+    };
+    const struct {
+        bool little_endian;
+        const char* reason;
+    } rows[] = {{true, "saved as UTF-16 LE; save it as UTF-8"},
+                {false, "saved as UTF-16 BE; save it as UTF-8"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.reason);
+        write_file(sources.lista_file, utf16(LIST_DOC, r.little_endian));
+        LocalRead read;
+        EXPECT_FALSE(_ler_local(sources.lista_file, true, read));
+        EXPECT_EQ(read.failure, LocalRead::Failure::NotUtf8);
+        EXPECT_EQ(read.reason, r.reason);
+        EXPECT_TRUE(carregar_config(sources, false).produtos.empty());
+    }
+}
+
 TEST_F(SourcesOrder, ChoiceNamesItsSourceAndAReadFailureItsKind) {
     EXPECT_EQ(choose_document(sources, false).source, DocumentSource::None);
     write_file(sources.lista_file, LIST_DOC);

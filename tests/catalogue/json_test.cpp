@@ -160,6 +160,39 @@ TEST(Writing, ValuesBuiltInCode) {
     EXPECT_FALSE(write_json(Json::string("\xFF"), out));
 }
 
+// The writer with a limit stops, failing, as soon as the text passes it, and otherwise writes
+// what it writes without one.
+TEST(Writing, HeldToALimit) {
+    const Json list = *read_json(R"({"a": [1, 2, [3, "four"]], "b": "five"})");
+    std::string full;
+    ASSERT_TRUE(write_json(list, full));
+    struct Limit {
+        std::size_t limit;
+        bool writes;
+    };
+    const Limit cases[] = {{full.size() + 100, true},
+                           {full.size(), true},
+                           {full.size() - 1, false},
+                           {10, false},
+                           {0, false}};
+    for (const Limit& c : cases) {
+        SCOPED_TRACE(c.limit);
+        std::string out, why;
+        EXPECT_EQ(write_json(list, out, c.limit, &why), c.writes);
+        if (c.writes) {
+            EXPECT_EQ(out, full);
+        } else {
+            EXPECT_EQ(why, "longer than allowed");
+            // Stopped near the limit rather than at the end.
+            EXPECT_LE(out.size(), c.limit + 16);
+        }
+    }
+    // A lone surrogate still gives its own reason.
+    std::string out, why;
+    EXPECT_FALSE(write_json(*read_json(R"(["\ud800"])"), out, 100, &why));
+    EXPECT_EQ(why, "lone surrogate");
+}
+
 TEST(Equality, ByValue) {
     EXPECT_EQ(*read_json("[NaN, -0, {\"a\": 1}]"), *read_json("[NaN,0,{\"a\":1}]"));
     EXPECT_NE(*read_json("-0.0"), *read_json("0.0"));

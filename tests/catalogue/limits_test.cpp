@@ -1,5 +1,6 @@
-// The bounds of reading a document: the size cap on the data folder's files, and running out of
-// memory, which is no failure of a source and leaves as std::bad_alloc.
+// The bounds of reading a document: the size cap on the data folder's files, the budget on what
+// its values take, and running out of memory, which is no failure of a source and leaves as
+// std::bad_alloc.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "catalogue/document.h"
 #include "disk/read_capped.h"
+#include "json/detail.h"
 #include "json/io.h"
 #include "tests/support/failing_new.h"
 #include "tests/support/files.h"
@@ -88,6 +90,95 @@ TEST_F(DocumentLimits, LocalFilesBeyondTheCapAreRefusedUnread) {
         ASSERT_FALSE(c.produtos.empty());
         EXPECT_EQ(c.produtos.in_order()[0].first, "LISTA1");
     }
+}
+
+// `count` copies of `value` in one array, as a list of tiny values is written.
+std::string array_of(const std::string& value, std::size_t count) {
+    std::string doc = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) doc += ',';
+        doc += value;
+    }
+    return doc + "]";
+}
+
+detail::ReadOutcome read_within(const std::string& doc, std::size_t budget, std::string* why) {
+    detail::ReadOptions options;
+    options.value_budget = budget;
+    return detail::read_json(doc, why, options);
+}
+
+// A document of tiny values is held to the budget, whatever its values are: the read fails with
+// the reason, while the same kind of document within the budget reads as it would without one.
+// The budget neither admits more values than their slots alone would take nor refuses values
+// that take a few hundred bytes each.
+TEST(ValueBudget, TinyValuesAreCountedByTheMemoryTheyTake) {
+    constexpr std::size_t BUDGET = 64 << 10;
+    const std::string kinds[] = {"0",
+                                 "[]",
+                                 "{}",
+                                 "\"\"",
+                                 "null",
+                                 R"({"k":0})",
+                                 R"([[]])",
+                                 "123456789012345678901234567890",
+                                 "\"" + std::string(40, 's') + "\""};
+    for (const std::string& kind : kinds) {
+        SCOPED_TRACE(kind);
+        // The largest count that reads, found by halving.
+        std::size_t fits = 0, fails = 1;
+        while (read_within(array_of(kind, fails), BUDGET, nullptr).value) fails *= 2;
+        while (fails - fits > 1) {
+            const std::size_t mid = (fits + fails) / 2;
+            (read_within(array_of(kind, mid), BUDGET, nullptr).value ? fits : fails) = mid;
+        }
+        EXPECT_LE(fits * sizeof(Json), BUDGET);
+        EXPECT_GE(fits * 400, BUDGET);
+
+        const std::string within = array_of(kind, fits);
+        EXPECT_EQ(read_within(within, BUDGET, nullptr).value, read_json(within));
+        std::string why;
+        const auto over = read_within(array_of(kind, fails), BUDGET, &why);
+        EXPECT_FALSE(over.value);
+        EXPECT_TRUE(over.over_budget);
+        EXPECT_EQ(why.rfind("too many values: they would take more memory than the 65536 bytes "
+                            "allowed at line 1, column ",
+                            0),
+                  0u)
+            << why;
+        // A text that fails for what it is says so, budget or not.
+        std::string bad;
+        const auto broken = read_within("[" + kind + ",]", BUDGET, &bad);
+        EXPECT_FALSE(broken.value);
+        EXPECT_FALSE(broken.over_budget);
+    }
+}
+
+// Over the budget a local file fails as that source, like a file over the byte cap: the next
+// source is read instead, and the reason names the budget.
+TEST_F(DocumentLimits, ALocalFileOverTheValueBudgetFailsAsThatSource) {
+    constexpr std::size_t BUDGET = 1 << 20;
+    // Within the byte cap by far: some 60 KB of "[]," in the produtos of a valid document.
+    const std::string tiny =
+        R"({"produtos": [{"codbarras": "CACHE1"}, )" + array_of("[]", 20000).substr(1) + "}";
+    Sources sources{nullptr, write("config_cache.json", tiny), write("lista.json", LIST_DOC)};
+    sources.value_budget = BUDGET;
+
+    LocalRead read;
+    read.value_budget = BUDGET;
+    EXPECT_FALSE(_ler_local(sources.cache_file, false, read));
+    EXPECT_EQ(read.failure, LocalRead::Failure::Unreadable);
+    EXPECT_EQ(read.reason.rfind("too many values: they would take more memory than the 1 MiB "
+                                "allowed at line 1, column ",
+                                0),
+              0u)
+        << read.reason;
+    EXPECT_EQ(choose_document(sources, false).source, DocumentSource::Lista);
+    EXPECT_EQ(carregar_config(sources, false).produtos.in_order()[0].first, "LISTA1");
+
+    // The program's own budget takes the same file.
+    sources.value_budget = MAX_VALUE_BYTES;
+    EXPECT_EQ(choose_document(sources, false).source, DocumentSource::Cache);
 }
 
 // Running out of memory is not a bad document: it leaves the reader, the file and the choice of

@@ -18,6 +18,35 @@ TEST(Endpoint, BuiltInBaseIsHttpsWithoutTrailingSlash) {
     EXPECT_EQ(config_url_for(built_in), built_in + "/api/config");
 }
 
+// A build given no address must not fall back on a domain someone could register: every
+// checkout without config_url.txt would take its catalogue from them.
+TEST(Endpoint, BuiltInBaseNamesNoServiceUnlessTheBuildGaveOne) {
+    const std::string given = BRIVATAG_CONFIG_BASE_GIVEN;
+    if (given.empty()) {
+        EXPECT_FALSE(names_a_service(DEFAULT_CONFIG_BASE)) << DEFAULT_CONFIG_BASE;
+    } else {
+        EXPECT_EQ(DEFAULT_CONFIG_BASE, given);
+        EXPECT_TRUE(names_a_service(DEFAULT_CONFIG_BASE));
+    }
+}
+
+TEST(Endpoint, OnlyTheReservedInvalidNameNamesNoService) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://service-not-configured.invalid", false},
+        {"https://Service-Not-Configured.INVALID", false},
+        {"https://x.invalid.:8443/base", false},
+        {"http://invalid", false},
+        {"https://config.example.com", true},
+        {"https://invalid.example.com", true},
+        {"https://shop.invalidated", true},
+        {"http://127.0.0.1:9", true},
+    };
+    for (const auto& [base, named] : cases) {
+        SCOPED_TRACE(base);
+        EXPECT_EQ(names_a_service(base), named);
+    }
+}
+
 TEST(Endpoint, ConfigUrlFile) {
     struct Case {
         const char* what;
@@ -39,6 +68,11 @@ TEST(Endpoint, ConfigUrlFile) {
         {"Unicode blanks trimmed, inside kept", "\xc2\xa0 http://h:8080/a b/ \xe2\x80\xa8",
          "http://h:8080/a b"},
         {"not UTF-8", "https://shop.example/\xff", default_value, "not UTF-8 text"},
+        // Notepad's other encodings, named so that a person knows what to change.
+        {"UTF-16 LE", std::string("\xFF\xFEh\0t\0t\0p\0:\0/\0/\0h\0", 18), default_value,
+         "saved as UTF-16 LE; save it as UTF-8"},
+        {"UTF-16 BE", std::string("\xFE\xFF\0h\0t\0t\0p\0:\0/\0/\0h", 18), default_value,
+         "saved as UTF-16 BE; save it as UTF-8"},
         // Windows Notepad's UTF-8: one leading byte-order mark is skipped, and only one.
         {"a byte-order mark", bom + "https://shop.example/\r\n", "https://shop.example", "", true},
         {"two byte-order marks", bom + bom + "https://shop.example", bom + "https://shop.example",

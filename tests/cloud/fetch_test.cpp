@@ -77,6 +77,14 @@ std::string document_of(std::size_t size) {
 // The cap the tests hold bodies to (the program's is MAX_DOCUMENT_BYTES).
 constexpr std::size_t TEST_CAP = 1 << 20;
 
+// A valid document served compactly: its products are `count` zeros, so that its cache form,
+// with ", " between them, is half as long again.
+std::string compact_zeros(std::size_t count) {
+    std::string doc = "{\"produtos\":[";
+    for (std::size_t i = 0; i < count; ++i) doc += i ? ",0" : "0";
+    return doc + "]}";
+}
+
 std::string first_code(const Config& c) {
     return c.produtos.empty() ? "" : c.produtos.in_order().front().first;
 }
@@ -143,6 +151,9 @@ class CloudFetch : public ::testing::Test {
             {"at_cap", from_file("at_cap", document_of(TEST_CAP))},
             {"over_cap", from_file("over_cap", document_of(TEST_CAP + 1))},
             {"large", from_file("large", document_of(4 * TEST_CAP))},
+            // Under the cap as served; as cached, under it and over it.
+            {"cached_under_cap", from_file("cached_under_cap", compact_zeros(300000))},
+            {"cached_over_cap", from_file("cached_over_cap", compact_zeros(400000))},
         });
         ASSERT_TRUE(server->ok());
     }
@@ -379,6 +390,42 @@ TEST_F(CloudFetch, BodiesBeyondTheCapFailWhileArriving) {
     EXPECT_FALSE(_buscar_nuvem(url("endless"), d.cache, &why));
     EXPECT_EQ(why, "the answer is larger than the cap of 256 MiB");
     EXPECT_EQ(read_file(d.cache), OLD_CACHE);
+}
+
+// The cache is read back only up to the cap: a document whose cache form would be longer fails
+// like one that cannot be cached, before anything is written, and the old cache stays for the
+// next start. The body itself was within the cap.
+TEST_F(CloudFetch, ADocumentWhoseCacheFormPassesTheCapIsNotCached) {
+    FetchLimits limits;
+    limits.max_body = TEST_CAP;
+    limits.max_cache = TEST_CAP;
+    struct Case {
+        const char* route;
+        bool accepts;
+    };
+    const Case cases[] = {{"cached_under_cap", true}, {"cached_over_cap", false}, {"at_cap", true}};
+    ASSERT_LE(compact_zeros(400000).size(), TEST_CAP);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        DataFolder d(true);
+        std::string why;
+        const auto doc = fetch_and_cache(url(c.route), d.cache, limits, &why);
+        EXPECT_EQ(doc.has_value(), c.accepts) << why;
+        if (c.accepts) {
+            const std::string cached = read_file(d.cache).value_or("");
+            EXPECT_LE(cached.size(), TEST_CAP);
+            EXPECT_EQ(read_json(cached), doc);
+        } else {
+            EXPECT_EQ(why, "its cache form would be larger than the cap of 1 MiB");
+            EXPECT_EQ(read_file(d.cache), OLD_CACHE);
+            EXPECT_FALSE(fs::exists(d.cache + ".tmp"));
+            // The same body is a good document: only its cache form is too long.
+            std::string text;
+            ASSERT_TRUE(fetch_document(url(c.route), &why)) << why;
+            EXPECT_FALSE(cache_form(*fetch_document(url(c.route)), text, TEST_CAP));
+            EXPECT_TRUE(text.empty());
+        }
+    }
 }
 
 // Running out of memory while the answer arrives is no failure of the service: it leaves as

@@ -39,12 +39,12 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
         fs::remove_all(dir);
     }
 
-    void write_list(bool diag, double seconds = 3) {
+    void write_list(bool diag, double seconds = 3, const std::string& companion = kCompanion) {
         std::ostringstream s;
         s << R"({"diagnostico": )" << (diag ? "true" : "false") << R"(, "segundos_popup": )"
           << seconds << R"(, "produtos": [{"codbarras": ")" << kCode
           << R"(", "nome": "Cafe Torrado 500g", "preco": "R$ 4,99", "mensagem": "Leve o filtro",)"
-          << R"( "codadd": ")" << kCompanion << R"("}]})";
+          << R"( "codadd": ")" << companion << R"("}]})";
         write_file(dir / "data" / "lista.json", s.str());
     }
 
@@ -57,13 +57,17 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
                                    std::to_string(pos.pid()), "--class", "xterm"}));
         pos_window = pos_window.substr(0, pos_window.find('\n'));
         ASSERT_FALSE(pos_window.empty());
-        // Asked again until it holds: the xterm may not be mapped or managed yet.
-        ASSERT_TRUE(wait_until(
+        ASSERT_TRUE(give_focus(pos_window));
+    }
+
+    // Asked again until it holds: the window may not be mapped or managed yet.
+    bool give_focus(const std::string& window) {
+        return wait_until(
             [&] {
-                x->run({"xdotool", GetParam() ? "windowactivate" : "windowfocus", pos_window});
-                return wait_until([&] { return focused() == pos_window; }, 500ms);
+                x->run({"xdotool", GetParam() ? "windowactivate" : "windowfocus", window});
+                return wait_until([&] { return focused() == window; }, 500ms);
             },
-            20s));
+            20s);
     }
 
     std::string focused() {
@@ -198,6 +202,119 @@ TEST_P(EndToEnd, TheAddButtonTypesTheCompanionIntoThePosAndTheDetectorIgnoresIt)
 INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEnd, ::testing::Values(false, true),
                          [](const auto& test) { return test.param ? "openbox" : "bare"; });
 
+// The add button with another program's window, a terminal, lying right under the panel: the
+// companion code goes into the POS or nowhere, never into that terminal. Disabled for now: the
+// terminal under the panel ends soon after it starts, and the cause is not found yet.
+class EndToEndAddButton : public EndToEnd {
+  protected:
+    void TearDown() override {
+        other.stop();
+        EndToEnd::TearDown();
+    }
+
+    // The terminal under the panel first, then the POS, which gets the focus; a card with its
+    // button at rest.
+    void start_all(bool diag = false, const std::string& companion = kCompanion) {
+        write_list(diag, 30, companion);
+        other = x->spawn({"xterm", "-T", "brivatag-other", "-geometry", "70x64+1480+120", "-e",
+                          "sh", "-c", "cat > '" + (dir / "other.txt").string() + "'"});
+        ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "other.txt"); }, 20s));
+        // Mapped before the POS comes: a window manager hands a new window the focus.
+        other_window = chomp(
+            x->run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^brivatag-other$"}));
+        other_window = other_window.substr(0, other_window.find('\n'));
+        ASSERT_NO_FATAL_FAILURE(start_pos());
+        ASSERT_NE(pos_window, other_window);
+        ASSERT_TRUE(other.running());
+        ASSERT_NO_FATAL_FAILURE(start_app());
+        ASSERT_TRUE(give_focus(pos_window));
+        ASSERT_NO_FATAL_FAILURE(scan_until_shown());
+        ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
+        if (diag) {
+            // The first card may be a diagnostic one, from the end of a scan the hook came up in.
+            x->run({"xdotool", "mousemove", "1560", "200", "click", "1"});
+            ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
+            scan(kCode);
+            ASSERT_TRUE(wait_until([&] { return panel_visible(); }, 10s));
+            ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
+        }
+        ASSERT_TRUE(wait_until(
+            [&] { return find_add_button(*x, dir / "shot.ppm", panel_geometry(), bx, by); }, 10s));
+    }
+
+    void point_at_button() {
+        x->run({"xdotool", "mousemove", std::to_string(bx), std::to_string(by)});
+    }
+
+    // How many lines the POS got that are exactly `line`.
+    int pos_lines(const std::string& line) {
+        std::istringstream lines(read_file(dir / "pos.txt"));
+        int n = 0;
+        for (std::string l; std::getline(lines, l);) n += l == line;
+        return n;
+    }
+
+    ChildProcess other;
+    std::string other_window;
+    int bx = 0, by = 0;
+};
+
+TEST_P(EndToEndAddButton, DISABLED_ADoublePressAddsOnceAndNothingFallsThrough) {
+    ASSERT_NO_FATAL_FAILURE(start_all());
+    point_at_button();
+    x->run({"xdotool", "click", "--repeat", "2", "--delay", "40", "1"});
+    ASSERT_TRUE(wait_until([&] { return pos_lines(kCompanion) == 1; }, 10s))
+        << read_file(dir / "pos.txt");
+    ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
+    std::this_thread::sleep_for(1500ms);  // time for a second injection to show itself
+    EXPECT_EQ(pos_lines(kCompanion), 1) << read_file(dir / "pos.txt");
+    EXPECT_EQ(read_file(dir / "other.txt"), "");
+    EXPECT_EQ(focused(), pos_window);
+}
+
+TEST_P(EndToEndAddButton, DISABLED_WithThePosClosedNothingIsTypedAnywhere) {
+    ASSERT_NO_FATAL_FAILURE(start_all());
+    pos.stop();
+    // The terminal under the panel is what has the focus now.
+    ASSERT_TRUE(give_focus(other_window));
+    point_at_button();
+    x->run({"xdotool", "click", "1"});
+    ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(read_file(dir / "other.txt"), "");
+}
+
+TEST_P(EndToEndAddButton, DISABLED_ShiftHeldAtThePressIsWaitedFor) {
+    ASSERT_NO_FATAL_FAILURE(start_all());
+    point_at_button();
+    x->run({"xdotool", "keydown", "shift"});
+    x->run({"xdotool", "click", "1"});
+    std::this_thread::sleep_for(600ms);
+    x->run({"xdotool", "keyup", "shift"});
+    EXPECT_TRUE(wait_until([&] { return pos_lines(kCompanion) == 1; }, 10s))
+        << read_file(dir / "pos.txt");
+    std::istringstream lines(read_file(dir / "pos.txt"));
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line == kCode || line == kCompanion) << line;
+    EXPECT_EQ(read_file(dir / "other.txt"), "");
+}
+
+// 3,000 digits take long to type; in diagnostic mode any of them overheard would show a card.
+TEST_P(EndToEndAddButton, DISABLED_ALongCompanionCodeIsNeverTakenForAScan) {
+    const std::string long_code(3000, '5');
+    ASSERT_NO_FATAL_FAILURE(start_all(true, long_code));
+    point_at_button();
+    x->run({"xdotool", "click", "1"});
+    ASSERT_TRUE(wait_until([&] { return pos_lines(long_code) == 1; }, 60s))
+        << read_file(dir / "pos.txt").size();
+    std::this_thread::sleep_for(1s);  // a tick or two in which a wrong card would appear
+    EXPECT_FALSE(panel_visible()) << "the injected keys were taken for a scan";
+    EXPECT_EQ(focused(), pos_window);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndAddButton, ::testing::Values(false, true),
+                         [](const auto& test) { return test.param ? "openbox" : "bare"; });
+
 class EndToEndDemo : public EndToEnd {};
 
 TEST_P(EndToEndDemo, DemoShowsTheFirstEntryAndEndsAfterTheDisplayTime) {
@@ -212,6 +329,42 @@ TEST_P(EndToEndDemo, DemoShowsTheFirstEntryAndEndsAfterTheDisplayTime) {
     // 700 ms to the show, 1000 ms on screen, 1500 ms more: about 3.2 s after start.
     EXPECT_GE(took, 3000ms);
     EXPECT_LE(took, 15000ms);
+}
+
+// The toolkit would take options of its own from the program's command line: mirror the card,
+// restyle it. The program gives it none, so the card looks the same whatever follows --demo.
+TEST_P(EndToEndDemo, TheToolkitsOwnOptionsChangeNothing) {
+    write_list(false, 4);
+    const fs::path qss = dir / "green.qss";
+    write_file(qss, "* { background: #00ff00; color: #00ff00; }\n");
+    struct Row {
+        const char* what;
+        std::vector<std::string> options;
+    };
+    const std::vector<Row> rows = {
+        {"no option", {}},
+        {"right to left", {"-reverse"}},
+        {"a style sheet", {"-stylesheet", qss.string()}},
+        {"a style sheet in one word", {"-stylesheet=" + qss.string()}},
+    };
+    std::vector<unsigned long> plain;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<std::string> argv{"--demo"};
+        argv.insert(argv.end(), r.options.begin(), r.options.end());
+        ASSERT_NO_FATAL_FAILURE(start_app(argv));
+        ASSERT_TRUE(wait_until([&] { return panel_visible(); }, 15s));
+        panel_window = visible_panel();
+        ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
+        const auto card = still_card(*x, (dir / "shot.ppm").string(), panel_geometry(), 1.0);
+        ASSERT_FALSE(card.empty()) << "the card never held still";
+        const int status = app.wait_exit(30s);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (plain.empty())
+            plain = card;
+        else
+            EXPECT_TRUE(card == plain) << "the card looks different";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndDemo, ::testing::Values(false));

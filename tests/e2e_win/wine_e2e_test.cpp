@@ -1,11 +1,13 @@
 // The Windows program as a store gets it, from dist/windows/, under wine on a private X server
 // with a window manager: a small Windows program of the tests is the POS and has the focus, and
-// xdotool is the scanner. Then the fetch over HTTPS through Windows' own TLS, and the installer.
-// scripts/run-windows-tests.sh builds the program, the installer and the POS, then runs this.
+// xdotool is the scanner. Then the fetch over HTTPS through Windows' own TLS (the installer has
+// wine_installer_test.cpp). scripts/run-windows-tests.sh builds the program and the POS, then
+// runs this.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 const fs::path kPos = test_pos();
 const fs::path kProgram = windows_dist() / "brivatag" / "brivatag.exe";
-const fs::path kSetup = windows_dist() / "brivatag-setup.exe";
 
 const std::string kCode = "7891234567895";  // catalogued, with a companion
 const std::string kCompanion = "789100";
@@ -51,28 +52,13 @@ std::vector<std::string> lines_of(const std::string& s) {
     return out;
 }
 
-std::string list_json(bool diag, double seconds) {
+std::string list_json(bool diag, double seconds, const std::string& companion = kCompanion) {
     std::ostringstream s;
     s << R"({"diagnostico": )" << (diag ? "true" : "false") << R"(, "segundos_popup": )" << seconds
       << R"(, "produtos": [{"codbarras": ")" << kCode
       << R"(", "nome": "Cafe Torrado 500g", "preco": "R$ 4,99", "mensagem": "Leve o filtro",)"
-      << R"( "codadd": ")" << kCompanion << R"("}]})";
+      << R"( "codadd": ")" << companion << R"("}]})";
     return s.str();
-}
-
-// Without the Windows program and the tests' POS there is nothing to run: a developer's plain
-// test run skips these tests, while scripts/run-windows-tests.sh, which has just built both, sets
-// BRIVATAG_WINE_REQUIRED=1 so that a missing one fails.
-std::string missing_build() {
-    for (const fs::path& p : {kProgram, kPos})
-        if (!fs::exists(p))
-            return p.string() + " is not built (scripts/run-windows-tests.sh builds it)";
-    return {};
-}
-
-bool wine_required() {
-    const char* v = std::getenv("BRIVATAG_WINE_REQUIRED");
-    return v && std::string(v) == "1";
 }
 
 // One X server, prefix and wine server for the whole run: booting a prefix takes a while.
@@ -81,7 +67,7 @@ WineSession* g_wine = nullptr;
 class WineEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        if (missing_build().empty() || wine_required()) g_wine = new WineSession();
+        if (wine_skip_reason().empty()) g_wine = new WineSession();
     }
     void TearDown() override {
         delete g_wine;
@@ -93,7 +79,7 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WineEn
 class WineProgram : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!wine_required() && !missing_build().empty()) GTEST_SKIP() << missing_build();
+        if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
         ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
         ASSERT_TRUE(fs::exists(kProgram)) << kProgram << ": scripts/build-windows.sh makes it";
         dir = fresh_program_folder("brivatag-wine-e2e-", counter++);
@@ -106,8 +92,8 @@ class WineProgram : public ::testing::Test {
 
     XSession& x() { return g_wine->x(); }
 
-    void write_list(bool diag, double seconds) {
-        write_file(dir / "data" / "lista.json", list_json(diag, seconds));
+    void write_list(bool diag, double seconds, const std::string& companion = kCompanion) {
+        write_file(dir / "data" / "lista.json", list_json(diag, seconds, companion));
     }
 
     // The POS: our Windows window, which writes the lines it receives to pos.txt; it gets the
@@ -154,6 +140,25 @@ class WineProgram : public ::testing::Test {
     void scan(const std::string& code, int delay_ms = kScanner) {
         x().run({"xdotool", "type", "--delay", std::to_string(delay_ms), code});
         x().run({"xdotool", "key", "Return"});
+    }
+
+    // A scanner in Alt+keypad mode: for each character Alt held, its code on the keypad (with
+    // NumLock off, as Xvfb starts: the keypad's own Insert, End, arrows...), Alt released. The
+    // ANSI form (a leading 0) and the OEM form alternate.
+    void scan_alt_keypad(const std::string& code) {
+        static const char* const kKeypad[] = {"KP_Insert", "KP_End",   "KP_Down",  "KP_Next",
+                                              "KP_Left",   "KP_Begin", "KP_Right", "KP_Home",
+                                              "KP_Up",     "KP_Prior"};
+        std::vector<std::string> argv{"xdotool"};
+        for (std::size_t i = 0; i < code.size(); ++i) {
+            const std::string digits =
+                (i % 2 == 0 ? "0" : "") + std::to_string(static_cast<unsigned char>(code[i]));
+            argv.insert(argv.end(), {"keydown", "Alt_L", "key", "--delay", "4"});
+            for (char d : digits) argv.emplace_back(kKeypad[d - '0']);
+            argv.insert(argv.end(), {"keyup", "Alt_L"});
+        }
+        argv.insert(argv.end(), {"key", "Return"});
+        x().run(argv);
     }
 
     // The hook is installed once the program has loaded its list and made its window: scan
@@ -286,6 +291,115 @@ TEST_F(WineProgram, TheAddButtonTypesTheCompanionIntoThePosAndNoSecondCardAppear
     EXPECT_EQ(focused(), pos_window);
 }
 
+// The add button with another window of the same kind lying right under the panel: the
+// companion code goes into the POS or nowhere, never into that window.
+class WineAddButton : public WineProgram {
+  protected:
+    void TearDown() override {
+        other.stop();
+        WineProgram::TearDown();
+    }
+
+    // The window under the panel first, then the POS, which gets the focus; a card with its
+    // button at rest.
+    void start_all(const std::string& companion = kCompanion) {
+        write_list(true, 30, companion);  // an overheard injection would show a card
+        const std::string title = "Brivatag other window";
+        other = g_wine->start({kPos.string(), WineSession::windows_path(dir / "other.txt"), title});
+        ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "other.txt"); }, 60s));
+        ASSERT_TRUE(wait_until(
+            [&] {
+                other_window = first_line(
+                    x().run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}));
+                return !other_window.empty();
+            },
+            30s));
+        x().run({"xdotool", "windowsize", other_window, "440", "860"});
+        x().run({"xdotool", "windowmove", other_window, "1470", "110"});
+        ASSERT_NO_FATAL_FAILURE(start_pos());
+        ASSERT_NO_FATAL_FAILURE(start_app());
+        ASSERT_NO_FATAL_FAILURE(scan_until_shown(true));
+        ASSERT_TRUE(wait_until([&] { return at_rest(); }, 5s));
+        ASSERT_TRUE(wait_until([&] { return find_add_button(bx, by); }, 10s));
+        x().run({"xdotool", "mousemove", std::to_string(bx), std::to_string(by)});
+    }
+
+    int pos_count(const std::string& line) {
+        const auto l = pos_lines();
+        return static_cast<int>(std::count(l.begin(), l.end(), line));
+    }
+
+    ChildProcess other;
+    std::string other_window;
+    int bx = 0, by = 0;
+};
+
+TEST_F(WineAddButton, ADoublePressAddsOnceAndNothingFallsThrough) {
+    ASSERT_NO_FATAL_FAILURE(start_all());
+    x().run({"xdotool", "click", "--repeat", "2", "--delay", "40", "1"});
+    ASSERT_TRUE(wait_until([&] { return pos_count(kCompanion) == 1; }, 15s))
+        << read_file(dir / "pos.txt").value_or("");
+    ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
+    std::this_thread::sleep_for(2s);  // time for a second injection to show itself
+    EXPECT_EQ(pos_count(kCompanion), 1) << read_file(dir / "pos.txt").value_or("");
+    EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
+    EXPECT_EQ(focused(), pos_window);
+}
+
+TEST_F(WineAddButton, WithThePosClosedNothingIsTypedAnywhere) {
+    ASSERT_NO_FATAL_FAILURE(start_all());
+    pos.stop();
+    // The window under the panel is what has the focus now.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            x().run({"xdotool", "windowactivate", other_window});
+            return wait_until([&] { return focused() == other_window; }, 500ms);
+        },
+        30s));
+    x().run({"xdotool", "mousemove", std::to_string(bx), std::to_string(by), "click", "1"});
+    ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 15s));
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
+}
+
+TEST_F(WineAddButton, ShiftHeldAtThePressIsWaitedFor) {
+    ASSERT_NO_FATAL_FAILURE(start_all());
+    x().run({"xdotool", "keydown", "shift"});
+    x().run({"xdotool", "click", "1"});
+    std::this_thread::sleep_for(600ms);
+    x().run({"xdotool", "keyup", "shift"});
+    EXPECT_TRUE(wait_until([&] { return pos_count(kCompanion) == 1; }, 15s))
+        << read_file(dir / "pos.txt").value_or("");
+    for (const auto& l : pos_lines()) EXPECT_TRUE(l == kCode || l == kCompanion) << l;
+    EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
+}
+
+// 3,000 digits take seconds to type under wine; in diagnostic mode any of them overheard after
+// the click's guard would show a card.
+TEST_F(WineAddButton, ALongCompanionCodeIsNeverTakenForAScan) {
+    const std::string long_code(3000, '5');
+    ASSERT_NO_FATAL_FAILURE(start_all(long_code));
+    x().run({"xdotool", "click", "1"});
+    ASSERT_TRUE(wait_until([&] { return pos_count(long_code) == 1; }, 90s))
+        << read_file(dir / "pos.txt").value_or("").size();
+    std::this_thread::sleep_for(1500ms);  // ticks in which a wrong card would appear
+    EXPECT_FALSE(panel_visible()) << "the injected keys were taken for a scan";
+    EXPECT_EQ(focused(), pos_window);
+}
+
+TEST_F(WineProgram, AnAltKeypadScanOfACataloguedCodeShowsItsCard) {
+    write_list(false, 1);
+    ASSERT_NO_FATAL_FAILURE(start_pos());
+    ASSERT_NO_FATAL_FAILURE(start_app());
+    ASSERT_NO_FATAL_FAILURE(scan_until_shown());  // the hook hears the keyboard from here on
+    ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 15s));
+    // Not a diagnostic card of "0055..." but the catalogued card, which alone shows outside
+    // diagnostic mode.
+    scan_alt_keypad(kCode);
+    EXPECT_TRUE(wait_until([&] { return panel_visible(); }, 10s))
+        << "no card for an Alt+keypad scan of " << kCode;
+}
+
 TEST_F(WineProgram, DemoShowsTheCardAndEndsByItself) {
     write_list(false, 1);
     const auto t0 = Clock::now();
@@ -349,102 +463,6 @@ TEST_F(WineProgram, HttpsIsAcceptedOnlyFromAServerThatTheSystemTrusts) {
         EXPECT_EQ(c.server->requests().size(), asked + (c.accepted ? 1 : 0));
     }
     EXPECT_TRUE(g_wine->restart_server());
-}
-
-// The installer, as the store's IT uses it on many checkouts: silently with the service's
-// address, again over the running program, then the uninstaller.
-class WineInstaller : public WineProgram {
-  protected:
-    std::string reg_query(const std::string& key, const std::string& value, int* code) {
-        return g_wine->run({"reg", "query", key, "/v", value}, code);
-    }
-    int run_to_end(const std::vector<std::string>& argv) {
-        ChildProcess p = g_wine->start(argv);
-        const int st = p.wait_exit(180s);
-        return st >= 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    bool running_once_anew(pid_t& pid) {
-        const auto p = g_wine->processes("brivatag.exe");
-        if (p.size() != 1 || p[0] == pid) return false;
-        pid = p[0];
-        return true;
-    }
-};
-
-const std::string kRunKey = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Run)";
-const std::string kUninstallKey =
-    R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brivatag)";
-
-TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstallsKeepingData) {
-    ASSERT_TRUE(fs::exists(kSetup)) << kSetup << ": scripts/build-windows.sh makes it";
-    ConfigServer server;
-    ASSERT_TRUE(server.ok());
-    Route r;
-    r.body = kServed;
-    server.set_routes({{"", r}});
-    auto requests = [&] {
-        size_t n = 0;
-        for (const auto& p : server.requests()) n += p.path == "/api/config";
-        return n;
-    };
-    const fs::path home = g_wine->local_app_data() / "Programs" / "Brivatag";
-    ASSERT_FALSE(home.empty());
-
-    // Silent install with the service's address; the program starts at once from its folder,
-    // which is also its data folder: it reads config_url.txt there and writes its cache there.
-    const std::string url = server.base() + "/";
-    ASSERT_EQ(run_to_end({kSetup.string(), "/S", "/CONFIGURL=" + url}), 0);
-    for (const char* f : {"brivatag.exe", "Qt6Core.dll", "Qt6Widgets.dll", "Qt6Network.dll",
-                          "platforms/qwindows.dll", "tls/qschannelbackend.dll",
-                          "fonts/BrivaTagBlack.ttf", "licenses/README.txt", "uninstall.exe"})
-        EXPECT_TRUE(fs::exists(home / f)) << f;
-    EXPECT_EQ(chomp(read_file(home / "config_url.txt").value_or("")), url);
-    int code = -1;
-    EXPECT_NE(reg_query(kRunKey, "Brivatag", &code).find(R"(Programs\Brivatag\brivatag.exe)"),
-              std::string::npos);
-    EXPECT_EQ(code, 0);
-    EXPECT_NE(reg_query(kUninstallKey, "UninstallString", &code).find("uninstall.exe"),
-              std::string::npos);
-    EXPECT_EQ(code, 0);
-    pid_t pid = 0;
-    ASSERT_TRUE(wait_until([&] { return running_once_anew(pid); }, 60s));
-    ASSERT_TRUE(wait_until([&] { return requests() == 1; }, 60s));
-    ASSERT_TRUE(wait_until([&] { return fs::exists(home / "config_cache.json"); }, 30s));
-    EXPECT_EQ(read_file(home / "config_cache.json").value_or(""), kServed);
-
-    // The store's own files, as IT places them.
-    const std::string lista = list_json(false, 5);
-    write_file(home / "lista.json", lista);
-    fs::create_directories(home / "fotos");
-    write_file(home / "fotos" / "cafe.png", "not really a photo");
-    auto store_files_kept = [&] {
-        EXPECT_EQ(read_file(home / "lista.json").value_or(""), lista);
-        EXPECT_EQ(read_file(home / "fotos" / "cafe.png").value_or(""), "not really a photo");
-        EXPECT_EQ(chomp(read_file(home / "config_url.txt").value_or("")), url);
-        EXPECT_EQ(read_file(home / "config_cache.json").value_or(""), kServed);
-    };
-
-    // Again, over the running program: it is ended, replaced and started anew.
-    ASSERT_EQ(run_to_end({kSetup.string(), "/S"}), 0);
-    EXPECT_TRUE(wait_until([&] { return running_once_anew(pid); }, 60s));
-    EXPECT_TRUE(wait_until([&] { return requests() == 2; }, 60s));
-    store_files_kept();
-
-    // The uninstaller runs on from a copy of itself, so its end is awaited by its effects.
-    ASSERT_EQ(run_to_end({(home / "uninstall.exe").string(), "/S"}), 0);
-    ASSERT_TRUE(wait_until(
-        [&] {
-            return !fs::exists(home / "uninstall.exe") && g_wine->processes("brivatag.exe").empty();
-        },
-        60s));
-    for (const char* f :
-         {"brivatag.exe", "Qt6Core.dll", "platforms", "tls", "fonts", "licenses", "brivatag.lock"})
-        EXPECT_FALSE(fs::exists(home / f)) << f;
-    reg_query(kRunKey, "Brivatag", &code);
-    EXPECT_NE(code, 0) << "the logon value is gone";
-    reg_query(kUninstallKey, "DisplayName", &code);
-    EXPECT_NE(code, 0) << "the entry in the list of installed apps is gone";
-    store_files_kept();
 }
 
 }  // namespace

@@ -169,6 +169,15 @@ fs::path test_pos() {
                     BRIVATAG_SOURCE_DIR "/build-mingw/tests/e2e_win/brivatag_test_pos.exe");
 }
 
+std::string wine_skip_reason() {
+    const char* required = std::getenv("BRIVATAG_WINE_REQUIRED");
+    if (required && std::string(required) == "1") return {};
+    for (const fs::path& p : {windows_dist() / "brivatag" / "brivatag.exe", test_pos()})
+        if (!fs::exists(p))
+            return p.string() + " is not built (scripts/run-windows-tests.sh builds it)";
+    return {};
+}
+
 bool private_mounts_available() {
     return std::system("unshare -m true >/dev/null 2>&1") == 0;
 }

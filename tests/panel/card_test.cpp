@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QTest>
 
+#include "catalogue/companion_code.h"
 #include "panel/palette.h"
 #include "tests/panel/panel_support.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 namespace {
@@ -211,6 +213,7 @@ TEST_F(Card, LayoutColoursAndWrapWidths) {
     auto* msg = panel->frames().corpo->findChild<QLabel*>("message_text");
     EXPECT_TRUE(msg->wordWrap());
     EXPECT_EQ(msg->maximumWidth(), W - 66);
+    EXPECT_EQ(msg->width(), W - 66);  // its lines are that wide, not narrowed by the row's insets
 
     using test::background_of;
     using test::text_colour;
@@ -231,16 +234,38 @@ TEST_F(Card, LayoutColoursAndWrapWidths) {
     EXPECT_EQ(by_name.at("code")->font(), panel->fonts().f_cod);
 }
 
-TEST_F(Card, TooTallCardCutsTheLastRowsOff) {
+// A name taller than the column gives up its last lines so that the rows below it stay whole;
+// only when one line of it is still too much are the last rows cut off at the bottom.
+TEST_F(Card, TooTallCardShortensTheNameThenCutsTheLastRowsOff) {
     std::string long_name;
     for (int i = 0; i < 60; ++i) long_name += "palavra ";
-    panel->mostrar(entry({{"nome", txt(long_name)}, {"codbarras", txt("7896004000855")}}));
+    const Produto prod = entry({{"nome", txt(long_name)},
+                                {"mensagem", txt("Leve junto")},
+                                {"codadd", txt("7891000055120")},
+                                {"codbarras", txt("7896004000855")}});
+    panel->mostrar(prod);
     QApplication::processEvents();
     auto rows = panel->rows();
     QWidget* name = rows[2];
     ASSERT_EQ(name->objectName(), "name");
-    // The name keeps its natural height; the code line is pushed below the column's bottom.
-    EXPECT_EQ(name->height(), name->heightForWidth(name->width()));
+    const int line = QFontMetrics(panel->fonts().f_nome).height();
+    EXPECT_LT(name->height(), name->heightForWidth(name->width()));  // its natural height
+    EXPECT_GE(name->height(), line);
+    EXPECT_LE(rows.back()->geometry().bottom() + 1, name->parentWidget()->height());
+
+    // A panel of 300 x 210: even one line of each text leaves no room for the code line.
+    test::FakeTimers small_timers;
+    PanelContext ctx;
+    ctx.snapshot = [] { return std::make_shared<const Config>(); };
+    ctx.timers = &small_timers;
+    ctx.screen_w = 400;
+    ctx.screen_h = 300;
+    Panel small(std::move(ctx));
+    small.mostrar(prod);
+    QApplication::processEvents();
+    rows = small.rows();
+    name = rows[2];
+    EXPECT_LE(name->height(), 2 * line);
     EXPECT_GE(rows.back()->geometry().top(), name->parentWidget()->height());
 }
 
@@ -323,34 +348,60 @@ TEST_F(Card, LogoMarkDrawsTheTwoRings) {
 }
 
 // A press of the add button types its code and Enter into the POS: a code holding a line break,
-// a tab or another control would type more than one line there. Such a code counts as absent.
-TEST_F(Card, AnAddCodeWithAControlCharacterMakesNoButton) {
-    const std::pair<const char*, bool> codes[] = {
+// a tab or another control would type more than one line there, and one holding a character
+// that shows nothing (NUL, a bidirectional control, a zero-width character, ...) would type what
+// the cashier cannot see. Such a code counts as absent.
+TEST_F(Card, AnAddCodeWithAnInvisibleCharacterMakesNoButton) {
+    using namespace std::string_literals;
+    const auto with = [](char32_t c) {
+        std::string s = "789100";
+        append_utf8(c, s);
+        return s + "222";
+    };
+    const std::pair<std::string, bool> codes[] = {
         {"111\necho INJECTED\tX\nrm -rf ~\n", false},
         {"111\r222", false},
         {"111\t222", false},
         {"111\x1b[2J", false},  // ESC
         {"111\x7f", false},     // DEL
-        {"111\xc2\x85"
-         "222",
-         false},  // U+0085 NEXT LINE, a C1 control
-        {"111\xe2\x80\xa8"
-         "222",
-         false},  // U+2028 LINE SEPARATOR
-        {"111\xe2\x80\xa9"
-         "222",
-         false},                 // U+2029 PARAGRAPH SEPARATOR
+        {"789100\0"s, false},   // NUL, at the end
+        {"\0"s + "789100", false},
+        {with(0x85), false},    // NEXT LINE, a C1 control
+        {with(0x2028), false},  // LINE SEPARATOR
+        {with(0x2029), false},  // PARAGRAPH SEPARATOR
+        // One of each family of format characters (Unicode Cf).
+        {with(0xAD), false},     // SOFT HYPHEN
+        {with(0x600), false},    // ARABIC NUMBER SIGN, a prepended mark
+        {with(0x61C), false},    // ARABIC LETTER MARK
+        {with(0x180E), false},   // MONGOLIAN VOWEL SEPARATOR
+        {with(0x200B), false},   // ZERO WIDTH SPACE
+        {with(0x200D), false},   // ZERO WIDTH JOINER
+        {with(0x200F), false},   // RIGHT-TO-LEFT MARK
+        {with(0x202E), false},   // RIGHT-TO-LEFT OVERRIDE
+        {with(0x2060), false},   // WORD JOINER
+        {with(0x2064), false},   // INVISIBLE PLUS
+        {with(0x2066), false},   // LEFT-TO-RIGHT ISOLATE
+        {with(0x206F), false},   // NOMINAL DIGIT SHAPES
+        {with(0xFEFF), false},   // ZERO WIDTH NO-BREAK SPACE, the byte-order mark
+        {with(0xFFF9), false},   // INTERLINEAR ANNOTATION ANCHOR
+        {with(0x110BD), false},  // KAITHI NUMBER SIGN
+        {with(0x1D173), false},  // MUSICAL SYMBOL BEGIN BEAM
+        {with(0xE0001), false},  // LANGUAGE TAG
+        {with(0xE0041), false},  // TAG LATIN CAPITAL LETTER A
+        {with(0xE007F), false},  // CANCEL TAG
         {"\n 789100 \t", true},  // controls that trimming removes
         {"789 100", true},
-        {"7891\xc2\xa0"
-         "00",
-         true},  // NO-BREAK SPACE is no control
+        {with(0xA0), true},     // NO-BREAK SPACE shows as a blank
+        {with(0x2010), true},   // HYPHEN is seen
+        {with(0x200A), true},   // HAIR SPACE: a space, not a format character
+        {with(0xFFFC), true},   // OBJECT REPLACEMENT CHARACTER is drawn
+        {with(0xE0080), true},  // beyond the tags: unassigned
         {"C\xc3\x93"
          "D-\xe2\x82\xac",
          true},  // letters and symbols beyond ASCII
     };
     for (const auto& [code, button] : codes) {
-        SCOPED_TRACE(code);
+        SCOPED_TRACE(::testing::PrintToString(code));
         panel->_render(entry({{"nome", txt("A")}, {"codadd", txt(code)}}), false);
         auto* b = panel->frames().corpo->findChild<QWidget*>("add_button");
         EXPECT_EQ(b != nullptr, button);
@@ -358,7 +409,7 @@ TEST_F(Card, AnAddCodeWithAControlCharacterMakesNoButton) {
             added.clear();
             QTest::mousePress(b, Qt::LeftButton);
             ASSERT_EQ(added.size(), 1u);
-            EXPECT_FALSE(has_control_character(added[0]));
+            EXPECT_FALSE(first_invisible_character(added[0]).has_value());
         }
     }
 }

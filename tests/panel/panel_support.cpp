@@ -2,6 +2,7 @@
 
 #include "tests/panel/panel_support.h"
 
+#include <QFontDatabase>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -21,6 +22,14 @@ QApplication& qt_app() {
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+void load_brand_fonts() {
+    const std::string fonts = std::string(BRIVATAG_SOURCE_DIR) + "/fonts";
+    _carregar_fontes(fonts);
+    if (!QFontDatabase::families().contains("BrivaTag Black"))  // the "none" platform build
+        for (const char* f : {"BrivaTagBlack.ttf", "BrivaTagSemi.ttf", "BrivaTagText.ttf"})
+            QFontDatabase::addApplicationFont(QString::fromStdString(fonts + "/" + f));
 }
 
 TimerSource::Handle FakeTimers::schedule(int ms, std::function<void()> fn) {

@@ -19,6 +19,9 @@ namespace brivatag::test {
 // The process's QApplication (offscreen unless the environment names a platform).
 QApplication& qt_app();
 
+// Registers the bundled brand fonts, as the program does, so that cards are measured in them.
+void load_brand_fonts();
+
 // A TimerSource that only moves when the test says so.
 class FakeTimers : public TimerSource {
   public:

@@ -75,6 +75,33 @@ TEST_F(Photo, ScalesByIntegerSubsampling) {
     }
 }
 
+// On a scaled screen the photo is decoded for the device's pixels and carries the ratio, so it is
+// drawn pixel for pixel: at 150 % the box of a 300 x 504 panel is 254 x 171 panel pixels, that is
+// 381 x 256 on the screen.
+TEST_F(Photo, OnAScaledScreenKeepsTheScreensPixelsAndCarriesTheRatio) {
+    struct Case {
+        double ratio;
+        int iw, ih, f;
+        double shown_w;  // in panel pixels
+    };
+    const Case cases[] = {{1.0, 360, 240, 2, 180},   // wider than the box: subsampled
+                          {1.5, 360, 240, 1, 240},   // fits the screen's pixels: kept whole
+                          {1.5, 800, 300, 3, 178},   // 267 screen pixels, 178 panel pixels
+                          {2.0, 500, 200, 1, 250},   // box 508 x 342 screen pixels
+                          {0.5, 360, 240, 2, 180}};  // never below one screen pixel a panel pixel
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ratio) + " " + std::to_string(c.iw));
+        const QImage src = pattern(c.iw, c.ih);
+        save("fotos/p.png", src);
+        const QImage out = load_photo(entry({{"foto", txt("p.png")}}), base(), 300, 504, c.ratio);
+        ASSERT_FALSE(out.isNull());
+        EXPECT_EQ(out.width(), (c.iw + c.f - 1) / c.f);
+        EXPECT_DOUBLE_EQ(out.devicePixelRatio(), std::max(c.ratio, 1.0));
+        EXPECT_NEAR(out.deviceIndependentSize().width(), c.shown_w, 1.0);
+        EXPECT_EQ(out.pixel(1, 1), src.pixel(c.f, c.f)) << "picked, never blended";
+    }
+}
+
 TEST_F(Photo, EmbeddedBeforeFileAndFileWhenEmbeddedUnusable) {
     save("fotos/file.png", pattern(20, 20));
     const std::string embedded = data_url(pattern(10, 10));

@@ -1,5 +1,5 @@
-// The keyboard hook on a private X server, fed by xdotool: what reaches the callback, and under
-// which names.
+// The keyboard hook on a private X server, fed by xdotool: what reaches the callback, and what
+// each key types.
 
 #include <gtest/gtest.h>
 
@@ -25,13 +25,14 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Event {
-    std::string kind;
-    std::string name;
+    std::string kind;  // "down" or "up"
+    std::string text;
+    bool enter = false;
     bool operator==(const Event&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Event& e) {
-    return os << e.kind << ":" << e.name;
+    return os << e.kind << ":\"" << e.text << "\"" << (e.enter ? ":enter" : "");
 }
 
 class Hook : public ::testing::Test {
@@ -47,14 +48,16 @@ class Hook : public ::testing::Test {
                 std::size_t presses = 0;
                 {
                     std::lock_guard lock(mutex_);
-                    events_.push_back({std::string(e.kind), std::string(e.name)});
+                    const bool press = e.action == KeyAction::Press;
+                    events_.push_back({press ? "down" : "up", std::string(e.text), e.enter});
                     presses = static_cast<std::size_t>(
                         std::count_if(events_.begin(), events_.end(),
                                       [](const Event& v) { return v.kind == "down"; }));
-                    if (e.name == failing_key_) throw std::runtime_error("the callback failed");
+                    if (press && e.text == failing_key_)
+                        throw std::runtime_error("the callback failed");
                 }
                 // A loaded machine: this thread stops for a while after the n-th press.
-                if (e.kind == "down" && presses == stall_after_.load())
+                if (e.action == KeyAction::Press && presses == stall_after_.load())
                     std::this_thread::sleep_for(std::chrono::milliseconds(stall_ms_.load()));
             },
             &error))
@@ -86,17 +89,12 @@ class Hook : public ::testing::Test {
         XCloseDisplay(dpy);
     }
 
-    // Runs an xdotool script that ends by letting go of `last`, and waits for that release.
-    std::vector<std::string> hold(const std::vector<std::string>& args, const std::string& last) {
+    // Runs an xdotool script that lets go of `releases` keys, and waits for those releases.
+    std::vector<std::string> hold(const std::vector<std::string>& args, std::size_t releases) {
         std::vector<std::string> argv{"xdotool"};
         argv.insert(argv.end(), args.begin(), args.end());
         session_->run(argv);
-        EXPECT_TRUE(wait_until(
-            [&] {
-                auto t = everyone();
-                return std::find(t.begin(), t.end(), Event{"up", last}) != t.end();
-            },
-            10s));
+        EXPECT_TRUE(wait_until([&] { return names("up").size() >= releases; }, 10s));
         return presses();
     }
 
@@ -118,7 +116,7 @@ class Hook : public ::testing::Test {
     static std::vector<std::string> names(const char* kind) {
         std::vector<std::string> n;
         for (const Event& e : everyone())
-            if (e.kind == kind) n.push_back(e.name);
+            if (e.kind == kind) n.push_back(e.text);
         return n;
     }
     static std::vector<std::string> presses() { return names("down"); }
@@ -140,67 +138,71 @@ std::atomic<std::size_t> Hook::stall_after_{0};
 std::atomic<int> Hook::stall_ms_{0};
 std::atomic<ScanDetector*> Hook::detector_{nullptr};
 
-TEST_F(Hook, TypedLettersAndDigitsArriveAsThemselvesWithTheirReleases) {
+TEST_F(Hook, TypedLettersAndDigitsArriveAsThemselvesAndTheirReleasesTypeNothing) {
     auto events = xdotool({"type", "--delay", "30", "ab19"}, 4);
     std::vector<Event> expected;
     for (const char* c : {"a", "b", "1", "9"}) {
         expected.push_back({"down", c});
-        expected.push_back({"up", c});
+        expected.push_back({"up", ""});
     }
     EXPECT_EQ(events, expected);
 }
 
-TEST_F(Hook, ShiftAndCapsLockGiveTheCharacterTheyProduce) {
-    xdotool({"type", "--delay", "30", "AbC"}, 5);
-    auto names = presses();
-    EXPECT_EQ(names, (std::vector<std::string>{"Shift_L", "A", "b", "Shift_L", "C"}));
+struct Typing {
+    const char* what;
+    std::vector<std::string> keys;   // xdotool key arguments, pressed in turn
+    std::vector<std::string> texts;  // what each press types
+};
 
-    SetUp();
-    xdotool({"key", "--delay", "30", "Caps_Lock", "a", "Caps_Lock", "a"}, 4);
-    EXPECT_EQ(presses(), (std::vector<std::string>{"Caps_Lock", "A", "Caps_Lock", "a"}));
-}
-
-TEST_F(Hook, KeypadDigitsNeedNumLock) {
-    // KP_Home is the keypad's 7 key on its first level.
-    xdotool({"key", "--delay", "30", "KP_Home", "Num_Lock", "KP_Home", "Num_Lock"}, 4);
-    EXPECT_EQ(presses(), (std::vector<std::string>{"KP_Home", "Num_Lock", "7", "Num_Lock"}));
-}
-
-TEST_F(Hook, OtherKeysHaveLongerNamesAndBothEntersAreEnter) {
-    // Shift_L is named in the Shift test; xdotool lets go of a modifier twice, so it stays out of
-    // this exact sequence.
-    const std::vector<std::string> keys{"Return",    "KP_Enter", "minus", "space",  "Tab",
-                                        "BackSpace", "period",   "F5",    "Escape", "Delete"};
-    std::vector<std::string> args{"key", "--delay", "30"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    auto events = xdotool(args, keys.size());
-    std::vector<Event> expected;
-    for (const std::string& t : keys) {
-        std::string name = t == "Return" || t == "KP_Enter" ? "enter" : t;
-        expected.push_back({"down", name});
-        expected.push_back({"up", name});
+TEST_F(Hook, EachPressTypesWhatTheLayoutAndTheModifiersGive) {
+    const Typing cases[] = {
+        {"Shift and Caps Lock type nothing themselves and change the case",
+         {"Shift_L+a", "b", "Caps_Lock", "a", "Caps_Lock", "a"},
+         {"", "A", "b", "", "A", "", "a"}},
+        // KP_Home is the keypad's 7 key on its first level.
+        {"keypad digits need NumLock",
+         {"KP_Home", "Num_Lock", "KP_Home", "Num_Lock"},
+         {"", "", "7", ""}},
+        {"symbols type themselves, keys that act type nothing",
+         {"minus", "space", "period", "Tab", "BackSpace", "F5", "Escape", "Delete"},
+         {"-", " ", ".", "", "", "", "", ""}},
+        {"a key under Ctrl is a shortcut", {"ctrl+c", "ctrl+1"}, {"", "", "", ""}},
+        // xdotool maps these on a spare keycode for the moment of the press; the hook must
+        // follow the keymap change.
+        {"keys outside the keymap type what they produce", {"ccedilla", "EuroSign"}, {"ç", "€"}},
+    };
+    for (const Typing& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::vector<std::string> args{"key", "--delay", "60"};
+        args.insert(args.end(), c.keys.begin(), c.keys.end());
+        xdotool(args, c.texts.size());
+        EXPECT_EQ(presses(), c.texts);
     }
-    EXPECT_EQ(events, expected);
 }
 
-TEST_F(Hook, KeysOutsideTheKeymapAreNamedByWhatTheyProduce) {
-    // xdotool maps these on a spare keycode for the moment of the press; the hook must follow
-    // the keymap change.
-    xdotool({"key", "--delay", "100", "ccedilla", "EuroSign"}, 2);
-    EXPECT_EQ(presses(), (std::vector<std::string>{"ç", "EuroSign"}));
+TEST_F(Hook, BothEntersAreEnterOnPressAndRelease) {
+    auto events = xdotool({"key", "--delay", "30", "Return", "KP_Enter", "a"}, 3);
+    EXPECT_EQ(events, (std::vector<Event>{{"down", "", true},
+                                          {"up", "", true},
+                                          {"down", "", true},
+                                          {"up", "", true},
+                                          {"down", "a", false},
+                                          {"up", "", false}}));
 }
 
-TEST_F(Hook, FollowsALayoutChange) {
-    // On the German layout z and y swap places and ö has a key of its own: a hook still naming
-    // keys by the old keymap would say "y" and "semicolon".
+TEST_F(Hook, FollowsALayoutChangeAndItsThirdLevel) {
+    // On the German layout z and y swap places, ö has a key of its own and AltGr+q types @: a
+    // hook still reading keys by the old keymap would say "y" and ";", and one that ignored the
+    // third level "q".
     session_->run({"setxkbmap", "-display", session_->display(), "de"});
-    xdotool({"key", "--delay", "30", "z", "odiaeresis"}, 2);
+    xdotool({"key", "--delay", "60", "z", "odiaeresis", "ISO_Level3_Shift+q"}, 4);
     session_->run({"setxkbmap", "-display", session_->display(), "us"});
-    EXPECT_EQ(presses(), (std::vector<std::string>{"z", "ö"}));
+    EXPECT_EQ(presses(), (std::vector<std::string>{"z", "ö", "", "@"}));
 }
 
 TEST_F(Hook, AHeldKeyRepeatsAtTheKeyboardsRateUntilItsRelease) {
-    auto names = hold({"keydown", "1", "sleep", "1", "keyup", "1"}, "1");
+    auto names = hold({"keydown", "1", "sleep", "1", "keyup", "1"}, 1);
     // One press, then about (1000 - 300) / 33 repeats.
     EXPECT_GE(names.size(), 1u + 10);
     EXPECT_LE(names.size(), 1u + 30);
@@ -209,35 +211,32 @@ TEST_F(Hook, AHeldKeyRepeatsAtTheKeyboardsRateUntilItsRelease) {
     // The release ends the repeats.
     auto after = names.size();
     EXPECT_FALSE(wait_until([&] { return presses().size() > after; }, 500ms));
-    EXPECT_EQ(everyone().back(), (Event{"up", "1"}));
+    EXPECT_EQ(everyone().back(), (Event{"up", ""}));
 }
 
-TEST_F(Hook, RepeatsAreNamedWithTheModifiersOfTheirMoment) {
+TEST_F(Hook, RepeatsTypeWithTheModifiersOfTheirMoment) {
     // Shift does not repeat, nor does its press stop the held key's repeat.
     auto names = hold({"keydown", "1", "sleep", "0.6", "keydown", "Shift_L", "sleep", "0.6",
                        "keyup", "1", "keyup", "Shift_L"},
-                      "Shift_L");
-    auto shift = std::find(names.begin(), names.end(), "Shift_L");
+                      2);
+    auto shift = std::find(names.begin(), names.end(), "");
     ASSERT_NE(shift, names.end());
     EXPECT_GE(shift - names.begin(), 5);
     EXPECT_TRUE(std::all_of(names.begin(), shift, [](auto& n) { return n == "1"; }));
     EXPECT_GE(names.end() - shift, 1 + 5);
-    EXPECT_TRUE(std::all_of(shift + 1, names.end(), [](auto& n) { return n == "exclam"; }));
+    EXPECT_TRUE(std::all_of(shift + 1, names.end(), [](auto& n) { return n == "!"; }));
 }
 
 struct OnePress {
     const char* case_name;
     std::vector<std::string> script;
-    std::string key;
+    std::string text;
     bool repeats;
 };
 
 TEST_F(Hook, SomePressesDoNotRepeat) {
     const OnePress cases[] = {
-        {"a held modifier",
-         {"keydown", "Shift_L", "sleep", "1", "keyup", "Shift_L"},
-         "Shift_L",
-         true},
+        {"a held modifier", {"keydown", "Shift_L", "sleep", "1", "keyup", "Shift_L"}, "", true},
         {"a quick tap", {"keydown", "1", "keyup", "1"}, "1", true},
         {"auto-repeat off", {"keydown", "1", "sleep", "1", "keyup", "1"}, "1", false},
     };
@@ -245,10 +244,10 @@ TEST_F(Hook, SomePressesDoNotRepeat) {
         SCOPED_TRACE(c.case_name);
         SetUp();
         keyboard(c.repeats);
-        hold(c.script, c.key);
+        hold(c.script, 1);
         // Longer than the repeat delay after the release: time enough for a stray repeat.
         wait_until([] { return presses().size() > 1; }, 500ms);
-        EXPECT_EQ(presses(), std::vector<std::string>{c.key});
+        EXPECT_EQ(presses(), std::vector<std::string>{c.text});
     }
 }
 
@@ -258,7 +257,7 @@ TEST_F(Hook, AFailureInsideTheCallbackStaysThereAndTheHookGoesOn) {
         failing_key_ = "q";
     }
     auto events = xdotool({"type", "--delay", "30", "qw"}, 2);
-    EXPECT_EQ(events, (std::vector<Event>{{"down", "q"}, {"up", "q"}, {"down", "w"}, {"up", "w"}}));
+    EXPECT_EQ(events, (std::vector<Event>{{"down", "q"}, {"up", ""}, {"down", "w"}, {"up", ""}}));
 }
 
 struct Stall {
@@ -297,7 +296,7 @@ TEST_F(Hook, KeysAreTimedByWhenTheyWerePressedNotByWhenTheHookRan) {
         EXPECT_TRUE(wait_until(
             [&] {
                 auto t = everyone();
-                return std::find(t.begin(), t.end(), Event{"up", "enter"}) != t.end();
+                return std::find(t.begin(), t.end(), Event{"up", "", true}) != t.end();
             },
             10s));
         detector_ = nullptr;

@@ -1,6 +1,7 @@
 // The lock that keeps one process per data folder: taken once, refused to every other taker while
 // its holder lives, and free again as soon as the holder is killed.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -50,10 +51,21 @@ TEST_F(InstanceLockTest, AKilledHolderLeavesNoLockBehind) {
     ::close(ready[0]);
     EXPECT_EQ(said, 'y');
     EXPECT_EQ(lock_instance(lock), InstanceLock::Taken);
+    EXPECT_TRUE(instance_lock_taken(lock));
     ::kill(holder, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_FALSE(instance_lock_taken(lock));
     EXPECT_EQ(lock_instance(lock), InstanceLock::Held);
+}
+
+TEST_F(InstanceLockTest, ALookAtTheLockNeitherMakesNorKeepsIt) {
+    const std::string lock = (folder / "brivatag.lock").string();
+    EXPECT_FALSE(instance_lock_taken(lock));
+    EXPECT_FALSE(fs::exists(lock));
+    ::close(::open(lock.c_str(), O_CREAT | O_WRONLY, 0644));
+    EXPECT_FALSE(instance_lock_taken(lock));
+    EXPECT_EQ(lock_instance(lock), InstanceLock::Held);  // the look let go of it
 }
 
 TEST_F(InstanceLockTest, NoLockWhereNoneCanBeMade) {

@@ -1,17 +1,26 @@
-// The add-to-sale worker against a fake system that records calls and moves a fake clock.
+// Typing the companion code into the POS window: the order of the calls against a recorder, and
+// the cases a checkout meets (a window gone, the focus elsewhere, a held modifier, a second press,
+// a long code) played by the fake platform.
 
 #include "sale/add_to_sale.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/scan_detector.h"
+#include "platform/fake/fake_platform.h"
+#include "tests/support/key_events.h"
 
 namespace brivatag {
 namespace {
 
+namespace fake = fake_platform;
+
+// A recorder of the calls, with a clock of its own.
 struct FakeSystem {
     double now = 100.0;
     std::vector<std::string> calls;
@@ -22,6 +31,8 @@ struct FakeSystem {
     InjectionOps ops() {
         InjectionOps o;
         o.focus = [this](WindowHandle h) { calls.push_back("focus " + std::to_string(h)); };
+        o.has_focus = [](WindowHandle) { return true; };
+        o.modifier_held = [] { return false; };
         o.sleep_for = [this](double s) {
             calls.push_back("sleep " + std::to_string(s).substr(0, 4));
             now += s;
@@ -36,8 +47,8 @@ struct FakeSystem {
             calls.push_back("type " + std::string(t));
             return true;
         };
-        o.key = [this](std::string_view k) {
-            calls.push_back("key " + std::string(k));
+        o.enter = [this] {
+            calls.push_back("enter");
             return true;
         };
         o.now_seconds = [this] { return now; };
@@ -53,20 +64,24 @@ TEST(AddToSaleWorker, Timelines) {
         std::vector<std::string> calls;
         double guard_after;  // relative to the start
     } cases[] = {
-        {"null handle: no focus, no pause", 0, false, {"type 789123", "key enter"}, 0.01 + 0.3},
-        {"a handle, even of a closed window: focus and pause",
+        {"null handle: nothing is typed blind", 0, false, {}, 0.3},
+        {"a handle: focus and pause",
          0x3a00007,
          false,
-         {"focus 60817415", "sleep 0.15", "type 789123", "key enter"},
+         {"focus 60817415", "sleep 0.15", "type 789123", "enter"},
          0.15 + 0.01 + 0.3},
-        {"the synthesiser fails: no Enter, guard still set", 0, true, {"type failed"}, 0.3},
+        {"the synthesiser fails: no Enter, guard still set",
+         42,
+         true,
+         {"focus 42", "sleep 0.15", "type failed"},
+         0.15 + 0.3},
     };
     for (const auto& c : cases) {
         FakeSystem sys;
         sys.fail_typing = c.fail_typing;
         std::atomic<double> guard{sys.now + GUARD_CLICK};
         const double start = sys.now;
-        worker(c.hwnd, "789123", guard, sys.ops());
+        type_code_into_window(c.hwnd, "789123", guard, sys.ops());
         EXPECT_EQ(sys.calls, c.calls) << c.what;
         EXPECT_NEAR(guard.load() - start, c.guard_after, 1e-9) << c.what;
     }
@@ -75,8 +90,8 @@ TEST(AddToSaleWorker, Timelines) {
 // Whether a six-character burst with Enter at time t becomes a code.
 bool heard_at(ScanDetector& det, double& now, double t) {
     now = t;
-    for (char c : std::string("555555")) det.on_key({"down", std::string_view(&c, 1)});
-    det.on_key({"down", "enter"});
+    for (char c : std::string("555555")) det.on_key(keys::press(std::string_view(&c, 1)));
+    det.on_key(keys::enter());
     std::string code;
     bool got = false;
     while (det.next_code(code)) got = true;
@@ -93,10 +108,10 @@ TEST(AddToSaleWorker, GuardAroundAnInjectionThatTakesTwoSeconds) {
     guard.store(sys.now + GUARD_CLICK);  // the click at t0 = 0
     EXPECT_FALSE(heard_at(probe, probe_now, 0.5));
     sys.typing_takes = 2.0 - FOCUS_PAUSE;  // Enter at 2.0 s after the click
-    bool heard_mid_typing = false;
+    bool heard_mid_typing = true;
     sys.while_typing = [&] { heard_mid_typing = heard_at(probe, probe_now, 1.6); };
-    worker(42, "789123", guard, sys.ops());
-    EXPECT_TRUE(heard_mid_typing) << "the click's 1.5 s guard has run out at 1.6 s";
+    type_code_into_window(42, "789123", guard, sys.ops());
+    EXPECT_FALSE(heard_mid_typing) << "the guard covers the typing past the click's 1.5 s";
     EXPECT_FALSE(heard_at(probe, probe_now, 2.1)) << "within 0.3 s of the injected Enter";
     EXPECT_TRUE(heard_at(probe, probe_now, 2.4));
 }
@@ -104,8 +119,165 @@ TEST(AddToSaleWorker, GuardAroundAnInjectionThatTakesTwoSeconds) {
 TEST(AddToSaleWorker, TheLastGuardWriteWinsEvenWhenEarlier) {
     FakeSystem sys;
     std::atomic<double> guard{sys.now + 50.0};  // a later deadline from another action
-    worker(0, "1", guard, sys.ops());
+    type_code_into_window(0, "1", guard, sys.ops());
     EXPECT_NEAR(guard.load(), sys.now + GUARD_END, 1e-9);
+}
+
+constexpr WindowHandle POS = 0x4200001;
+constexpr WindowHandle OTHER = 0x5100001;  // a terminal lying under the panel
+const std::string CODE = "789123";
+
+// The platform's own calls, on the fake clock.
+InjectionOps fake_ops() {
+    InjectionOps ops;
+    ops.sleep_for = fake::advance_time;
+    return ops;
+}
+
+class TypingCases : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fake::reset();
+        fake::set_foreground(OTHER);
+        fake::set_foreground(POS);  // the POS had the focus when the card was shown
+    }
+    void TearDown() override { fake::reset(); }
+};
+
+TEST_F(TypingCases, OnlyIntoThePosWithNoModifierHeld) {
+    InjectionSlot slot;
+    std::atomic<double> guard{0.0};
+    bool second_press_started = false;
+    struct Case {
+        const char* what;
+        WindowHandle window;
+        std::function<void()> play;  // the system's side, before the press
+        std::string typed;
+        Injection outcome;
+        double takes;  // on the fake clock, from the press to the end
+    } cases[] = {
+        {"the POS keeps the focus", POS, [] {}, CODE + "\n", Injection::Typed, 0.15},
+        {"no window was captured", 0, [] {}, "", Injection::NoWindow, 0.0},
+        {"the POS was closed before the press", POS,
+         [] {
+             fake::close_window(POS);
+             fake::set_foreground(OTHER);
+         },
+         "", Injection::FocusElsewhere, 0.3},
+        {"the POS closes during the pause", POS,
+         [] {
+             fake::after(0.05, [] {
+                 fake::close_window(POS);
+                 fake::set_foreground(OTHER);
+             });
+         },
+         "", Injection::FocusElsewhere, 0.3},
+        {"another window takes the focus during the pause, the second attempt wins it back", POS,
+         [] { fake::after(0.05, [] { fake::set_foreground(OTHER); }); }, CODE + "\n",
+         Injection::Typed, 0.3},
+        {"the focus stays elsewhere: both attempts refused", POS,
+         [] {
+             fake::set_foreground(OTHER);
+             fake::refuse_focus_requests(2);
+         },
+         "", Injection::FocusElsewhere, 0.3},
+        {"the first attempt refused, the second one holds", POS,
+         [] {
+             fake::set_foreground(OTHER);
+             fake::refuse_focus_requests(1);
+         },
+         CODE + "\n", Injection::Typed, 0.3},
+        {"Shift held at the press, let go 0.5 s later", POS,
+         [] {
+             fake::hold_modifier(true);
+             fake::after(0.5, [] { fake::hold_modifier(false); });
+         },
+         CODE + "\n", Injection::Typed, 0.5},
+        {"a modifier held past the bound", POS, [] { fake::hold_modifier(true); }, "",
+         Injection::ModifierHeld, 0.15 + MODIFIER_WAIT},
+        {"the focus moves away in the middle of the code: no Enter", POS,
+         [] {
+             fake::set_typing_time(0.01);
+             fake::after(0.15 + 0.035, [] { fake::set_foreground(OTHER); });
+         },
+         CODE, Injection::FocusLostForEnter, 0.15 + 0.06},
+        {"a second press during the pause starts nothing", POS,
+         [&] {
+             fake::after(0.05, [&] {
+                 second_press_started =
+                     start_typing_code_into_window(POS, "999999", guard, slot, fake_ops());
+             });
+         },
+         CODE + "\n", Injection::Typed, 0.15},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.play();
+        // The press claims the slot, as start_typing_code_into_window does, and types here, on
+        // the test's thread, so that the fake clock moves only with the typing.
+        ASSERT_TRUE(slot.try_claim()) << c.what;
+        const double start = monotonic_seconds();
+        const Injection outcome = type_code_into_window(c.window, CODE, guard, fake_ops());
+        slot.release();
+        EXPECT_EQ(fake::typed(), c.typed) << c.what;
+        EXPECT_EQ(outcome, c.outcome) << c.what;
+        EXPECT_NEAR(monotonic_seconds() - start, c.takes, MODIFIER_POLL + 1e-9) << c.what;
+        EXPECT_DOUBLE_EQ(guard.load(), monotonic_seconds() + GUARD_END) << c.what;
+        EXPECT_FALSE(second_press_started) << c.what;
+    }
+}
+
+// Without anything replaced, the injection runs on the platform's calls and a real sleep.
+TEST_F(TypingCases, DefaultOperationsTypeThroughThePlatform) {
+    std::atomic<double> guard{0.0};
+    EXPECT_EQ(type_code_into_window(POS, CODE, guard, InjectionOps{}), Injection::Typed);
+    EXPECT_EQ(fake::typed(), CODE + "\n");
+    EXPECT_EQ(fake::focused(), POS);
+}
+
+// On its own thread: one injection at a time; the slot is free again at the end.
+TEST_F(TypingCases, OneInjectionAtATime) {
+    InjectionSlot slot;
+    std::atomic<double> guard{0.0};
+    fake::hold_modifier(true);  // keeps the first one waiting, on a real sleep
+    ASSERT_TRUE(start_typing_code_into_window(POS, CODE, guard, slot));
+    EXPECT_TRUE(slot.busy());
+    EXPECT_FALSE(start_typing_code_into_window(POS, "999999", guard, slot));
+    fake::hold_modifier(false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (slot.busy() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(slot.busy());
+    EXPECT_EQ(fake::typed(), CODE + "\n");
+    EXPECT_TRUE(start_typing_code_into_window(0, CODE, guard, slot)) << "the slot is free again";
+    while (slot.busy() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// A companion code of 3,000 digits types for 3 s: the program's own keys come back through the
+// hook all that time, and none of them may become a scan, in diagnostic mode or not.
+TEST_F(TypingCases, TheGuardCoversAWholeLongCode) {
+    std::atomic<double> guard{monotonic_seconds() + GUARD_CLICK};  // the click
+    ScanDetector detector(monotonic_seconds, guard);
+    std::vector<std::string> codes;
+    ASSERT_TRUE(install_keyboard_hook(
+        [&](const KeyEvent& e) {
+            detector.on_key(e);
+            // The tick, as often as the keys come.
+            detector.flush_on_silence();
+            for (std::string code; detector.next_code(code);) codes.push_back(code);
+        },
+        nullptr));
+    fake::set_typing_time(0.001);
+    const std::string long_code(3000, '7');
+    EXPECT_EQ(type_code_into_window(POS, long_code, guard, fake_ops()), Injection::Typed);
+    EXPECT_EQ(fake::typed(), long_code + "\n");
+    EXPECT_TRUE(codes.empty()) << codes.size() << " of our own codes heard";
+    // 0.3 s after the Enter the keyboard is heard again.
+    fake::advance_time(GUARD_END);
+    fake::set_typing_time(0.0);
+    ASSERT_TRUE(fake::scan("7891000100103"));
+    EXPECT_EQ(codes, std::vector<std::string>{"7891000100103"});
 }
 
 }  // namespace

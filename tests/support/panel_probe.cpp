@@ -1,5 +1,7 @@
 #include "tests/support/panel_probe.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -25,16 +27,7 @@ WindowGeometry window_geometry(XSession& x, const std::string& window) {
 
 namespace {
 
-// A binary PPM (P6, 8 bits a channel) as its width, height and RGB bytes.
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;
-    unsigned long at(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * w + x) * 3;
-        return rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2];
-    }
-};
-
+// A binary PPM (P6, 8 bits a channel).
 bool read_ppm(const std::string& path, Picture& p) {
     std::ifstream f(path, std::ios::binary);
     std::string magic;
@@ -47,30 +40,84 @@ bool read_ppm(const std::string& path, Picture& p) {
 
 }  // namespace
 
-bool find_add_button(XSession& x, const std::string& shot, const WindowGeometry& panel, int& bx,
-                     int& by) {
+bool take_screenshot(XSession& x, const std::string& shot, Picture& pic) {
     x.run({"import", "-window", "root", "-depth", "8", shot});
-    Picture pic;
-    if (!read_ppm(shot, pic) || panel.x < 0 || panel.x + panel.w > pic.w ||
-        panel.y + panel.h > pic.h)
-        return false;
+    return read_ppm(shot, pic);
+}
+
+namespace {
+
+int scaled(int logical, double scale) {
+    return static_cast<int>(logical * scale + 0.5);
+}
+
+}  // namespace
+
+WindowGeometry card_column(const WindowGeometry& panel, double scale) {
+    WindowGeometry c;
+    c.x = panel.x + scaled(8 + 16, scale);
+    c.y = panel.y + scaled(16, scale);
+    c.w = panel.x + panel.w - scaled(6 + 16, scale) - c.x;
+    c.h = panel.h - 2 * scaled(16, scale);
+    return c;
+}
+
+std::vector<unsigned long> pixels_of(const Picture& pic, const WindowGeometry& area) {
+    std::vector<unsigned long> out;
+    if (!pic.contains(area) || area.w <= 0 || area.h <= 0) return out;
+    out.reserve(static_cast<size_t>(area.w) * area.h);
+    for (int y = area.y; y < area.y + area.h; ++y)
+        for (int x = area.x; x < area.x + area.w; ++x) out.push_back(pic.at(x, y));
+    return out;
+}
+
+std::vector<unsigned long> still_card(XSession& x, const std::string& shot,
+                                      const WindowGeometry& panel, double scale, int seconds) {
+    const WindowGeometry column = card_column(panel, scale);
+    std::vector<unsigned long> last;
+    for (int i = 0; i < seconds * 4; ++i) {
+        Picture pic;
+        if (!take_screenshot(x, shot, pic)) continue;
+        std::vector<unsigned long> now = pixels_of(pic, column);
+        if (!now.empty() && now == last) return now;
+        last = std::move(now);
+        usleep(250 * 1000);
+    }
+    return {};
+}
+
+bool find_add_band(const Picture& pic, const WindowGeometry& panel, double scale, RedBand& band) {
+    if (!pic.contains(panel)) return false;
     constexpr unsigned long red = 0xec3013;
-    // The card's column: the panel less its 8-px strip and 6-px bar holder, less 16 px of margin.
-    const int left = panel.x + 8 + 16, right = panel.x + panel.w - 6 - 16;
+    const WindowGeometry column = card_column(panel, scale);
+    const int left = column.x, right = column.x + column.w;
     auto red_row = [&](int yy) {
         for (int dx = 1; dx <= 8; ++dx)
             if (pic.at(left + dx, yy) != red || pic.at(right - dx, yy) != red) return false;
         return true;
     };
+    const int tallest_tag = scaled(30, scale);
     for (int yy = panel.y, run = 0; yy < panel.y + panel.h; ++yy) {
         run = red_row(yy) ? run + 1 : 0;
-        if (run == 30) {
-            bx = (left + right) / 2;
-            by = yy - 15;
-            return true;
-        }
+        if (run != tallest_tag) continue;
+        band.top = yy - run + 1;
+        band.bottom = yy;
+        while (band.bottom + 1 < panel.y + panel.h && red_row(band.bottom + 1)) ++band.bottom;
+        band.left = left;
+        band.right = right;
+        return true;
     }
     return false;
+}
+
+bool find_add_button(XSession& x, const std::string& shot, const WindowGeometry& panel, int& bx,
+                     int& by, double scale) {
+    Picture pic;
+    RedBand band;
+    if (!take_screenshot(x, shot, pic) || !find_add_band(pic, panel, scale, band)) return false;
+    bx = (band.left + band.right) / 2;
+    by = (band.top + band.bottom) / 2;
+    return true;
 }
 
 }  // namespace brivatag

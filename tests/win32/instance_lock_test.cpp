@@ -62,6 +62,57 @@ TEST_F(InstanceLockOnWindows, OneHolderAtATime) {
     EXPECT_EQ(lock_instance(utf8(folder / "missing" / "brivatag.lock")), InstanceLock::Unavailable);
 }
 
+// Backups, virus scanners and editors hold files open for reading, some of them letting nobody
+// write meanwhile: none of them is a running copy. One that lets nobody else open the file at
+// all leaves no lock to be had, but still no "already running".
+TEST_F(InstanceLockOnWindows, AReaderOfTheFileIsNoRunningCopy) {
+    const struct {
+        const char* name;
+        DWORD access;
+        DWORD sharing;
+        InstanceLock expected;
+    } readers[] = {
+        {"reader sharing reads only", GENERIC_READ, FILE_SHARE_READ, InstanceLock::Held},
+        {"reader sharing reads and writes", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+         InstanceLock::Held},
+        {"writer sharing reads and writes", GENERIC_READ | GENERIC_WRITE,
+         FILE_SHARE_READ | FILE_SHARE_WRITE, InstanceLock::Held},
+        {"reader sharing reads, writes and deletes", GENERIC_READ,
+         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, InstanceLock::Held},
+        {"reader sharing nothing", GENERIC_READ, 0, InstanceLock::Unavailable},
+    };
+    int n = 0;
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.name);
+        const fs::path file = folder / ("reader-" + std::to_string(n++) + ".lock");
+        std::ofstream(file).close();
+        const HANDLE reader = CreateFileW(file.wstring().c_str(), r.access, r.sharing, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(instance_lock_taken(utf8(file)));
+        EXPECT_EQ(lock_instance(utf8(file)), r.expected);
+        if (r.expected == InstanceLock::Held) {
+            // The lock holds against the next taker, and the reader still reads the file.
+            EXPECT_EQ(lock_instance(utf8(file)), InstanceLock::Taken);
+            EXPECT_TRUE(instance_lock_taken(utf8(file)));
+            char byte = 0;
+            DWORD got = 1;
+            EXPECT_TRUE(ReadFile(reader, &byte, 1, &got, nullptr));
+            EXPECT_EQ(got, 0u);
+        }
+        CloseHandle(reader);
+    }
+}
+
+TEST_F(InstanceLockOnWindows, ALookAtTheLockNeitherMakesNorKeepsIt) {
+    const std::string lock = utf8(folder / "brivatag.lock");
+    EXPECT_FALSE(instance_lock_taken(lock));
+    EXPECT_FALSE(fs::exists(folder / "brivatag.lock"));
+    std::ofstream(folder / "brivatag.lock").close();
+    EXPECT_FALSE(instance_lock_taken(lock));
+    EXPECT_EQ(lock_instance(lock), InstanceLock::Held);  // the look let go of it
+}
+
 TEST_F(InstanceLockOnWindows, ATerminatedHolderLeavesNoLockBehind) {
     wchar_t self[MAX_PATH];
     ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
@@ -84,11 +135,13 @@ TEST_F(InstanceLockOnWindows, ATerminatedHolderLeavesNoLockBehind) {
     EXPECT_EQ(said, "y");
     const std::string lock = utf8(folder / "brivatag.lock");
     EXPECT_EQ(lock_instance(lock), InstanceLock::Taken);
+    EXPECT_TRUE(instance_lock_taken(lock));
     TerminateProcess(pi.hProcess, 9);
     WaitForSingleObject(pi.hProcess, 30000);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     EXPECT_TRUE(fs::exists(folder / "brivatag.lock"));  // left behind, and stale
+    EXPECT_FALSE(instance_lock_taken(lock));
     EXPECT_EQ(lock_instance(lock), InstanceLock::Held);
 }
 

@@ -1,6 +1,6 @@
-// The keyboard hook with real input: keys injected with SendInput reach the hook, which names
-// them; a burst of them becomes a code in the scan detector. The hook is installed once for the
-// whole run, as in the program.
+// The keyboard hook with real input: keys injected with SendInput reach the hook, which reads what
+// they type; a burst of them becomes a code in the scan detector. The hook is installed once for
+// the whole run, as in the program.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Event {
-    std::string kind, name;
+    std::string kind, text;
+    bool enter = false;
 };
 
 // What the hook delivered, and a scan detector that is fed the same events.
@@ -35,8 +36,9 @@ class Listener {
         int presses = 0;
         {
             std::lock_guard lk(mu_);
-            events_.push_back({std::string(e.kind), std::string(e.name)});
-            if (e.kind == "down") presses = ++presses_;
+            const bool press = e.action == KeyAction::Press;
+            events_.push_back({press ? "down" : "up", std::string(e.text), e.enter});
+            if (press) presses = ++presses_;
         }
         cv_.notify_all();
         // A loaded machine: the hook's thread stops for a while after the n-th press.
@@ -99,24 +101,18 @@ void send(std::vector<INPUT> events) {
               events.size());
 }
 
-// "*" in an expectation stands for a key that is neither Enter nor a character key.
-constexpr const char* OTHER = "*";
-
-bool matches(const std::string& expected, const std::string& name) {
-    if (expected != OTHER) return name == expected;
-    return name != "enter" && name != "return" && !name.empty() && !is_character_key(name) &&
-           name.size() > 1;
-}
+// "enter" in an expectation stands for an Enter press, which types nothing.
+constexpr const char* ENTER = "enter";
 
 struct Case {
     const char* what;
     std::vector<INPUT> events;
-    std::vector<std::string> presses_down;  // names of the key presses, in order
+    std::vector<std::string> presses_down;  // what the key presses type, in order
 };
 
-class Names : public ::testing::TestWithParam<Case> {};
+class Typing : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Names, HookNamesInjectedKeys) {
+TEST_P(Typing, HookReadsWhatInjectedKeysType) {
     const Case& c = GetParam();
     g_listener.clear();
     send(c.events);
@@ -127,50 +123,49 @@ TEST_P(Names, HookNamesInjectedKeys) {
     for (std::size_t i = 0; i < seen.size(); ++i) {
         const bool up = (c.events[i].ki.dwFlags & KEYEVENTF_KEYUP) != 0;
         EXPECT_EQ(seen[i].kind, up ? "up" : "down") << c.what << ", event " << i;
-        if (!up) presses_down.push_back(seen[i].name);
-    }
-    ASSERT_EQ(presses_down.size(), c.presses_down.size()) << c.what;
-    for (std::size_t i = 0; i < presses_down.size(); ++i) {
-        EXPECT_TRUE(matches(c.presses_down[i], presses_down[i]))
-            << c.what << ": press " << i << " named \"" << presses_down[i] << "\", expected "
-            << c.presses_down[i];
-        // What the hook names as one character, the detector takes as a character key.
-        if (c.presses_down[i] != OTHER && c.presses_down[i] != "enter") {
-            EXPECT_TRUE(is_character_key(presses_down[i])) << presses_down[i];
+        if (up) {
+            EXPECT_EQ(seen[i].text, "") << c.what << ": a release types nothing, event " << i;
+        } else {
+            presses_down.push_back(seen[i].enter ? ENTER : seen[i].text);
         }
     }
+    EXPECT_EQ(presses_down, c.presses_down) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, Names,
+    Keys, Typing,
     ::testing::Values(
         Case{"a letter alone is lower case", {key('A'), released('A')}, {"a"}},
         Case{"Shift held makes it upper case",
              {key(VK_SHIFT), key('A'), released('A'), released(VK_SHIFT)},
-             {OTHER, "A"}},
+             {"", "A"}},
         Case{"after Shift is released it is lower case again",
              {key(VK_SHIFT), released(VK_SHIFT), key('B'), released('B')},
-             {OTHER, "b"}},
+             {"", "b"}},
         Case{"right Shift too",
              {key(VK_RSHIFT), key('Q'), released('Q'), released(VK_RSHIFT)},
-             {OTHER, "Q"}},
+             {"", "Q"}},
         Case{"digits",
              {key('0'), released('0'), key('5'), released('5'), key('9'), released('9')},
              {"0", "5", "9"}},
-        Case{"a shifted digit gives a symbol, not a digit",
+        Case{"a shifted digit gives its symbol",
              {key(VK_SHIFT), key('1'), released('1'), released(VK_SHIFT)},
-             {OTHER, OTHER}},
+             {"", "!"}},
+        Case{"a key under Ctrl types nothing",
+             {key(VK_CONTROL), key('C'), released('C'), released(VK_CONTROL), key('C'),
+              released('C')},
+             {"", "", "c"}},
         Case{"keypad digits", {key(VK_NUMPAD7), released(VK_NUMPAD7)}, {"7"}},
         Case{"Enter and keypad Enter",
              {key(VK_RETURN), released(VK_RETURN), key(VK_RETURN, KEYEVENTF_EXTENDEDKEY),
               released(VK_RETURN, KEYEVENTF_EXTENDEDKEY)},
-             {"enter", "enter"}},
-        Case{"minus, space, Tab, Backspace, Escape, F1, Ctrl",
+             {ENTER, ENTER}},
+        Case{"symbols type themselves; Tab, Backspace, Escape, F1 and Ctrl nothing",
              {key(VK_OEM_MINUS), released(VK_OEM_MINUS), key(VK_SPACE), released(VK_SPACE),
               key(VK_TAB), released(VK_TAB), key(VK_BACK), released(VK_BACK), key(VK_ESCAPE),
               released(VK_ESCAPE), key(VK_F1), released(VK_F1), key(VK_CONTROL),
               released(VK_CONTROL)},
-             {OTHER, OTHER, OTHER, OTHER, OTHER, OTHER, OTHER}},
+             {"-", " ", "", "", "", "", ""}},
         Case{"character events carry their character",
              {character(L'\u00e7'), character(L'\u00e7', true), character(L'X'),
               character(L'X', true), character(L'4'), character(L'4', true)},
@@ -178,11 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"character events of symbols",
              {character(L'\u20ac'), character(L'\u20ac', true), character(L'-'),
               character(L'-', true)},
-             {OTHER, OTHER}},
+             {"\u20ac", "-"}},
         Case{"a character beyond the BMP, in two halves",
              {character(0xD835), character(0xD835, true), character(0xDC00),
               character(0xDC00, true)},
-             {OTHER, OTHER}}));
+             {"", "\U0001D400"}}));
 
 // Caps Lock is a toggle: each test turns it on and always off again.
 class CapsNames : public ::testing::Test {
@@ -201,9 +196,9 @@ TEST_F(CapsNames, UpperCasesLettersAndShiftUndoesIt) {
           released(VK_SHIFT)});
     const std::vector<Event> seen = g_listener.wait_for(8);
     ASSERT_EQ(seen.size(), 8u);
-    EXPECT_EQ(seen[0].name, "A");
-    EXPECT_EQ(seen[2].name, "1") << "Caps Lock does not shift digits";
-    EXPECT_EQ(seen[5].name, "b");
+    EXPECT_EQ(seen[0].text, "A");
+    EXPECT_EQ(seen[2].text, "1") << "Caps Lock does not shift digits";
+    EXPECT_EQ(seen[5].text, "b");
 }
 
 // Long after the Caps Lock press the hook goes by what the system reports.
@@ -213,7 +208,7 @@ TEST_F(CapsNames, StateFromTheSystemLater) {
     send({key('C'), released('C')});
     const std::vector<Event> seen = g_listener.wait_for(2);
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].name, "C");
+    EXPECT_EQ(seen[0].text, "C");
 }
 
 // A burst that the program itself would see: the synthesiser types it, the hook names it, the
@@ -238,7 +233,7 @@ class Burst : public ::testing::Test {
 TEST_F(Burst, TypedCodeAndEnterBecomeOneCode) {
     g_listener.clear();
     ASSERT_TRUE(type_text("7891000100103"));
-    ASSERT_TRUE(press_key("enter"));
+    ASSERT_TRUE(press_enter());
     g_listener.wait_for(2 * 14);
     EXPECT_EQ(codes(), std::vector<std::string>{"7891000100103"});
 }
@@ -271,9 +266,35 @@ TEST_F(Burst, InjectionGuardKeepsTheSynthesisersKeysOut) {
     guard = monotonic_seconds() + 5.0;
     g_listener.clear();
     ASSERT_TRUE(type_text("123456"));
-    ASSERT_TRUE(press_key("enter"));
+    ASSERT_TRUE(press_enter());
     g_listener.wait_for(2 * 7);
     EXPECT_TRUE(codes().empty());
+}
+
+// A scanner in Alt+keypad mode: for each character Alt held, its code on the keypad, Alt released.
+std::vector<INPUT> alt_keypad(const std::vector<std::string>& codes) {
+    std::vector<INPUT> events;
+    for (const std::string& code : codes) {
+        events.push_back(key(VK_LMENU));
+        for (char d : code) {
+            const WORD vk = static_cast<WORD>(VK_NUMPAD0 + (d - '0'));
+            events.push_back(key(vk));
+            events.push_back(released(vk));
+        }
+        events.push_back(released(VK_LMENU));
+    }
+    return events;
+}
+
+TEST_F(Burst, AltKeypadScanBecomesTheCodeOfItsCharacters) {
+    g_listener.clear();
+    // ANSI codes (leading 0), OEM codes and one past 255, mixed: all of them ASCII digits.
+    std::vector<INPUT> events = alt_keypad({"0055", "56", "0057", "305", "048", "0048"});
+    events.push_back(key(VK_RETURN));
+    events.push_back(released(VK_RETURN));
+    send(events);
+    g_listener.wait_for(events.size());
+    EXPECT_EQ(codes(), std::vector<std::string>{"789100"});
 }
 
 struct Stall {
@@ -336,7 +357,7 @@ TEST(Watchdog, ReinstalledHookStillHearsEveryKeyOnce) {
     send({key('K'), released('K')});
     const std::vector<Event> seen = g_listener.wait_for(2);
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].name, "k");
+    EXPECT_EQ(seen[0].text, "k");
 }
 
 TEST(Hook, InstalledOnlyOnce) {

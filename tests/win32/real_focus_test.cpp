@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -112,7 +113,7 @@ TEST(RealFocus, CodeTypedAfterFocusingLandsInTheTarget) {
     _focar_janela(handle(target.window));
     ASSERT_TRUE(wait_until([&] { return foreground_window() == handle(target.window); }));
     ASSERT_TRUE(type_text("789123"));
-    ASSERT_TRUE(press_key("enter"));
+    ASSERT_TRUE(press_enter());
     EXPECT_TRUE(wait_until([&] { return target.text() == L"789123\r\n"; }))
         << "edit box holds \"" << win32::to_utf8(target.text()) << '"';
     EXPECT_EQ(another.text(), L"");
@@ -127,9 +128,63 @@ TEST(RealFocus, NonAsciiTextArrivesUnchanged) {
         << "edit box holds \"" << win32::to_utf8(target.text()) << '"';
 }
 
+TEST(RealFocus, OnlyTheForegroundWindowHasTheFocusAndAClosedOneNever) {
+    Window target(L"point of sale");
+    auto another = std::make_unique<Window>(L"other");
+    _focar_janela(handle(another->window));
+    ASSERT_TRUE(wait_until([&] { return window_has_focus(handle(another->window)); }));
+    EXPECT_FALSE(window_has_focus(handle(target.window)));
+    EXPECT_FALSE(window_has_focus(0));
+    _focar_janela(handle(target.window));
+    ASSERT_TRUE(wait_until([&] { return window_has_focus(handle(target.window)); }));
+    const WindowHandle gone = handle(another->window);
+    another.reset();  // closed
+    EXPECT_FALSE(window_has_focus(gone));
+}
+
+// Presses (or releases) one key as a keyboard would, by its virtual-key code.
+void key(WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &in, sizeof(INPUT));
+}
+
+// Character events carry the character itself: Caps Lock changes nothing typed.
+TEST(RealFocus, CapsLockChangesNothingTyped) {
+    Window target(L"point of sale");
+    _focar_janela(handle(target.window));
+    ASSERT_TRUE(wait_until([&] { return window_has_focus(handle(target.window)); }));
+    key(VK_CAPITAL, false);
+    key(VK_CAPITAL, true);
+    ASSERT_TRUE(wait_until([] { return (GetKeyState(VK_CAPITAL) & 1) != 0; }));
+    ASSERT_TRUE(type_text("\xC3\xA9aB9"));  // "éaB9"
+    EXPECT_TRUE(wait_until([&] { return target.text() == L"\u00e9aB9"; }))
+        << "edit box holds \"" << win32::to_utf8(target.text()) << '"';
+    key(VK_CAPITAL, false);
+    key(VK_CAPITAL, true);
+}
+
+TEST(Keyboard, AModifierIsHeldWhileItsKeyIsDown) {
+    Window target(L"point of sale");
+    _focar_janela(handle(target.window));
+    ASSERT_TRUE(wait_until([&] { return window_has_focus(handle(target.window)); }));
+    EXPECT_FALSE(modifier_held());
+    for (WORD vk :
+         {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU, VK_LWIN, VK_RWIN}) {
+        key(vk, false);
+        EXPECT_TRUE(wait_until([] { return modifier_held(); })) << "key " << vk;
+        key(vk, true);
+        EXPECT_TRUE(wait_until([] { return !modifier_held(); })) << "key " << vk;
+    }
+    key('A', false);
+    EXPECT_FALSE(modifier_held()) << "a letter";
+    key('A', true);
+}
+
 TEST(Synthesiser, RefusesWhatItCannotType) {
     EXPECT_FALSE(type_text("\xC3"));  // broken UTF-8
-    EXPECT_FALSE(press_key("f13"));
     EXPECT_TRUE(type_text(""));
 }
 

@@ -1,5 +1,6 @@
 // The parts of the Windows layer that can be checked without input: the watchdog's decision, the
-// modifier view, key names from characters and the order of the focus calls.
+// modifier view, what keys type under a layout, Alt+keypad sequences and the order of the focus
+// calls.
 
 #include <gtest/gtest.h>
 
@@ -61,42 +62,274 @@ TEST(Modifier, OwnEventWinsWhileRecentThenTheSystem) {
     EXPECT_FALSE(m.effective(true, 0x10)) << "recent across the wrap";
 }
 
-TEST(CharacterName, LettersAndDigitsByThemselvesAllElseLonger) {
+TEST(TypedText, ControlCharactersAndLoneHalvesTypeNothing) {
     struct Case {
-        char32_t c;
-        std::string name;
+        std::wstring units;
+        std::string text;
     };
-    for (const Case& k : std::vector<Case>{{U'a', "a"},
-                                           {U'Z', "Z"},
-                                           {U'7', "7"},
-                                           {U'\u00e7', "\u00e7"},
-                                           {U'\u00c9', "\u00c9"},
-                                           {U'\u0661', "\u0661"},  // Arabic-Indic one
-                                           {U'\u4e2d', "\u4e2d"},
-                                           {U'-', "u+002d"},
-                                           {U' ', "u+0020"},
-                                           {U'\t', "u+0009"},
-                                           {U'\u20ac', "u+20ac"},
-                                           {U'\u00d7', "u+00d7"},
-                                           {0xD83D, "u+d83d"},  // half of a pair
-                                           {U'\U0001F600', "u+1f600"}}) {
-        EXPECT_EQ(character_name(k.c), k.name) << static_cast<unsigned>(k.c);
+    for (const Case& k : std::vector<Case>{
+             {L"a", "a"},
+             {L"\u00e7", "\u00e7"},
+             {L"-", "-"},
+             {L" ", " "},
+             {L"\u20ac", "\u20ac"},
+             {L"\u0661", "\u0661"},                                           // Arabic-Indic one
+             {std::wstring{wchar_t(0xD835), wchar_t(0xDC00)}, "\U0001D400"},  // a pair
+             {std::wstring{wchar_t(0xD835)}, ""},                             // half of a pair
+             {std::wstring{wchar_t(0xDC00), L'x'}, "x"},                      // a low half first
+             {L"\t", ""},
+             {L"\r", ""},
+             {L"\x1b", ""},
+             {std::wstring{wchar_t(0x01)}, ""},  // Ctrl+A
+             {L"\x7f", ""},
+             {L"\u00b4x", "\u00b4x"},  // a dead key that found no partner: both characters
+         }) {
+        EXPECT_EQ(typed_text(k.units), k.text) << k.text;
     }
 }
 
-TEST(KeyNamer, CharacterEventsAndTheirHalves) {
+TEST(KeyNamer, CharacterEventsTypeOnTheirPressAndPairsAtTheirSecondHalf) {
     KeyNamer n;
-    EXPECT_EQ(n.name_key(VK_PACKET, 0xE7, true, 1), "\u00e7");
-    EXPECT_EQ(n.name_key(VK_PACKET, 0xE7, false, 1), "\u00e7");
-    EXPECT_EQ(n.name_key(VK_PACKET, '5', true, 1), "5");
+    const auto text = [&n](std::uint32_t unit, bool is_down) {
+        return std::string(n.read({VK_PACKET, unit, false, is_down}, 1).text);
+    };
+    EXPECT_EQ(text(0xE7, true), "\u00e7");
+    EXPECT_EQ(text(0xE7, false), "");
+    EXPECT_EQ(text('5', true), "5");
+    EXPECT_EQ(text('-', true), "-");
     // U+1D400 MATHEMATICAL BOLD CAPITAL A, typed as two units with their releases in between.
-    EXPECT_EQ(n.name_key(VK_PACKET, 0xD835, true, 1), "u+d835");
-    EXPECT_EQ(n.name_key(VK_PACKET, 0xD835, false, 1), "u+d835");
-    EXPECT_EQ(n.name_key(VK_PACKET, 0xDC00, true, 1), "u+1d400");
-    EXPECT_EQ(n.name_key(VK_PACKET, 0xDC00, true, 1), "u+dc00") << "a low half on its own";
-    EXPECT_EQ(n.name_key(VK_RETURN, 0x1C, true, 1), "enter");
-    EXPECT_EQ(n.name_key(VK_NUMPAD4, 0x4B, true, 1), "4");
+    EXPECT_EQ(text(0xD835, true), "");
+    EXPECT_EQ(text(0xD835, false), "");
+    EXPECT_EQ(text(0xDC00, true), "\U0001D400");
+    EXPECT_EQ(text(0xDC00, true), "") << "a low half on its own";
+    EXPECT_TRUE(n.read({VK_RETURN, 0x1C, false, true}, 1).enter);
+    EXPECT_TRUE(n.read({VK_RETURN, 0x1C, true, false}, 1).enter) << "keypad Enter's release";
+    EXPECT_FALSE(n.read({VK_PACKET, '\r', false, true}, 1).enter);
+    EXPECT_EQ(n.read({VK_NUMPAD4, 0x4B, false, true}, 1).text, "4");
 }
+
+// --- Alt+keypad ------------------------------------------------------------------------------
+
+TEST(AltKeypad, KeypadDigitsWhateverNumLock) {
+    struct Case {
+        std::uint32_t vk;
+        bool extended;
+        int digit;
+    };
+    for (const Case& k : std::vector<Case>{
+             {VK_NUMPAD0, false, 0},
+             {VK_NUMPAD9, false, 9},
+             {VK_INSERT, false, 0},
+             {VK_END, false, 1},
+             {VK_DOWN, false, 2},
+             {VK_NEXT, false, 3},
+             {VK_LEFT, false, 4},
+             {VK_CLEAR, false, 5},
+             {VK_RIGHT, false, 6},
+             {VK_HOME, false, 7},
+             {VK_UP, false, 8},
+             {VK_PRIOR, false, 9},
+             // The grey block's own keys, and keys of the main block.
+             {VK_INSERT, true, -1},
+             {VK_HOME, true, -1},
+             {VK_UP, true, -1},
+             {'7', false, -1},
+             {VK_DECIMAL, false, -1},
+             {VK_RETURN, false, -1},
+         }) {
+        EXPECT_EQ(keypad_digit(k.vk, k.extended), k.digit) << k.vk << (k.extended ? " ext" : "");
+    }
+}
+
+struct AltSequence {
+    const char* what;
+    std::string digits;  // 'x': another key pressed in the middle
+    bool typed;
+    AltCode code;
+};
+
+TEST(AltKeypad, SequencesGiveTheirCode) {
+    const AltSequence cases[] = {
+        {"a leading zero reads the ANSI code page", "0055", true, {true, 55}},
+        {"no leading zero reads the OEM code page", "55", true, {false, 55}},
+        {"one digit", "7", true, {false, 7}},
+        {"zero alone", "0", true, {true, 0}},
+        {"values past 255 wrap modulo 256", "311", true, {false, 55}},
+        {"and with a leading zero", "0311", true, {true, 55}},
+        {"long codes wrap as they go", "99999999999", true, {false, 99999999999 % 256}},
+        {"Alt alone types nothing", "", false, {}},
+        {"another key cancels", "00x55", false, {}},
+    };
+    for (const AltSequence& c : cases) {
+        SCOPED_TRACE(c.what);
+        AltKeypad k;
+        k.start();
+        for (char d : c.digits) d == 'x' ? k.cancel() : k.digit(d - '0');
+        AltCode code;
+        ASSERT_EQ(k.finish(code), c.typed);
+        if (c.typed) {
+            EXPECT_EQ(code, c.code);
+        }
+        EXPECT_FALSE(k.active());
+        EXPECT_FALSE(k.finish(code)) << "one code per Alt";
+    }
+    AltKeypad idle;
+    idle.digit(5);
+    AltCode code;
+    EXPECT_FALSE(idle.finish(code)) << "digits without Alt down";
+}
+
+struct AltCharacter {
+    AltCode code;
+    unsigned ansi, oem;
+    std::string text;
+};
+
+TEST(AltKeypad, CodesTypeTheCharacterOfTheirCodePage) {
+    for (const AltCharacter& c : std::vector<AltCharacter>{
+             {{true, 55}, 1252, 850, "7"},
+             {{false, 55}, 1252, 850, "7"},
+             {{true, 199}, 1252, 850, "\u00c7"},   // 0199: Ç
+             {{true, 231}, 1252, 437, "\u00e7"},   // 0231: ç
+             {{true, 128}, 1252, 437, "\u20ac"},   // 0128: €
+             {{false, 128}, 1252, 437, "\u00c7"},  // 128: Ç in both OEM pages
+             {{false, 128}, 1252, 850, "\u00c7"},
+             {{false, 135}, 1252, 437, "\u00e7"},  // 135: ç
+             {{false, 155}, 1252, 437, "\u00a2"},  // 155: ¢ in 437...
+             {{false, 155}, 1252, 850, "\u00f8"},  // ... ø in 850
+             {{false, 1}, 1252, 437, "\u263a"},    // 1: the smiley glyph
+             {{true, 1}, 1252, 437, ""},           // 01: a control character
+             {{true, 9}, 1252, 437, ""},           // 09: Tab acts, it does not type
+             {{true, 0}, 1252, 437, ""},
+             {{false, 0}, 1252, 437, ""},
+         }) {
+        EXPECT_EQ(alt_code_text(c.code, c.ansi, c.oem), c.text)
+            << (c.code.ansi ? "0" : "") << int(c.code.byte) << " in " << c.ansi << "/" << c.oem;
+    }
+}
+
+// A scanner in Alt+keypad mode, as the hook reads it: each character is Alt down, keypad digits
+// down and up, Alt up; the character comes with Alt's release.
+struct AltKeys {
+    const char* what;
+    std::vector<RawKey> keys;
+    std::vector<std::string> texts;  // what each event types
+};
+
+RawKey down(std::uint32_t vk, bool extended = false) {
+    return {vk, 0, extended, true};
+}
+RawKey up(std::uint32_t vk, bool extended = false) {
+    return {vk, 0, extended, false};
+}
+
+TEST(KeyNamer, AltKeypadSequencesTypeOnAltsRelease) {
+    const AltKeys cases[] = {
+        {"Alt+0055 with NumLock on",
+         {down(VK_LMENU), down(VK_NUMPAD0), up(VK_NUMPAD0), down(VK_NUMPAD0), up(VK_NUMPAD0),
+          down(VK_NUMPAD5), up(VK_NUMPAD5), down(VK_NUMPAD5), up(VK_NUMPAD5), up(VK_LMENU)},
+         {"", "", "", "", "", "", "", "", "", "7"}},
+        {"Alt+55 with NumLock off, Alt's own repeats in between",
+         {down(VK_MENU), down(VK_MENU), down(VK_CLEAR), up(VK_CLEAR), down(VK_MENU), down(VK_CLEAR),
+          up(VK_CLEAR), up(VK_MENU)},
+         {"", "", "", "", "", "", "", "7"}},
+        {"Alt+0199 by the right Alt",
+         {down(VK_RMENU), down(VK_NUMPAD0), down(VK_NUMPAD1), down(VK_NUMPAD9), down(VK_NUMPAD9),
+          up(VK_RMENU)},
+         {"", "", "", "", "", "\u00c7"}},
+        {"the grey block's arrows are not the keypad",
+         {down(VK_LMENU), down(VK_LEFT, true), up(VK_LEFT, true), up(VK_LMENU)},
+         {"", "", "", ""}},
+        {"AltGr (Ctrl and Alt) composes nothing",
+         {down(VK_LCONTROL), down(VK_RMENU), down(VK_NUMPAD5), down(VK_NUMPAD5), up(VK_RMENU),
+          up(VK_LCONTROL)},
+         {"", "", "", "", "", ""}},
+        {"keypad digits after Alt's release are digits again",
+         {down(VK_LMENU), down(VK_NUMPAD5), up(VK_LMENU), down(VK_NUMPAD5), up(VK_NUMPAD5)},
+         {"", "", "\u2663", "5", ""}},  // 5 in the OEM page: the club glyph
+    };
+    for (const AltKeys& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyNamer n;
+        ASSERT_EQ(c.keys.size(), c.texts.size());
+        for (std::size_t i = 0; i < c.keys.size(); ++i)
+            EXPECT_EQ(n.read(c.keys[i], 100 + static_cast<std::uint32_t>(i)).text, c.texts[i])
+                << "event " << i;
+    }
+}
+
+// --- What keys type under a layout -----------------------------------------------------------
+
+struct LayoutCase {
+    const char* layout;  // KLID
+    std::uint32_t vk;
+    Modifiers held;
+    std::string text;
+};
+
+constexpr Modifiers NONE{};
+constexpr Modifiers SHIFT{true, false, false, false};
+constexpr Modifiers CTRL{false, true, false, false};
+constexpr Modifiers ALT{false, false, true, false};
+constexpr Modifiers ALTGR{false, true, true, false};
+constexpr Modifiers CAPS{false, false, false, true};
+
+std::uintptr_t load_layout(const char* klid) {
+    std::wstring id(klid, klid + std::char_traits<char>::length(klid));
+    return reinterpret_cast<std::uintptr_t>(LoadKeyboardLayoutW(id.c_str(), KLF_NOTELLSHELL));
+}
+
+class LayoutText : public ::testing::TestWithParam<LayoutCase> {};
+
+// A key of each layout that types differently from US: a system that answers for every layout
+// with one keymap (wine does) fails it, and the layout's cases are skipped there.
+struct Probe {
+    const char* layout;
+    std::uint32_t vk;
+    const char* text;
+};
+constexpr Probe PROBES[] = {{"00000409", VK_OEM_3, "`"},
+                            {"00000416", VK_OEM_1, "\u00e7"},
+                            {"00000407", VK_OEM_3, "\u00f6"},
+                            {"0000040C", '1', "&"}};
+
+bool layout_is_honoured(const char* klid, std::uintptr_t layout) {
+    for (const Probe& p : PROBES)
+        if (std::string(p.layout) == klid) return layout_text(p.vk, 0, NONE, layout) == p.text;
+    return false;
+}
+
+TEST_P(LayoutText, KeyTypesWhatTheLayoutGives) {
+    const LayoutCase& c = GetParam();
+    const std::uintptr_t layout = load_layout(c.layout);
+    ASSERT_NE(layout, 0u) << c.layout;
+    if (!layout_is_honoured(c.layout, layout))
+        GTEST_SKIP() << "this system does not translate keys by layout " << c.layout;
+    EXPECT_EQ(layout_text(c.vk, 0, c.held, layout), c.text)
+        << c.layout << " vk " << std::hex << c.vk << " shift " << c.held.shift << " ctrl "
+        << c.held.ctrl << " alt " << c.held.alt << " caps " << c.held.caps_lock;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LayoutText,
+    ::testing::Values(
+        // US
+        LayoutCase{"00000409", 'Q', NONE, "q"}, LayoutCase{"00000409", 'Q', SHIFT, "Q"},
+        LayoutCase{"00000409", 'Q', CAPS, "Q"}, LayoutCase{"00000409", '1', SHIFT, "!"},
+        LayoutCase{"00000409", '1', CAPS, "1"}, LayoutCase{"00000409", VK_OEM_MINUS, NONE, "-"},
+        LayoutCase{"00000409", 'Q', CTRL, ""}, LayoutCase{"00000409", 'Q', ALTGR, ""},
+        LayoutCase{"00000409", VK_TAB, NONE, ""}, LayoutCase{"00000409", VK_F5, NONE, ""},
+        // Brazilian ABNT2: AltGr+Q is "/", AltGr+W "?", and ç has a key of its own.
+        LayoutCase{"00000416", 'Q', NONE, "q"}, LayoutCase{"00000416", 'Q', ALTGR, "/"},
+        LayoutCase{"00000416", 'W', ALTGR, "?"}, LayoutCase{"00000416", VK_OEM_1, NONE, "\u00e7"},
+        LayoutCase{"00000416", VK_OEM_1, SHIFT, "\u00c7"},
+        // German: AltGr+Q is "@", AltGr+E "€", AltGr+2 "²", Shift+2 '"'.
+        LayoutCase{"00000407", 'Q', ALTGR, "@"}, LayoutCase{"00000407", 'E', ALTGR, "\u20ac"},
+        LayoutCase{"00000407", '2', ALTGR, "\u00b2"}, LayoutCase{"00000407", '2', SHIFT, "\""},
+        LayoutCase{"00000407", VK_OEM_3, CAPS, "\u00d6"}, LayoutCase{"00000407", 'Q', ALT, "q"},
+        // French AZERTY: the digits need Shift.
+        LayoutCase{"0000040C", '1', NONE, "&"}, LayoutCase{"0000040C", '1', SHIFT, "1"},
+        LayoutCase{"0000040C", '0', ALTGR, "@"}));
 
 // Records the focus calls in order, with their arguments, in place of the real ones.
 std::vector<std::string> g_calls;

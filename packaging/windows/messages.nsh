@@ -1,0 +1,33 @@
+; What the installer and the uninstaller say, in English and in Brazilian Portuguese. $R6 is the
+; name of what was found in the folder, $0 the length of the command line.
+
+LangString ENDING ${LANG_ENGLISH} "Ending the ${APP} that runs from $INSTDIR"
+LangString ENDING ${LANG_PORTUGUESEBR} "Encerrando o ${APP} que roda em $INSTDIR"
+LangString STARTING ${LANG_ENGLISH} "Starting ${APP}"
+LangString STARTING ${LANG_PORTUGUESEBR} "Iniciando o ${APP}"
+LangString KEPT ${LANG_ENGLISH} "The store's files stay in $INSTDIR"
+LangString KEPT ${LANG_PORTUGUESEBR} "Os arquivos da loja continuam em $INSTDIR"
+LangString URL_WRITTEN ${LANG_ENGLISH} "The service address was written to $DataDir\config_url.txt"
+LangString URL_WRITTEN ${LANG_PORTUGUESEBR} "O endereço do serviço foi gravado em $DataDir\config_url.txt"
+LangString URL_REMOVED ${LANG_ENGLISH} "config_url.txt was removed from $DataDir: the built-in address applies"
+LangString URL_REMOVED ${LANG_PORTUGUESEBR} "config_url.txt foi removido de $DataDir: vale o endereço embutido"
+
+LangString NOT_A_FOLDER ${LANG_ENGLISH} "$INSTDIR is a file, not a folder. Nothing was installed."
+LangString NOT_A_FOLDER ${LANG_PORTUGUESEBR} "$INSTDIR é um arquivo, não uma pasta. Nada foi instalado."
+LangString FOREIGN_FILES ${LANG_ENGLISH} "$INSTDIR holds files of other software ($R6). ${APP} is installed only into an empty folder, a folder with an earlier ${APP} or one with only the store's files. Nothing was changed: choose another folder (/D=)."
+LangString FOREIGN_FILES ${LANG_PORTUGUESEBR} "$INSTDIR contém arquivos de outro programa ($R6). O ${APP} só é instalado numa pasta vazia, numa pasta com um ${APP} anterior ou com apenas os arquivos da loja. Nada foi alterado: escolha outra pasta (/D=)."
+LangString LONG_COMMAND_LINE ${LANG_ENGLISH} "The command line is $0 characters long; the installer reads at most 1023. Nothing was installed: shorten the /CONFIGURL= address or the /D= folder."
+LangString LONG_COMMAND_LINE ${LANG_PORTUGUESEBR} "A linha de comando tem $0 caracteres; o instalador lê no máximo 1023. Nada foi instalado: encurte o endereço de /CONFIGURL= ou a pasta de /D=."
+LangString CANNOT_WRITE ${LANG_ENGLISH} "Cannot write in $INSTDIR. Nothing was installed; an earlier ${APP} there stays as it was."
+LangString CANNOT_WRITE ${LANG_PORTUGUESEBR} "Não é possível gravar em $INSTDIR. Nada foi instalado; um ${APP} anterior ali continua como estava."
+LangString CANNOT_REPLACE ${LANG_ENGLISH} "Cannot replace the program files in $INSTDIR. The earlier ${APP} was put back as it was."
+LangString CANNOT_REPLACE ${LANG_PORTUGUESEBR} "Não é possível substituir os arquivos do programa em $INSTDIR. O ${APP} anterior foi restaurado como estava."
+LangString CANNOT_REGISTER ${LANG_ENGLISH} "Cannot register ${APP} (start at logon, list of installed apps). The earlier ${APP} was put back as it was."
+LangString CANNOT_REGISTER ${LANG_PORTUGUESEBR} "Não é possível registrar o ${APP} (início no logon, lista de aplicativos). O ${APP} anterior foi restaurado como estava."
+LangString CANNOT_WRITE_URL ${LANG_ENGLISH} "Cannot write config_url.txt in the data folder $DataDir. The earlier ${APP} was put back as it was."
+LangString CANNOT_WRITE_URL ${LANG_PORTUGUESEBR} "Não é possível gravar config_url.txt na pasta de dados $DataDir. O ${APP} anterior foi restaurado como estava."
+
+LangString NO_RECORD ${LANG_ENGLISH} "$INSTDIR has no record of a ${APP} install (${RECORD}). Nothing was removed."
+LangString NO_RECORD ${LANG_PORTUGUESEBR} "$INSTDIR não tem registro de instalação do ${APP} (${RECORD}). Nada foi removido."
+LangString LEFT_FILES ${LANG_ENGLISH} "$Left files of ${APP} in $INSTDIR could not be removed (in use?). They are named in ${RECORD}: run the uninstaller again."
+LangString LEFT_FILES ${LANG_PORTUGUESEBR} "$Left arquivos do ${APP} em $INSTDIR não puderam ser removidos (em uso?). Estão listados em ${RECORD}: execute o desinstalador de novo."

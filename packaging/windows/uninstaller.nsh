@@ -1,0 +1,95 @@
+; The uninstaller: removes what the install record names, the logon value and the entry of this
+; folder, then the folder when nothing else is left in it. The store's files stay.
+;
+; Like every NSIS uninstaller it runs on from a copy of itself in the temporary folder, and the
+; uninstall.exe that was started ends at once with 0. Started as `uninstall.exe /S _?=<folder>` it
+; runs in place and its exit code is the outcome (uninstall.exe itself, and so the folder, stay).
+
+Var Left ; how many recorded files could not be removed
+
+; Deletes the recorded files but uninstall.exe and the empty recorded folders; writes what is left
+; (and uninstall.exe, and the folders) into $PLUGINSDIR\left.txt. Uses $0-$3, $9.
+Function un.RemoveRecorded
+    StrCpy $Left 0
+    FileOpen $0 "$INSTDIR\${RECORD}" r
+    FileOpen $3 "$PLUGINSDIR\left.txt" w
+    ${Do}
+        ClearErrors
+        FileRead $0 $1
+        ${If} ${Errors}
+            ${ExitDo}
+        ${EndIf}
+        !insertmacro CHOMP $1
+        StrCpy $2 $1 1 -1
+        ${If} $1 == ""
+            ${Continue}
+        ${ElseIf} $2 == "\"
+            RMDir "$INSTDIR\$1"
+        ${ElseIf} $1 != "uninstall.exe"
+            ; the program just ended may hold its files a moment longer: up to 5 s
+            StrCpy $9 0
+            ${Do}
+                Delete "$INSTDIR\$1"
+                ${IfNot} ${FileExists} "$INSTDIR\$1"
+                ${OrIf} $9 >= 20
+                    ${ExitDo}
+                ${EndIf}
+                Sleep 250
+                IntOp $9 $9 + 1
+            ${Loop}
+        ${EndIf}
+        ${If} ${FileExists} "$INSTDIR\$1"
+            FileWrite $3 "$1$\r$\n"
+            ${If} $2 != "\"
+            ${AndIf} $1 != "uninstall.exe"
+                IntOp $Left $Left + 1
+            ${EndIf}
+        ${EndIf}
+    ${Loop}
+    FileClose $3
+    FileClose $0
+FunctionEnd
+
+Section "Uninstall"
+    SetShellVarContext current
+    InitPluginsDir
+    ${IfNot} ${FileExists} "$INSTDIR\${RECORD}"
+        StrCpy $R9 "$(NO_RECORD)"
+        StrCpy $R8 -12
+        Call un.Report
+        SetErrorLevel 2
+        Return
+    ${EndIf}
+    Call un.EndProgram
+    StrCpy $R4 ""
+    Call un.ForgetRunValues
+    Call un.RemoveRecorded
+    ; What the program leaves in its folder.
+    Delete "$INSTDIR\brivatag.lock"
+    Delete "$INSTDIR\config_cache.json.tmp"
+    ${If} $Left > 0
+        ; The entry and the uninstaller stay, with a record of what is left, for another try.
+        CopyFiles /SILENT "$PLUGINSDIR\left.txt" "$INSTDIR\${RECORD}"
+        StrCpy $R9 "$(LEFT_FILES)"
+        StrCpy $R8 -12
+        Call un.Report
+        SetErrorLevel 4
+        Return
+    ${EndIf}
+    Delete "$INSTDIR\uninstall.exe"
+    ${If} ${FileExists} "$INSTDIR\uninstall.exe"
+        ; run in place (_?=): the record keeps naming it, so that the folder stays known as ours
+        FileOpen $0 "$INSTDIR\${RECORD}" w
+        FileWrite $0 "uninstall.exe$\r$\n"
+        FileClose $0
+    ${Else}
+        Delete "$INSTDIR\${RECORD}"
+    ${EndIf}
+    StrCpy $R4 ""
+    Call un.ForgetEntries
+    ; Removed only when empty: lista.json, config_url.txt, config_cache.json and fotos\ stay.
+    RMDir "$INSTDIR"
+    ${If} ${FileExists} "$INSTDIR\*.*"
+        DetailPrint "$(KEPT)"
+    ${EndIf}
+SectionEnd

@@ -1,0 +1,47 @@
+#pragma once
+// The card's rows, one builder each. A builder makes its row inside the column and returns it
+// unplaced; `Panel::_render` stacks the rows with their gaps.
+
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "panel/card_layout.h"
+#include "panel/panel.h"
+
+namespace brivatag {
+
+// What every row is built from.
+struct RowContext {
+    QWidget* column = nullptr;
+    const CardFonts& fonts;
+    CardMeasures measures;
+};
+
+// The column frame inside `corpo`.
+QWidget* column_frame(QWidget* corpo);
+// The logo mark and the wordmark.
+QWidget* logo_row(QWidget* parent, const QFont& f_word);
+// "LEVE JUNTO", or "BIPE CAPTURADO" on a diagnostic card.
+QWidget* tag_row(const RowContext& r, bool diag);
+// The photo centred in its frame; its image label is "photo_image".
+QWidget* photo_row(const RowContext& r, const QImage& img);
+// The name, wrapped; present on every card.
+QWidget* name_row(const RowContext& r, const Produto& prod);
+// The trimmed price, empty when the card has no price row.
+std::string price_text(const Produto& prod);
+QWidget* price_row(const RowContext& r, const std::string& price);
+// Whether the card has a message row, and the row.
+bool has_message(const Produto& prod);
+QWidget* message_row(const RowContext& r, const Produto& prod);
+// The add button, with the price after its words when there is one.
+QWidget* add_button_row(const RowContext& r, const std::string& price,
+                        std::function<void()> on_press);
+// The one row that grows, so that the code line sits at the bottom.
+QWidget* spacer_row(const RowContext& r);
+// Whether the card has a code line, and the line.
+bool has_code_line(const Produto& prod);
+QWidget* code_row(const RowContext& r, const Produto& prod);
+
+}  // namespace brivatag

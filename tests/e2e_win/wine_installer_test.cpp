@@ -1,0 +1,424 @@
+// The installer and the uninstaller under wine, as a store's IT uses them on checkouts that
+// already run other software: silently, into the default folder or with /D=, over a running copy,
+// into a folder that holds another program, into a folder that cannot be replaced, in two folders
+// at once, with the service's address for a user whose data folder is elsewhere (BA_HOME).
+// scripts/run-windows-tests.sh builds the installer (dist/windows/brivatag-setup.exe), then runs
+// this.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cloud/cloud_support.h"
+#include "tests/e2e_win/wine_session.h"
+#include "tests/support/files.h"
+
+namespace brivatag {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path kSetup = windows_dist() / "brivatag-setup.exe";
+const std::string kRunKey = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Run)";
+const std::string kUninstallRoot = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall)";
+
+// Exit codes of the installer and the uninstaller.
+constexpr int kInstalled = 0, kFolderRefused = 2, kCommandLineRefused = 3, kNotWritten = 4;
+
+// One X server, prefix and wine server for the whole run: booting a prefix takes a while.
+WineSession* g_wine = nullptr;
+
+class WineEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (wine_skip_reason().empty()) g_wine = new WineSession();
+    }
+    void TearDown() override {
+        delete g_wine;
+        g_wine = nullptr;
+    }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WineEnvironment);
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+// Every file below `dir` with its bytes, and every folder, to see what changed.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(dir)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        out[fs::relative(e.path(), dir).string()] =
+            e.is_regular_file() ? read_file(e.path()).value_or("") : "<folder>";
+    return out;
+}
+
+class WineInstaller : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
+        ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
+        ASSERT_TRUE(fs::exists(kSetup)) << kSetup << ": scripts/build-windows.sh makes it";
+        dir = fs::temp_directory_path() / ("brivatag-wine-setup-" + std::to_string(::getpid()) +
+                                           "-" + std::to_string(counter++));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        // Whatever a test left installed goes, so that the next one starts from nothing.
+        for (const auto& [name, data] : run_values()) {
+            const fs::path folder = unix_path(data).parent_path();
+            if (fs::exists(folder / "uninstall.exe")) uninstall(folder);
+        }
+        fs::remove_all(dir);
+    }
+
+    // Runs the installer to its end: its exit code, and what it said on its error output.
+    int setup(const std::vector<std::string>& args, std::string* said = nullptr,
+              const std::map<std::string, std::string>& env = {}) {
+        std::vector<std::string> argv{kSetup.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const fs::path err = dir / "setup-stderr.txt";
+        ChildProcess p = g_wine->start(argv, env, err.string());
+        const int st = p.wait_exit(180s);
+        if (said) *said = read_file(err).value_or("");
+        return st >= 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    int setup_into(const fs::path& folder, std::vector<std::string> args = {},
+                   std::string* said = nullptr) {
+        args.push_back("/D=" + win(folder));
+        return setup(args, said);
+    }
+
+    // The uninstaller runs on from a copy of itself, so its end is awaited by its effects.
+    bool uninstall(const fs::path& folder) {
+        ChildProcess p = g_wine->start({(folder / "uninstall.exe").string(), "/S"});
+        p.wait_exit(60s);
+        return wait_until(
+            [&] { return !fs::exists(folder / "uninstall.exe") && running_from(folder).empty(); },
+            60s);
+    }
+
+    // `p` as wine spells it on its own side: C:\... inside the prefix, Z:\... elsewhere.
+    std::string win(const fs::path& p) {
+        auto& known = windows_paths[p.string()];
+        if (known.empty()) known = chomp(g_wine->run({"winepath", "-w", p.string()}));
+        return known;
+    }
+
+    // The copies of the program that run from `folder`, by the path of their program file.
+    std::vector<pid_t> running_from(const fs::path& folder) {
+        std::vector<pid_t> out;
+        const std::string exe = lower(win(folder) + "\\brivatag.exe");
+        for (const pid_t pid : g_wine->processes("brivatag.exe")) {
+            std::string argv0 =
+                read_file(fs::path("/proc") / std::to_string(pid) / "cmdline").value_or("");
+            argv0 = argv0.substr(0, argv0.find('\0'));
+            if (lower(argv0) == exe) out.push_back(pid);
+        }
+        return out;
+    }
+    // Waits until exactly one copy runs from `folder` and it is not `pid`; then `pid` is it.
+    bool runs_anew(const fs::path& folder, pid_t& pid) {
+        return wait_until(
+            [&] {
+                const auto p = running_from(folder);
+                if (p.size() != 1 || p[0] == pid) return false;
+                pid = p[0];
+                return true;
+            },
+            60s);
+    }
+
+    // The Run key's values: name -> command.
+    std::map<std::string, std::string> run_values() {
+        std::map<std::string, std::string> out;
+        std::istringstream in(g_wine->run({"reg", "query", kRunKey}));
+        for (std::string line; std::getline(in, line);) {
+            const auto type = line.find("    REG_SZ    ");
+            if (line.rfind("    ", 0) != 0 || type == std::string::npos) continue;
+            out[line.substr(4, type - 4)] = chomp(line.substr(type + 14));
+        }
+        return out;
+    }
+    // The Run values that start the program of `folder`.
+    std::vector<std::string> run_values_of(const fs::path& folder) {
+        std::vector<std::string> out;
+        const std::string command = lower('"' + win(folder) + "\\brivatag.exe\"");
+        for (const auto& [name, data] : run_values())
+            if (lower(data) == command) out.push_back(name);
+        return out;
+    }
+    // The entries of the list of installed apps whose InstallLocation is `folder`.
+    int entries_of(const fs::path& folder) {
+        std::istringstream in(g_wine->run({"reg", "query", kUninstallRoot, "/s"}));
+        const std::string want = lower("    InstallLocation    REG_SZ    " + win(folder));
+        int count = 0;
+        for (std::string line; std::getline(in, line);) count += lower(chomp(line)) == want;
+        return count;
+    }
+
+    fs::path unix_path(std::string command) {
+        command.erase(std::remove(command.begin(), command.end(), '"'), command.end());
+        return chomp(g_wine->run({"winepath", "-u", command}));
+    }
+
+    fs::path dir;
+    std::map<std::string, std::string> windows_paths;
+    static inline int counter = 0;
+};
+
+// Another program's folder, as a store's POS keeps it, and variants of what may sit beside it.
+const std::map<std::string, std::string> kPosFolder = {
+    {"pdv.exe", "MZ the POS"},
+    {"pdv_core.dll", "MZ its core"},
+    {"sqlite3.dll", "MZ a database"},
+    {"fonts/cupom.ttf", "a receipt font"},
+    {"licenses/PDV-LICENSE.txt", "the POS's licence"},
+    {"platforms/qwindows.dll", "MZ the POS's own toolkit plugin"},
+};
+
+TEST_F(WineInstaller, AFolderHoldingOtherSoftwareIsRefusedAndLeftByteForByte) {
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> files;
+    } folders[] = {
+        {"a POS", kPosFolder},
+        {"another program's uninstaller", {{"uninstall.exe", "MZ someone else's"}}},
+        {"the store's files and one more",
+         {{"lista.json", "{}"}, {"fotos/cafe.png", "png"}, {"notes.txt", "mine"}}},
+        {"a file named like ours in a folder of its own", {{"platforms/qwindows.dll", "MZ"}}},
+    };
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.name);
+        const fs::path folder = dir / ("refused-" + std::to_string(&f - folders));
+        for (const auto& [name, bytes] : f.files) write_file(folder / name, bytes);
+        const auto before = snapshot(folder);
+        std::string said;
+        EXPECT_EQ(setup_into(folder, {"/S"}, &said), kFolderRefused);
+        EXPECT_NE(said.find("holds files of other software"), std::string::npos) << said;
+        EXPECT_EQ(snapshot(folder), before);
+        EXPECT_TRUE(run_values_of(folder).empty());
+        EXPECT_EQ(entries_of(folder), 0);
+        EXPECT_TRUE(running_from(folder).empty());
+    }
+}
+
+TEST_F(WineInstaller, AFolderWithOnlyTheStoresFilesIsInstalledIntoAndLeftWithThem) {
+    const fs::path folder = dir / "store";
+    const std::map<std::string, std::string> store = {
+        {"lista.json", R"({"produtos": []})"},
+        {"config_url.txt", "http://127.0.0.1:9\r\n"},
+        {"config_cache.json", R"({"produtos": []})"},
+        {"fotos/cafe.png", "not really a photo"},
+    };
+    for (const auto& [name, bytes] : store) write_file(folder / name, bytes);
+    const auto before = snapshot(folder);
+    ASSERT_EQ(setup_into(folder, {"/S"}), kInstalled);
+    pid_t pid = 0;
+    EXPECT_TRUE(runs_anew(folder, pid));
+    EXPECT_TRUE(fs::exists(folder / "brivatag.exe"));
+    EXPECT_TRUE(fs::exists(folder / "brivatag-installed.txt"));
+    for (const auto& [name, bytes] : store)
+        EXPECT_EQ(read_file(folder / name).value_or(""), bytes) << name;
+    ASSERT_TRUE(uninstall(folder));
+    auto after = snapshot(folder);
+    after.erase("brivatag.lock");  // the running copy's, removed by the uninstaller when it can
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(WineInstaller, AFailedReplacementPutsTheEarlierInstallBackAndRunning) {
+    const fs::path folder = dir / "earlier";
+    ASSERT_EQ(setup_into(folder, {"/S"}), kInstalled);
+    pid_t pid = 0;
+    ASSERT_TRUE(runs_anew(folder, pid));
+    const auto run_before = run_values_of(folder);
+    ASSERT_EQ(run_before.size(), 1u);
+    auto installed = snapshot(folder);
+    installed.erase("brivatag.lock");
+
+    // A file where the installer must make a folder: the earlier files cannot be moved aside.
+    write_file(folder / "brivatag-old.tmp", "in the way");
+    std::string said;
+    EXPECT_EQ(setup_into(folder, {"/S"}, &said), kNotWritten);
+    EXPECT_NE(said.find("Cannot replace the program files"), std::string::npos) << said;
+    auto after = snapshot(folder);
+    after.erase("brivatag.lock");
+    after.erase("brivatag-old.tmp");
+    EXPECT_EQ(after, installed) << "the earlier install is as it was";
+    EXPECT_TRUE(runs_anew(folder, pid)) << "the copy that was ended runs again";
+    EXPECT_EQ(run_values_of(folder), run_before);
+    EXPECT_EQ(entries_of(folder), 1);
+
+    // And a folder that cannot be written at all: nothing is installed, nothing is left.
+    const fs::path blocked = dir / "blocked";
+    write_file(blocked / "brivatag-new.tmp", "in the way");
+    const auto blocked_before = snapshot(blocked);
+    EXPECT_EQ(setup_into(blocked, {"/S"}, &said), kNotWritten);
+    EXPECT_NE(said.find("Cannot write in"), std::string::npos) << said;
+    EXPECT_EQ(snapshot(blocked), blocked_before);
+    EXPECT_TRUE(run_values_of(blocked).empty());
+    EXPECT_EQ(entries_of(blocked), 0);
+}
+
+TEST_F(WineInstaller, TwoFoldersAreTwoInstallsThatLeaveEachOtherAlone) {
+    const fs::path a = dir / "a", b = dir / "b";
+    ASSERT_EQ(setup_into(a, {"/S"}), kInstalled);
+    ASSERT_EQ(setup_into(b, {"/S"}), kInstalled);
+    pid_t pid_a = 0, pid_b = 0;
+    ASSERT_TRUE(runs_anew(a, pid_a));
+    ASSERT_TRUE(runs_anew(b, pid_b));
+    const auto run_b = run_values_of(b);
+    ASSERT_EQ(run_values_of(a).size(), 1u);
+    ASSERT_EQ(run_b.size(), 1u);
+    EXPECT_NE(run_values_of(a), run_b);
+    EXPECT_EQ(entries_of(a), 1);
+    EXPECT_EQ(entries_of(b), 1);
+
+    // Reinstalling one ends and restarts that one only.
+    ASSERT_EQ(setup_into(a, {"/S"}), kInstalled);
+    EXPECT_TRUE(runs_anew(a, pid_a));
+    EXPECT_EQ(running_from(b), std::vector<pid_t>{pid_b});
+
+    // Removing one leaves the other running, started at logon and listed.
+    ASSERT_TRUE(uninstall(a));
+    EXPECT_FALSE(fs::exists(a / "brivatag.exe"));
+    EXPECT_TRUE(run_values_of(a).empty());
+    EXPECT_EQ(entries_of(a), 0);
+    EXPECT_EQ(running_from(b), std::vector<pid_t>{pid_b});
+    EXPECT_EQ(run_values_of(b), run_b);
+    EXPECT_EQ(entries_of(b), 1);
+    EXPECT_TRUE(fs::exists(b / "brivatag.exe"));
+}
+
+// The address goes where the program will read it: the user's BA_HOME, from the user's
+// environment variables or from the installer's own environment, else the program folder.
+TEST_F(WineInstaller, TheServiceAddressGoesIntoTheDataFolderTheProgramUses) {
+    const std::string url = "https://config.example.com/loja";
+    enum class Home { None, UserVariable, Environment };
+    const struct {
+        const char* name;
+        Home home;
+    } cases[] = {{"no BA_HOME", Home::None},
+                 {"BA_HOME among the user's variables", Home::UserVariable},
+                 {"BA_HOME in the installer's environment", Home::Environment}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir / ("url-" + std::to_string(&c - cases)), home = folder / "home";
+        const fs::path program = folder / "program";
+        fs::create_directories(home);
+        std::map<std::string, std::string> env;
+        if (c.home == Home::UserVariable)
+            g_wine->run({"reg", "add", R"(HKCU\Environment)", "/v", "BA_HOME", "/t", "REG_SZ", "/d",
+                         WineSession::windows_path(home), "/f"});
+        if (c.home == Home::Environment) env["BA_HOME"] = WineSession::windows_path(home);
+        std::string said;
+        const int code = setup({"/S", "/CONFIGURL=" + url, "/D=" + win(program)}, &said, env);
+        g_wine->run({"reg", "delete", R"(HKCU\Environment)", "/v", "BA_HOME", "/f"});
+        EXPECT_EQ(code, kInstalled) << said;
+        const fs::path data = c.home == Home::None ? program : home;
+        EXPECT_EQ(read_file(data / "config_url.txt").value_or(""), url + "\r\n");
+        if (c.home != Home::None) {
+            EXPECT_FALSE(fs::exists(program / "config_url.txt"));
+        }
+        EXPECT_FALSE(fs::exists(data / "config_url.txt.new"));
+        uninstall(program);
+        EXPECT_EQ(read_file(data / "config_url.txt").value_or(""), url + "\r\n")
+            << "the store's file stays";
+    }
+}
+
+// NSIS holds 1023 characters of its command line: an address that makes it longer would be cut
+// (and a /D= after it lost), so it is refused whole; one that fits is written whole.
+TEST_F(WineInstaller, AnAddressTooLongToPassWholeIsRefused) {
+    const fs::path folder = dir / "long";
+    const std::string head = "https://config.example.com/";
+    std::string said;
+    const std::string too_long = head + std::string(1000, 'a');
+    EXPECT_EQ(setup_into(folder, {"/S", "/CONFIGURL=" + too_long}, &said), kCommandLineRefused);
+    EXPECT_NE(said.find("characters long; the installer reads at most 1023"), std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(run_values_of(folder).empty());
+
+    // All the rest of the command line: the installer's path in quotes, /S, /D= and blanks.
+    const std::size_t rest = win(kSetup).size() + 2 + 3 + 1 + 3 + win(folder).size() + 1;
+    ASSERT_LT(rest + 11 + head.size() + 100, 1023u);
+    const std::string fits = head + std::string(1023 - rest - 11 - head.size() - 20, 'a');
+    EXPECT_EQ(setup_into(folder, {"/S", "/CONFIGURL=" + fits}, &said), kInstalled) << said;
+    EXPECT_EQ(read_file(folder / "config_url.txt").value_or(""), fits + "\r\n");
+}
+
+// The default folder, as the store's IT uses it on many checkouts: silently with the service's
+// address, again over the running program, then the uninstaller.
+TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstallsKeepingData) {
+    ConfigServer server;
+    ASSERT_TRUE(server.ok());
+    Route r;
+    const std::string served =
+        R"({"produtos": [{"codbarras": "333333", "nome": "nuvem"}], "segundos_popup": 1})";
+    r.body = served;
+    server.set_routes({{"", r}});
+    auto requests = [&] {
+        size_t n = 0;
+        for (const auto& p : server.requests()) n += p.path == "/api/config";
+        return n;
+    };
+    const fs::path home = g_wine->local_app_data() / "Programs" / "Brivatag";
+    ASSERT_FALSE(home.empty());
+
+    // Silent install with the service's address; the program starts at once from its folder,
+    // which is also its data folder: it reads config_url.txt there and writes its cache there.
+    const std::string url = server.base() + "/";
+    ASSERT_EQ(setup({"/S", "/CONFIGURL=" + url}), kInstalled);
+    for (const char* f : {"brivatag.exe", "Qt6Core.dll", "Qt6Widgets.dll", "Qt6Network.dll",
+                          "platforms/qwindows.dll", "tls/qschannelbackend.dll",
+                          "fonts/BrivaTagBlack.ttf", "licenses/README.txt", "uninstall.exe"})
+        EXPECT_TRUE(fs::exists(home / f)) << f;
+    EXPECT_EQ(chomp(read_file(home / "config_url.txt").value_or("")), url);
+    EXPECT_EQ(run_values_of(home).size(), 1u);
+    EXPECT_EQ(entries_of(home), 1);
+    pid_t pid = 0;
+    ASSERT_TRUE(runs_anew(home, pid));
+    ASSERT_TRUE(wait_until([&] { return requests() == 1; }, 60s));
+    ASSERT_TRUE(wait_until([&] { return fs::exists(home / "config_cache.json"); }, 30s));
+    EXPECT_EQ(read_file(home / "config_cache.json").value_or(""), served);
+
+    // The store's own files, as IT places them.
+    const std::string lista = R"({"produtos": [{"codbarras": "7891234567895"}]})";
+    write_file(home / "lista.json", lista);
+    write_file(home / "fotos" / "cafe.png", "not really a photo");
+    auto store_files_kept = [&] {
+        EXPECT_EQ(read_file(home / "lista.json").value_or(""), lista);
+        EXPECT_EQ(read_file(home / "fotos" / "cafe.png").value_or(""), "not really a photo");
+        EXPECT_EQ(chomp(read_file(home / "config_url.txt").value_or("")), url);
+        EXPECT_EQ(read_file(home / "config_cache.json").value_or(""), served);
+    };
+
+    // Again, over the running program: it is ended, replaced and started anew.
+    ASSERT_EQ(setup({"/S"}), kInstalled);
+    EXPECT_TRUE(runs_anew(home, pid));
+    EXPECT_TRUE(wait_until([&] { return requests() == 2; }, 60s));
+    store_files_kept();
+
+    ASSERT_TRUE(uninstall(home));
+    for (const char* f : {"brivatag.exe", "Qt6Core.dll", "platforms", "tls", "fonts", "licenses",
+                          "brivatag.lock", "brivatag-installed.txt"})
+        EXPECT_FALSE(fs::exists(home / f)) << f;
+    EXPECT_TRUE(run_values_of(home).empty()) << "the logon value is gone";
+    EXPECT_EQ(entries_of(home), 0) << "the entry in the list of installed apps is gone";
+    store_files_kept();
+}
+
+}  // namespace
+}  // namespace brivatag
