@@ -248,7 +248,7 @@ class EndToEndAddButton : public EndToEnd {
 
     // How many lines the POS got that are exactly `line`.
     int pos_lines(const std::string& line) {
-        std::istringstream lines(read_file(dir / "pos.txt"));
+        std::istringstream lines(read_file(dir / "pos.txt").value_or(""));
         int n = 0;
         for (std::string l; std::getline(lines, l);) n += l == line;
         return n;
@@ -264,11 +264,11 @@ TEST_P(EndToEndAddButton, DISABLED_ADoublePressAddsOnceAndNothingFallsThrough) {
     point_at_button();
     x->run({"xdotool", "click", "--repeat", "2", "--delay", "40", "1"});
     ASSERT_TRUE(wait_until([&] { return pos_lines(kCompanion) == 1; }, 10s))
-        << read_file(dir / "pos.txt");
+        << read_file(dir / "pos.txt").value_or("");
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
     std::this_thread::sleep_for(1500ms);  // time for a second injection to show itself
-    EXPECT_EQ(pos_lines(kCompanion), 1) << read_file(dir / "pos.txt");
-    EXPECT_EQ(read_file(dir / "other.txt"), "");
+    EXPECT_EQ(pos_lines(kCompanion), 1) << read_file(dir / "pos.txt").value_or("");
+    EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
     EXPECT_EQ(focused(), pos_window);
 }
 
@@ -281,7 +281,7 @@ TEST_P(EndToEndAddButton, DISABLED_WithThePosClosedNothingIsTypedAnywhere) {
     x->run({"xdotool", "click", "1"});
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
     std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(read_file(dir / "other.txt"), "");
+    EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
 }
 
 TEST_P(EndToEndAddButton, DISABLED_ShiftHeldAtThePressIsWaitedFor) {
@@ -292,11 +292,11 @@ TEST_P(EndToEndAddButton, DISABLED_ShiftHeldAtThePressIsWaitedFor) {
     std::this_thread::sleep_for(600ms);
     x->run({"xdotool", "keyup", "shift"});
     EXPECT_TRUE(wait_until([&] { return pos_lines(kCompanion) == 1; }, 10s))
-        << read_file(dir / "pos.txt");
-    std::istringstream lines(read_file(dir / "pos.txt"));
+        << read_file(dir / "pos.txt").value_or("");
+    std::istringstream lines(read_file(dir / "pos.txt").value_or(""));
     for (std::string line; std::getline(lines, line);)
         EXPECT_TRUE(line == kCode || line == kCompanion) << line;
-    EXPECT_EQ(read_file(dir / "other.txt"), "");
+    EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
 }
 
 // 3,000 digits take long to type; in diagnostic mode any of them overheard would show a card.
@@ -306,7 +306,7 @@ TEST_P(EndToEndAddButton, DISABLED_ALongCompanionCodeIsNeverTakenForAScan) {
     point_at_button();
     x->run({"xdotool", "click", "1"});
     ASSERT_TRUE(wait_until([&] { return pos_lines(long_code) == 1; }, 60s))
-        << read_file(dir / "pos.txt").size();
+        << read_file(dir / "pos.txt").value_or("").size();
     std::this_thread::sleep_for(1s);  // a tick or two in which a wrong card would appear
     EXPECT_FALSE(panel_visible()) << "the injected keys were taken for a scan";
     EXPECT_EQ(focused(), pos_window);
