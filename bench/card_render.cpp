@@ -235,7 +235,8 @@ int main(int argc, char** argv) {
         scaled_png.ms.push_back(ms_since(t0));
 
         t0 = clk::now();
-        const QImage cam = load_photo(camera_entry, dir.string(), panel.W, panel.H);
+        const QImage cam =
+            load_photo(camera_entry, dir.string(), panel.geometry().W, panel.geometry().H);
         jpeg.ms.push_back(ms_since(t0));
         if (cam.isNull()) {
             std::fprintf(stderr, "the camera JPEG gave no photo\n");

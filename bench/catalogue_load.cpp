@@ -4,6 +4,7 @@
 // refuses.
 //
 // Run: bench_catalogue_load            (prints the tables)
+//      bench_catalogue_load N          (the same with N repetitions of each load)
 //      bench_catalogue_load --mem FILE (internal: one load in a fresh process, prints its memory)
 
 #include <malloc.h>
@@ -203,6 +204,7 @@ void tiny_table(const fs::path& folder, const std::string& self) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--mem") return memory_mode(argv[2]);
+    const int repeats = argc == 2 ? std::max(1, std::atoi(argv[1])) : 0;
 
     char name_template[] = "/tmp/brivatag-bench-XXXXXX";
     if (!mkdtemp(name_template)) return 1;
@@ -230,20 +232,20 @@ int main(int argc, char** argv) {
 
         Sources sources{nullptr, "", file.string()};
         std::size_t n = 0;
-        Timing ours =
-            measure(c.repeats, [&] { n += carregar_config(sources, false).produtos.size(); });
-        Timing rj = measure(c.repeats, [&] {
+        const int reps = repeats > 0 ? repeats : c.repeats;
+        Timing ours = measure(reps, [&] { n += carregar_config(sources, false).produtos.size(); });
+        Timing rj = measure(reps, [&] {
             rapidjson::Document d;
             d.Parse(bytes.data(), bytes.size());
             n += d.HasParseError() ? 0 : 1;
         });
-        Timing rj_strict = measure(c.repeats, [&] {
+        Timing rj_strict = measure(reps, [&] {
             rapidjson::Document d;
             d.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag |
                     rapidjson::kParseNanAndInfFlag>(bytes.data(), bytes.size());
             n += d.HasParseError() ? 0 : 1;
         });
-        Timing py = python(script, file, c.repeats);
+        Timing py = python(script, file, reps);
 
         long peak_kb = 0, kept_kb = 0;
         std::istringstream(run_command(self + " --mem " + file.string())) >> peak_kb >> kept_kb;

@@ -1,5 +1,7 @@
 // Cost of the scan detector's key callback in steady state: nanoseconds per event and heap
 // allocations per event. Goal: at most 100 ns and no allocation per character.
+//
+// Usage: bench_on_key [rounds=15]
 
 #include <algorithm>
 #include <atomic>
@@ -28,7 +30,7 @@ void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 
-int main() {
+int main(int argc, char** argv) {
     using namespace brivatag;
     using clk = std::chrono::steady_clock;
     std::atomic<double> guard{0.0};
@@ -40,10 +42,10 @@ int main() {
     // What each press types; a modifier types nothing, a release neither.
     const char* keys[] = {"1", "a", "", "Z", "9", "\xC3\xA7"};
     constexpr int kEvents = 200000;
-    constexpr int kRounds = 15;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     std::vector<double> ns_per_event;
     long allocs_chars = 0;
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < rounds; ++r) {
         long a0 = g_allocs.load();
         auto t0 = clk::now();
         for (int i = 0; i < kEvents; ++i) {
@@ -77,10 +79,10 @@ int main() {
     long scan_allocs = g_allocs.load() - a0;
     double scan_ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / (14.0 * kScans);
 
-    std::printf("on_key, typing (press+release), median of %d rounds: %.1f ns/event\n", kRounds,
-                ns_per_event[kRounds / 2]);
+    std::printf("on_key, typing (press+release), median of %d rounds: %.1f ns/event\n", rounds,
+                ns_per_event[rounds / 2]);
     std::printf("on_key, typing: %.4f heap allocations per event\n",
-                double(allocs_chars) / (2.0 * kEvents * kRounds));
+                double(allocs_chars) / (2.0 * kEvents * rounds));
     std::printf(
         "on_key, scanner bursts incl. queueing and draining: %.1f ns/event, "
         "%.2f allocations per code (queue storage; short codes need none of their own)\n",

@@ -79,7 +79,8 @@ class Bench {
         std::optional<double> ms;
         wait_until(
             [&] {
-                if (read_file(trace).find("WH_KEYBOARD_LL") == std::string::npos) return false;
+                if (read_file(trace).value_or("").find("WH_KEYBOARD_LL") == std::string::npos)
+                    return false;
                 ms = ms_between(t0, clk::now());
                 return true;
             },

@@ -7,6 +7,7 @@
 # Prints the kit's folder on the last line of its output. Takes about 40 minutes on two cores.
 #   BRIVATAG_CACHE  where kits are kept (default ~/.cache/brivatag)
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${BRIVATAG_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/brivatag}
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -18,19 +19,13 @@ if [ -z "$version" ]; then
     exit 1
 fi
 # The recipe: everything that shapes the kit. Its hash names the kit's folder.
-toolchain=$(cat <<'TC'
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-TC
-)
+# The toolchain is cmake/mingw-w64.cmake's, without its comments and without the line that lets
+# the program's build search the kit (no kit exists yet while the kit is built); the text hashed
+# is the same as when it was typed out here, so existing kits keep their folder.
+triplet=$(sed -n 's/^set(_triplet \(.*\))$/\1/p' "$root/cmake/mingw-w64.cmake")
+toolchain=$(sed -e 's/[[:space:]]*#.*$//' -e '/^$/d' -e '/^set(_triplet /d' \
+    -e '/^list(APPEND CMAKE_FIND_ROOT_PATH /d' -e "s/\${_triplet}/$triplet/g" \
+    "$root/cmake/mingw-w64.cmake")
 no_features=(sql xml concurrent testlib printsupport tabletevent direct2d tuiotouch sessionmanager
     networklistmanager androiddeployqt)
 flags=(-xplatform win32-g++ -release -nomake examples -nomake tests

@@ -6,7 +6,7 @@
 #   dist/windows/brivatag-setup.exe   the installer (packaging/windows/installer.nsi)
 # Every DLL that the folder's executables import is either in the folder or part of Windows; the
 # script fails when one is neither.
-# Extra arguments go to CMake (the test command adds -DBRIVATAG_WERROR=ON).
+# Extra arguments go to CMake's configure step (CMakePresets.json's "windows" preset).
 #   BRIVATAG_QT_KIT   use this Qt kit folder instead of building or reusing the cached one
 #   BRIVATAG_JOBS     parallel compile jobs (default: the number of cores)
 # With a code-signing certificate, brivatag.exe, the uninstaller and the installer are signed
@@ -16,7 +16,7 @@
 #   BRIVATAG_SIGN_TIMESTAMP_URL  optional: an RFC 3161 time-stamping service
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-windows
+build=$root/build-windows  # the preset's binaryDir
 dist=$root/dist/windows
 app=$dist/brivatag
 jobs=${BRIVATAG_JOBS:-$(nproc)}
@@ -49,14 +49,11 @@ fi
 [ -f "$kit/lib/cmake/Qt6/Qt6Config.cmake" ] || fail "no Qt kit in '$kit'"
 echo "build-windows: Qt kit $kit"
 
-# Qt's CMake files for the target need the host's tools (moc, rcc, uic) of the same version.
-# Release at -O2, as the Linux build: GCC 12 at -O3 warns falsely (-Wrestrict) inside std::string.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DCMAKE_PREFIX_PATH="$kit" -DQT_HOST_PATH=/usr \
-    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DBRIVATAG_GUI=ON \
-    -DBRIVATAG_PLATFORM=win32 -DBRIVATAG_TESTS=OFF "$@" >/dev/null || fail "configure"
-nice cmake --build "$build" -j"$jobs" || fail "build"
+# CMakePresets.json's "windows" preset: Release at -O2 as the Linux build (GCC 12 at -O3 warns
+# falsely, -Wrestrict, inside std::string), the host's moc, rcc and uic of the same Qt version.
+cd "$root"
+cmake --preset windows -DCMAKE_PREFIX_PATH="$kit" "$@" >/dev/null || fail "configure"
+nice cmake --build --preset windows -j"$jobs" || fail "build"
 
 echo "build-windows: laying out $app"
 rm -rf "$app"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds the program and its tests in build/ (extra cmake arguments pass through).
+# Configures and builds the program, its tests and the benchmarks in build/ (CMakePresets.json's
+# "default" preset; extra cmake arguments pass through to the configure step).
+#   BRIVATAG_JOBS   parallel compile jobs (default: the number of cores)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$root/build" -j"$(nproc)"
+cd "$(dirname "$0")/.."
+cmake --preset default "$@" >/dev/null
+cmake --build --preset default -j"${BRIVATAG_JOBS:-$(nproc)}"

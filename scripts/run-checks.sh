@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The tree's own gates: every C++ file formatted as .clang-format says, and no shellcheck warning
-# in the shell scripts. Exits non-zero on any difference or warning. Installs nothing:
-# scripts/install-deps.sh does that.
+# The tree's own gates: every C++ file formatted as .clang-format says, and no shellcheck finding
+# in any shell script of the tree (the only shellcheck gate). Exits non-zero on any difference or
+# finding. Installs nothing: scripts/install-deps.sh does that.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root" || exit 1
@@ -14,8 +14,8 @@ if ! clang-format --dry-run --Werror "${sources[@]}"; then
 fi
 
 mapfile -t scripts < <(git ls-files --cached --others --exclude-standard '*.sh' '.ci/run')
-if ! shellcheck --severity=warning "${scripts[@]}"; then
-    echo "run-checks: shellcheck warnings"
+if ! shellcheck "${scripts[@]}"; then
+    echo "run-checks: shellcheck findings"
     failed=1
 fi
 

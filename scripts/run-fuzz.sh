@@ -8,9 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVATAG_GUI=OFF -DBRIVATAG_TESTS=OFF \
-    -DBRIVATAG_BENCH=OFF -DBRIVATAG_FUZZ=ON -DBRIVATAG_PLATFORM=none >/dev/null
+# CMakePresets.json's "fuzz" preset, in FUZZ_BUILD_DIR when that is set.
+cd "$root"
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target fuzz_catalogue
 
 # New inputs go to the working corpus (first folder); the seeds stay as they are.

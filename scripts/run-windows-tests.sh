@@ -11,7 +11,8 @@
 # needed). Exits non-zero when anything fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BRIVATAG_MINGW_BUILD:-$root/build-mingw}
+build=$root/build-mingw  # the "mingw" preset's binaryDir
+jobs=${BRIVATAG_JOBS:-$(nproc)}
 per_test=${BRIVATAG_WINE_TIMEOUT:-120}
 
 for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver Xvfb; do
@@ -19,10 +20,9 @@ for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver Xvfb; do
 done
 
 echo "--- cross build in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DBRIVATAG_GUI=OFF -DBRIVATAG_PLATFORM=win32 -DBRIVATAG_TESTS=ON -DBRIVATAG_WERROR=ON >/dev/null ||
-    { echo "run-windows-tests: FAILED (configure)"; exit 1; }
-nice cmake --build "$build" -j"$(nproc)" || { echo "run-windows-tests: FAILED (build)"; exit 1; }
+cd "$root" || exit 1
+cmake --preset mingw >/dev/null || { echo "run-windows-tests: FAILED (configure)"; exit 1; }
+nice cmake --build --preset mingw -j"$jobs" || { echo "run-windows-tests: FAILED (build)"; exit 1; }
 
 tmp=$(mktemp -d /tmp/brivatag-wine.XXXXXX)
 xvfb_pid=""
@@ -78,17 +78,19 @@ if ! openssl req -x509 -newkey rsa:3072 -nodes -days 2 -subj "/CN=Brivatag test 
 fi
 export BRIVATAG_SIGN_CERT=$sign_dir/cert.pem
 if BRIVATAG_SIGN_PKCS12=$sign_dir/cert.p12 BRIVATAG_SIGN_PASSWORD_FILE=$sign_dir/password \
-    bash "$root/scripts/build-windows.sh" -DBRIVATAG_WERROR=ON; then
+    bash "$root/scripts/build-windows.sh"; then
     echo "--- end to end under wine"
     native=$root/build
-    if ! cmake -S "$root" -B "$native" -G Ninja -DBRIVATAG_TESTS=ON >/dev/null ||
-        ! nice cmake --build "$native" -j"$(nproc)" --target wine_e2e_test wine_installer_test \
+    if ! cmake --preset default >/dev/null ||
+        ! nice cmake --build --preset default -j"$jobs" --target wine_e2e_test wine_installer_test \
             wine_windows_test; then
         echo "run-windows-tests: FAILED (build of the end-to-end driver)"
         exit 1
     fi
     export BRIVATAG_WINDOWS_DIST=$root/dist/windows
     export BRIVATAG_TEST_POS=$build/tests/e2e_win/brivatag_test_pos.exe
+    # Both were just built: here a missing one fails the tests instead of skipping them.
+    export BRIVATAG_WINE_REQUIRED=1
     # Like the other end-to-end tests, a failed one runs once more, and the rerun is reported.
     if (cd "$native" && ctest -L wine --output-on-failure --timeout 1800); then
         passed=$((passed + 1))

@@ -226,13 +226,10 @@ TEST(Normalise, WrongShapes) {
 class SourcesOrder : public ::testing::Test {
   protected:
     void SetUp() override {
-        char name_template[] = "/tmp/brivatag-doc-XXXXXX";
-        ASSERT_NE(mkdtemp(name_template), nullptr);
-        folder = name_template;
+        ASSERT_FALSE(dir.path().empty());
         sources.cache_file = folder / "config_cache.json";
         sources.lista_file = folder / "lista.json";
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
     void write_file(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
@@ -241,7 +238,8 @@ class SourcesOrder : public ::testing::Test {
         return c.produtos.empty() ? "" : c.produtos.in_order()[0].first;
     }
 
-    std::filesystem::path folder;
+    TempDir dir;
+    std::filesystem::path folder{dir.path()};
     Sources sources;
 };
 

@@ -15,6 +15,7 @@
 #include "json/detail.h"
 #include "json/io.h"
 #include "tests/support/failing_new.h"
+#include "tests/support/files.h"
 
 namespace brivatag {
 namespace {
@@ -26,12 +27,7 @@ const char* const CACHE_DOC = R"({"produtos": [{"codbarras": "CACHE1"}]})";
 
 class DocumentLimits : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char model[] = "/tmp/brivatag-limits-XXXXXX";
-        ASSERT_NE(mkdtemp(model), nullptr);
-        folder = model;
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    void SetUp() override { ASSERT_FALSE(dir.path().empty()); }
     std::string write(const std::string& name, const std::string& contents) {
         const std::string path = (folder / name).string();
         std::ofstream(path, std::ios::binary) << contents;
@@ -43,7 +39,8 @@ class DocumentLimits : public ::testing::Test {
         fs::resize_file(path, size);
         return path;
     }
-    fs::path folder;
+    TempDir dir;
+    fs::path folder{dir.path()};
 };
 
 TEST_F(DocumentLimits, ReadStopsAtTheCap) {

@@ -1,4 +1,4 @@
-// Helpers for the cloud tests: temporary folders, files, the local server and certificates.
+// Helpers for the cloud tests: the local server and certificates.
 
 #include "tests/cloud/cloud_support.h"
 
@@ -19,28 +19,6 @@
 namespace brivatag {
 
 namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-    std::string name_template = (fs::temp_directory_path() / "brivatag-cloud-XXXXXX").string();
-    if (mkdtemp(name_template.data())) path_ = name_template;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-}
-
-std::optional<std::string> read_file(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 std::optional<std::string> Request::header(const std::string& name) const {
     auto equal = [](const std::string& a, const std::string& b) {

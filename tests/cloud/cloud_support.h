@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the cloud tests: a temporary folder, whole-file reads and writes, and the local
-// configuration server (config_server.py) as a direct child of the test.
+// Helpers for the cloud tests: the local configuration server (config_server.py) as a direct
+// child of the test, and certificates.
 
 #include <map>
 #include <optional>
@@ -9,25 +9,9 @@
 
 #include "json/json.h"
 #include "tests/support/child_process.h"
+#include "tests/support/files.h"
 
 namespace brivatag {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
-
-std::optional<std::string> read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
 
 // What the server answers on one route (the first path segment).
 struct Route {

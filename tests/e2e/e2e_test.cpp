@@ -107,7 +107,7 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
                 return wait_until([&] { return panel_visible(); }, 2s);
             },
             40s))
-            << read_file(dir / "stderr.txt");
+            << read_file(dir / "stderr.txt").value_or("");
         panel_window = visible_panel();
     }
 
@@ -180,15 +180,15 @@ TEST_P(EndToEnd, TheAddButtonTypesTheCompanionIntoThePosAndTheDetectorIgnoresIt)
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
     ASSERT_TRUE(wait_until(
         [&] {
-            std::string s = read_file(dir / "pos.txt");
+            std::string s = read_file(dir / "pos.txt").value_or("");
             return s.size() >= kCompanion.size() + 1 &&
                    s.compare(s.size() - kCompanion.size() - 1, std::string::npos,
                              kCompanion + "\n") == 0;
         },
         10s))
-        << read_file(dir / "pos.txt");
+        << read_file(dir / "pos.txt").value_or("");
     // Every line the POS got is a scanned code, and the companion came last.
-    std::istringstream lines(read_file(dir / "pos.txt"));
+    std::istringstream lines(read_file(dir / "pos.txt").value_or(""));
     std::string line, last;
     while (std::getline(lines, line)) {
         EXPECT_TRUE(line == kCode || line == kCompanion) << line;
@@ -249,7 +249,7 @@ class EndToEndAddButton : public EndToEnd {
 
     // How many lines the POS got that are exactly `line`.
     int pos_lines(const std::string& line) {
-        std::istringstream lines(read_file(dir / "pos.txt"));
+        std::istringstream lines(read_file(dir / "pos.txt").value_or(""));
         int n = 0;
         for (std::string l; std::getline(lines, l);) n += l == line;
         return n;
@@ -265,11 +265,11 @@ TEST_P(EndToEndAddButton, DISABLED_ADoublePressAddsOnceAndNothingFallsThrough) {
     point_at_button();
     x->run({"xdotool", "click", "--repeat", "2", "--delay", "40", "1"});
     ASSERT_TRUE(wait_until([&] { return pos_lines(kCompanion) == 1; }, 10s))
-        << read_file(dir / "pos.txt");
+        << read_file(dir / "pos.txt").value_or("");
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
     std::this_thread::sleep_for(1500ms);  // time for a second injection to show itself
-    EXPECT_EQ(pos_lines(kCompanion), 1) << read_file(dir / "pos.txt");
-    EXPECT_EQ(read_file(dir / "other.txt"), "");
+    EXPECT_EQ(pos_lines(kCompanion), 1) << read_file(dir / "pos.txt").value_or("");
+    EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
     EXPECT_EQ(focused(), pos_window);
 }
 
@@ -282,7 +282,7 @@ TEST_P(EndToEndAddButton, DISABLED_WithThePosClosedNothingIsTypedAnywhere) {
     x->run({"xdotool", "click", "1"});
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
     std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(read_file(dir / "other.txt"), "");
+    EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
 }
 
 TEST_P(EndToEndAddButton, DISABLED_ShiftHeldAtThePressIsWaitedFor) {
@@ -293,11 +293,11 @@ TEST_P(EndToEndAddButton, DISABLED_ShiftHeldAtThePressIsWaitedFor) {
     std::this_thread::sleep_for(600ms);
     x->run({"xdotool", "keyup", "shift"});
     EXPECT_TRUE(wait_until([&] { return pos_lines(kCompanion) == 1; }, 10s))
-        << read_file(dir / "pos.txt");
-    std::istringstream lines(read_file(dir / "pos.txt"));
+        << read_file(dir / "pos.txt").value_or("");
+    std::istringstream lines(read_file(dir / "pos.txt").value_or(""));
     for (std::string line; std::getline(lines, line);)
         EXPECT_TRUE(line == kCode || line == kCompanion) << line;
-    EXPECT_EQ(read_file(dir / "other.txt"), "");
+    EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
 }
 
 // 3,000 digits take long to type; in diagnostic mode any of them overheard would show a card.
@@ -307,7 +307,7 @@ TEST_P(EndToEndAddButton, DISABLED_ALongCompanionCodeIsNeverTakenForAScan) {
     point_at_button();
     x->run({"xdotool", "click", "1"});
     ASSERT_TRUE(wait_until([&] { return pos_lines(long_code) == 1; }, 60s))
-        << read_file(dir / "pos.txt").size();
+        << read_file(dir / "pos.txt").value_or("").size();
     std::this_thread::sleep_for(1s);  // a tick or two in which a wrong card would appear
     EXPECT_FALSE(panel_visible()) << "the injected keys were taken for a scan";
     EXPECT_EQ(focused(), pos_window);
@@ -398,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndTwoMonitors, ::testing::Values(f
                          [](const auto& test) { return test.param ? "openbox" : "bare"; });
 // Whether process `pid` holds a whole-file lock (as /proc/locks lists them).
 bool holds_a_lock(pid_t pid) {
-    std::istringstream rows(read_file("/proc/locks"));
+    std::istringstream rows(read_file("/proc/locks").value_or(""));
     for (std::string row; std::getline(rows, row);) {
         std::istringstream fields(row);
         std::string number, kind, mode, access, owner;
@@ -426,7 +426,7 @@ TEST_P(EndToEndInstances, ASecondStartOnTheSameDataFolderLeavesAtOnce) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
     // At once: before the cloud step or any window.
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
-    const std::string msg = read_file(dir / "second.txt");
+    const std::string msg = read_file(dir / "second.txt").value_or("");
     EXPECT_NE(msg.find("already running"), std::string::npos) << msg;
     EXPECT_EQ(std::count(msg.begin(), msg.end(), '\n'), 1) << msg;
     EXPECT_TRUE(app.running());
@@ -502,7 +502,7 @@ TEST(EndToEndStart, WithoutADisplayItSaysSoOnOneLineAndFails) {
     int status = p.wait_exit(30s);
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
-    std::string msg = read_file(err);
+    std::string msg = read_file(err).value_or("");
     EXPECT_NE(msg.find("display"), std::string::npos) << msg;
     EXPECT_EQ(std::count(msg.begin(), msg.end(), '\n'), 1) << msg;
     fs::remove(err);

@@ -66,7 +66,9 @@ WineSession* g_wine = nullptr;
 
 class WineEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override { g_wine = new WineSession(); }
+    void SetUp() override {
+        if (wine_skip_reason().empty()) g_wine = new WineSession();
+    }
     void TearDown() override {
         delete g_wine;
         g_wine = nullptr;
@@ -77,6 +79,7 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WineEn
 class WineProgram : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
         ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
         ASSERT_TRUE(fs::exists(kProgram)) << kProgram << ": scripts/build-windows.sh makes it";
         dir = fresh_program_folder("brivatag-wine-e2e-", counter++);
@@ -176,7 +179,8 @@ class WineProgram : public ::testing::Test {
                 return false;
             },
             120s))
-            << "no card; the program's error output: " << read_file(dir / "stderr.txt");
+            << "no card; the program's error output: "
+            << read_file(dir / "stderr.txt").value_or("");
     }
 
     // The logo header, at the top of the card: a click there hides the panel and adds nothing.
@@ -189,7 +193,9 @@ class WineProgram : public ::testing::Test {
         return brivatag::find_add_button(x(), dir / "shot.ppm", panel_geometry(), bx, by);
     }
 
-    std::vector<std::string> pos_lines() { return lines_of(read_file(dir / "pos.txt")); }
+    std::vector<std::string> pos_lines() {
+        return lines_of(read_file(dir / "pos.txt").value_or(""));
+    }
 
     fs::path dir;
     ChildProcess pos, app;
@@ -276,7 +282,7 @@ TEST_F(WineProgram, TheAddButtonTypesTheCompanionIntoThePosAndNoSecondCardAppear
             return !l.empty() && l.back() == kCompanion;
         },
         10s))
-        << read_file(dir / "pos.txt");
+        << read_file(dir / "pos.txt").value_or("");
     // Every line the POS got is a scanned code or the companion, which came last and whole.
     for (const auto& l : pos_lines()) EXPECT_TRUE(l == kCode || l == kCompanion) << l;
     std::this_thread::sleep_for(1500ms);  // ticks in which a wrong card would appear
@@ -332,11 +338,11 @@ TEST_F(WineAddButton, ADoublePressAddsOnceAndNothingFallsThrough) {
     ASSERT_NO_FATAL_FAILURE(start_all());
     x().run({"xdotool", "click", "--repeat", "2", "--delay", "40", "1"});
     ASSERT_TRUE(wait_until([&] { return pos_count(kCompanion) == 1; }, 15s))
-        << read_file(dir / "pos.txt");
+        << read_file(dir / "pos.txt").value_or("");
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
     std::this_thread::sleep_for(2s);  // time for a second injection to show itself
-    EXPECT_EQ(pos_count(kCompanion), 1) << read_file(dir / "pos.txt");
-    EXPECT_EQ(read_file(dir / "other.txt"), "");
+    EXPECT_EQ(pos_count(kCompanion), 1) << read_file(dir / "pos.txt").value_or("");
+    EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
     EXPECT_EQ(focused(), pos_window);
 }
 
@@ -353,7 +359,7 @@ TEST_F(WineAddButton, WithThePosClosedNothingIsTypedAnywhere) {
     x().run({"xdotool", "mousemove", std::to_string(bx), std::to_string(by), "click", "1"});
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 15s));
     std::this_thread::sleep_for(2s);
-    EXPECT_EQ(read_file(dir / "other.txt"), "");
+    EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
 }
 
 TEST_F(WineAddButton, ShiftHeldAtThePressIsWaitedFor) {
@@ -363,9 +369,9 @@ TEST_F(WineAddButton, ShiftHeldAtThePressIsWaitedFor) {
     std::this_thread::sleep_for(600ms);
     x().run({"xdotool", "keyup", "shift"});
     EXPECT_TRUE(wait_until([&] { return pos_count(kCompanion) == 1; }, 15s))
-        << read_file(dir / "pos.txt");
+        << read_file(dir / "pos.txt").value_or("");
     for (const auto& l : pos_lines()) EXPECT_TRUE(l == kCode || l == kCompanion) << l;
-    EXPECT_EQ(read_file(dir / "other.txt"), "");
+    EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
 }
 
 // 3,000 digits take seconds to type under wine; in diagnostic mode any of them overheard after
@@ -375,7 +381,7 @@ TEST_F(WineAddButton, ALongCompanionCodeIsNeverTakenForAScan) {
     ASSERT_NO_FATAL_FAILURE(start_all(long_code));
     x().run({"xdotool", "click", "1"});
     ASSERT_TRUE(wait_until([&] { return pos_count(long_code) == 1; }, 90s))
-        << read_file(dir / "pos.txt").size();
+        << read_file(dir / "pos.txt").value_or("").size();
     std::this_thread::sleep_for(1500ms);  // ticks in which a wrong card would appear
     EXPECT_FALSE(panel_visible()) << "the injected keys were taken for a scan";
     EXPECT_EQ(focused(), pos_window);
@@ -451,7 +457,8 @@ TEST_F(WineProgram, HttpsIsAcceptedOnlyFromAServerThatTheSystemTrusts) {
                             (dir / "stderr.txt").string(), c.trust_ca ? certs.ca_dir : "");
         const int status = app.wait_exit(120s);
         ASSERT_NE(status, -1) << "the demo did not end";
-        EXPECT_EQ(read_file(dir / "data" / "config_cache.json"), c.accepted ? kServed : kOldCache);
+        EXPECT_EQ(read_file(dir / "data" / "config_cache.json").value_or(""),
+                  c.accepted ? kServed : kOldCache);
         // A refused certificate ends the connection before any request is made.
         EXPECT_EQ(c.server->requests().size(), asked + (c.accepted ? 1 : 0));
     }

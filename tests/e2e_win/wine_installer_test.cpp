@@ -38,7 +38,9 @@ WineSession* g_wine = nullptr;
 
 class WineEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override { g_wine = new WineSession(); }
+    void SetUp() override {
+        if (wine_skip_reason().empty()) g_wine = new WineSession();
+    }
     void TearDown() override {
         delete g_wine;
         g_wine = nullptr;
@@ -57,13 +59,14 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     if (!fs::exists(dir)) return out;
     for (const auto& e : fs::recursive_directory_iterator(dir))
         out[fs::relative(e.path(), dir).string()] =
-            e.is_regular_file() ? read_file(e.path()) : "<folder>";
+            e.is_regular_file() ? read_file(e.path()).value_or("") : "<folder>";
     return out;
 }
 
 class WineInstaller : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
         ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
         ASSERT_TRUE(fs::exists(kSetup)) << kSetup << ": scripts/build-windows.sh makes it";
         dir = fs::temp_directory_path() / ("brivatag-wine-setup-" + std::to_string(::getpid()) +
@@ -88,7 +91,7 @@ class WineInstaller : public ::testing::Test {
         const fs::path err = dir / "setup-stderr.txt";
         ChildProcess p = g_wine->start(argv, env, err.string());
         const int st = p.wait_exit(180s);
-        if (said) *said = read_file(err);
+        if (said) *said = read_file(err).value_or("");
         return st >= 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
     int setup_into(const fs::path& folder, std::vector<std::string> args = {},
@@ -118,7 +121,8 @@ class WineInstaller : public ::testing::Test {
         std::vector<pid_t> out;
         const std::string exe = lower(win(folder) + "\\brivatag.exe");
         for (const pid_t pid : g_wine->processes("brivatag.exe")) {
-            std::string argv0 = read_file(fs::path("/proc") / std::to_string(pid) / "cmdline");
+            std::string argv0 =
+                read_file(fs::path("/proc") / std::to_string(pid) / "cmdline").value_or("");
             argv0 = argv0.substr(0, argv0.find('\0'));
             if (lower(argv0) == exe) out.push_back(pid);
         }
@@ -225,7 +229,8 @@ TEST_F(WineInstaller, AFolderWithOnlyTheStoresFilesIsInstalledIntoAndLeftWithThe
     EXPECT_TRUE(runs_anew(folder, pid));
     EXPECT_TRUE(fs::exists(folder / "brivatag.exe"));
     EXPECT_TRUE(fs::exists(folder / "brivatag-installed.txt"));
-    for (const auto& [name, bytes] : store) EXPECT_EQ(read_file(folder / name), bytes) << name;
+    for (const auto& [name, bytes] : store)
+        EXPECT_EQ(read_file(folder / name).value_or(""), bytes) << name;
     ASSERT_TRUE(uninstall(folder));
     auto after = snapshot(folder);
     after.erase("brivatag.lock");  // the running copy's, removed by the uninstaller when it can
@@ -322,13 +327,14 @@ TEST_F(WineInstaller, TheServiceAddressGoesIntoTheDataFolderTheProgramUses) {
         g_wine->run({"reg", "delete", R"(HKCU\Environment)", "/v", "BA_HOME", "/f"});
         EXPECT_EQ(code, kInstalled) << said;
         const fs::path data = c.home == Home::None ? program : home;
-        EXPECT_EQ(read_file(data / "config_url.txt"), url + "\r\n");
+        EXPECT_EQ(read_file(data / "config_url.txt").value_or(""), url + "\r\n");
         if (c.home != Home::None) {
             EXPECT_FALSE(fs::exists(program / "config_url.txt"));
         }
         EXPECT_FALSE(fs::exists(data / "config_url.txt.new"));
         uninstall(program);
-        EXPECT_EQ(read_file(data / "config_url.txt"), url + "\r\n") << "the store's file stays";
+        EXPECT_EQ(read_file(data / "config_url.txt").value_or(""), url + "\r\n")
+            << "the store's file stays";
     }
 }
 
@@ -350,7 +356,7 @@ TEST_F(WineInstaller, AnAddressTooLongToPassWholeIsRefused) {
     ASSERT_LT(rest + 11 + head.size() + 100, 1023u);
     const std::string fits = head + std::string(1023 - rest - 11 - head.size() - 20, 'a');
     EXPECT_EQ(setup_into(folder, {"/S", "/CONFIGURL=" + fits}, &said), kInstalled) << said;
-    EXPECT_EQ(read_file(folder / "config_url.txt"), fits + "\r\n");
+    EXPECT_EQ(read_file(folder / "config_url.txt").value_or(""), fits + "\r\n");
 }
 
 // The default folder, as the store's IT uses it on many checkouts: silently with the service's
@@ -379,24 +385,24 @@ TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstal
                           "platforms/qwindows.dll", "tls/qschannelbackend.dll",
                           "fonts/BrivaTagBlack.ttf", "licenses/README.txt", "uninstall.exe"})
         EXPECT_TRUE(fs::exists(home / f)) << f;
-    EXPECT_EQ(chomp(read_file(home / "config_url.txt")), url);
+    EXPECT_EQ(chomp(read_file(home / "config_url.txt").value_or("")), url);
     EXPECT_EQ(run_values_of(home).size(), 1u);
     EXPECT_EQ(entries_of(home), 1);
     pid_t pid = 0;
     ASSERT_TRUE(runs_anew(home, pid));
     ASSERT_TRUE(wait_until([&] { return requests() == 1; }, 60s));
     ASSERT_TRUE(wait_until([&] { return fs::exists(home / "config_cache.json"); }, 30s));
-    EXPECT_EQ(read_file(home / "config_cache.json"), served);
+    EXPECT_EQ(read_file(home / "config_cache.json").value_or(""), served);
 
     // The store's own files, as IT places them.
     const std::string lista = R"({"produtos": [{"codbarras": "7891234567895"}]})";
     write_file(home / "lista.json", lista);
     write_file(home / "fotos" / "cafe.png", "not really a photo");
     auto store_files_kept = [&] {
-        EXPECT_EQ(read_file(home / "lista.json"), lista);
-        EXPECT_EQ(read_file(home / "fotos" / "cafe.png"), "not really a photo");
-        EXPECT_EQ(chomp(read_file(home / "config_url.txt")), url);
-        EXPECT_EQ(read_file(home / "config_cache.json"), served);
+        EXPECT_EQ(read_file(home / "lista.json").value_or(""), lista);
+        EXPECT_EQ(read_file(home / "fotos" / "cafe.png").value_or(""), "not really a photo");
+        EXPECT_EQ(chomp(read_file(home / "config_url.txt").value_or("")), url);
+        EXPECT_EQ(read_file(home / "config_cache.json").value_or(""), served);
     };
 
     // Again, over the running program: it is ended, replaced and started anew.

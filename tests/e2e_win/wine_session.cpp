@@ -62,7 +62,7 @@ WineSession::WineSession() {
     }
     ChildProcess boot = x_->spawn({"wineboot", "-i"}, {}, "", (dir_ / "wineboot.log").string());
     if (run_to_end(std::move(boot), 300s) != 0)
-        error_ = "wineboot failed: " + read_file(dir_ / "wineboot.log");
+        error_ = "wineboot failed: " + read_file(dir_ / "wineboot.log").value_or("");
 }
 
 WineSession::~WineSession() {
@@ -117,7 +117,7 @@ std::string WineSession::run(const std::vector<std::string>& argv, int* code) {
     cmd.insert(cmd.end(), argv.begin(), argv.end());
     const int rc = run_to_end(x_->spawn(cmd, {}, out.string()), 120s);
     if (code) *code = rc;
-    return read_file(out);
+    return read_file(out).value_or("");
 }
 
 std::vector<pid_t> WineSession::processes(const std::string& exe) const {
@@ -128,12 +128,12 @@ std::vector<pid_t> WineSession::processes(const std::string& exe) const {
         const std::string name = e.path().filename().string();
         if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
         // Wine shows the Windows program's path as the process's first argument.
-        std::string argv0 = read_file(e.path() / "cmdline");
+        std::string argv0 = read_file(e.path() / "cmdline").value_or("");
         argv0 = argv0.substr(0, argv0.find('\0'));
         const auto slash = argv0.find_last_of("/\\");
         if (lower(slash == std::string::npos ? argv0 : argv0.substr(slash + 1)) != lower(exe))
             continue;
-        std::istringstream environ(read_file(e.path() / "environ"));
+        std::istringstream environ(read_file(e.path() / "environ").value_or(""));
         for (std::string kv; std::getline(environ, kv, '\0');)
             if (kv == want_env) out.push_back(std::stoi(name));
     }
@@ -167,6 +167,15 @@ fs::path windows_dist() {
 fs::path test_pos() {
     return from_env("BRIVATAG_TEST_POS",
                     BRIVATAG_SOURCE_DIR "/build-mingw/tests/e2e_win/brivatag_test_pos.exe");
+}
+
+std::string wine_skip_reason() {
+    const char* required = std::getenv("BRIVATAG_WINE_REQUIRED");
+    if (required && std::string(required) == "1") return {};
+    for (const fs::path& p : {windows_dist() / "brivatag" / "brivatag.exe", test_pos()})
+        if (!fs::exists(p))
+            return p.string() + " is not built (scripts/run-windows-tests.sh builds it)";
+    return {};
 }
 
 bool private_mounts_available() {

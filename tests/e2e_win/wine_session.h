@@ -66,6 +66,10 @@ class WineSession {
 // checkout), and the POS of the tests from the cross build without Qt (BRIVATAG_TEST_POS).
 std::filesystem::path windows_dist();
 std::filesystem::path test_pos();
+// Why the wine tests cannot run: the Windows program or the POS is not built. Empty when both are,
+// and always when BRIVATAG_WINE_REQUIRED=1 (scripts/run-windows-tests.sh, which has just built
+// both, so that there a missing one fails instead of skipping).
+std::string wine_skip_reason();
 
 // Whether private mount namespaces can be made here (root, or a user namespace allowed).
 bool private_mounts_available();

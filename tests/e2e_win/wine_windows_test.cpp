@@ -89,7 +89,7 @@ class WineEnvironment : public ::testing::Environment {
     void SetUp() override {
         // Wine takes file and user names in the locale's character set: UTF-8 for accents.
         setenv("LC_ALL", "C.UTF-8", 1);
-        g_wine = new WineSession();
+        if (wine_skip_reason().empty()) g_wine = new WineSession();
     }
     void TearDown() override {
         delete g_wine;
@@ -101,6 +101,7 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WineEn
 class WindowsProgram : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
         ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
         ASSERT_TRUE(fs::exists(kProgram)) << kProgram << ": scripts/build-windows.sh makes it";
         dir = fresh_program_folder("brivatag-wine-windows-", counter++);
@@ -229,7 +230,7 @@ std::string signature_problem(const fs::path& exe) {
     const std::string cmd = "osslsigncode verify -CAfile '" + std::string(cert) + "' -in '" +
                             exe.string() + "' >'" + log.string() + "' 2>&1";
     const int rc = std::system(cmd.c_str());
-    std::string out = read_file(log);
+    std::string out = read_file(log).value_or("");
     fs::remove(log);
     return rc == 0 ? "" : out;
 }
@@ -251,7 +252,7 @@ class ScaledDisplay : public WindowsProgram, public ::testing::WithParamInterfac
   protected:
     void SetUp() override {
         WindowsProgram::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure() || IsSkipped()) return;
         ASSERT_TRUE(set_dpi(GetParam()));
     }
     void TearDown() override {
@@ -281,7 +282,7 @@ TEST_P(ScaledDisplay, ThePanelKeepsItsShareTheWholeAddButtonAndASharpPhoto) {
         start(kProgram, {"--demo"}, {{"BA_HOME", WineSession::windows_path(dir / "data")}}));
     const WindowGeometry panel = panel_at_rest(px(g.x_final));
     ASSERT_GT(panel.w, 0) << "no panel; the program's error output: "
-                          << read_file(dir / "stderr.txt");
+                          << read_file(dir / "stderr.txt").value_or("");
     EXPECT_NEAR(panel.x, px(g.x_final), 1);
     EXPECT_NEAR(panel.y, px(g.y), 1);
     EXPECT_NEAR(panel.w, px(g.W), 1);
@@ -326,20 +327,22 @@ TEST_F(WindowsProgram, RunsFromAFolderWithAccentedLetters) {
     ASSERT_NO_FATAL_FAILURE(start(folder / "brivatag.exe", {"--demo"}));
     const WindowGeometry panel = panel_at_rest();
     ASSERT_GT(panel.w, 0) << "no panel; the program's error output: "
-                          << read_file(dir / "stderr.txt");
+                          << read_file(dir / "stderr.txt").value_or("");
     std::this_thread::sleep_for(500ms);
     EXPECT_GE(longest_alternation(screenshot(), card_column(panel, 1.0)), 230) << "no photo";
     EXPECT_EQ(exit_code(), 0);
-    EXPECT_EQ(read_file(folder / "config_cache.json").empty(), false) << "no cache written";
+    EXPECT_EQ(read_file(folder / "config_cache.json").value_or("").empty(), false)
+        << "no cache written";
 
     const fs::path report = dir / "check.txt";
     ChildProcess check = x().spawn({"wine", (folder / "brivatag.exe").string(), "--check"}, {},
                                    report.string(), (dir / "stderr.txt").string());
     const int st = check.wait_exit(120s);
     ASSERT_TRUE(st >= 0 && WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), CHECK_CLEAN) << read_file(report);
-    EXPECT_NE(read_file(report).find(R"(C:\Lojas\São João\Brivatag)"), std::string::npos)
-        << read_file(report);
+    EXPECT_EQ(WEXITSTATUS(st), CHECK_CLEAN) << read_file(report).value_or("");
+    EXPECT_NE(read_file(report).value_or("").find(R"(C:\Lojas\São João\Brivatag)"),
+              std::string::npos)
+        << read_file(report).value_or("");
 }
 
 // The running program draws its labels with the brand fonts from its own fonts folder: wine's
@@ -351,7 +354,7 @@ TEST_F(WindowsProgram, TheRunningProgramsLabelsUseTheBrandFamilies) {
               {{"BA_HOME", WineSession::windows_path(dir / "data")}, {"WINEDEBUG", "-all,+font"}}));
     ASSERT_GT(panel_at_rest().w, 0);
     EXPECT_EQ(exit_code(), 0);
-    const std::string trace = read_file(dir / "stderr.txt");
+    const std::string trace = read_file(dir / "stderr.txt").value_or("");
     for (const char* family : {"BrivaTag Black", "BrivaTag Semi", "BrivaTag Text"}) {
         SCOPED_TRACE(family);
         bool chosen = false;
@@ -399,10 +402,10 @@ TEST_F(WindowsProgram, AToolkitThatCannotStartSaysWhatFailed) {
     EXPECT_EQ(exit_code(), 1);
     // Wine's own launcher may add lines of its own; the program's is the one that starts so.
     std::vector<std::string> ours;
-    std::istringstream in(read_file(dir / "stderr.txt"));
+    std::istringstream in(read_file(dir / "stderr.txt").value_or(""));
     for (std::string line; std::getline(in, line);)
         if (line.rfind("brivatag: ", 0) == 0) ours.push_back(line);
-    ASSERT_EQ(ours.size(), 1u) << read_file(dir / "stderr.txt");
+    ASSERT_EQ(ours.size(), 1u) << read_file(dir / "stderr.txt").value_or("");
     EXPECT_NE(ours[0].find("platform plugin"), std::string::npos) << ours[0];
     EXPECT_EQ(ours[0].find("DISPLAY"), std::string::npos) << ours[0];
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,7 +40,7 @@ Outcome run(const std::vector<std::string>& argv, const fs::path& log_stem) {
     ChildProcess p(argv, {}, out, err);
     Outcome o;
     o.status = p.wait_exit(600s);
-    o.output = read_file(out) + read_file(err);
+    o.output = read_file(out).value_or("") + read_file(err).value_or("");
     return o;
 }
 
@@ -73,6 +74,10 @@ std::vector<std::string> exec_words(const std::string& desktop_entry) {
 class DebianPackage : public ::testing::Test {
   protected:
     void SetUp() override {
+        const char* asked = std::getenv("BRIVATAG_PACKAGE_TEST");
+        if (!asked || std::string(asked) != "1")
+            GTEST_SKIP()
+                << "installs a package on this machine: set BRIVATAG_PACKAGE_TEST=1 to run it";
         if (geteuid() != 0 && run_capture({"sudo", "-n", "echo", "yes"}) != "yes\n")
             GTEST_SKIP() << "installing a package needs root or sudo without a password";
         if (package_installed())
@@ -181,8 +186,8 @@ TEST_F(DebianPackage, InstallsStartsAtLogonWithASeededUserFolderAndRemovesCleanl
     ASSERT_TRUE(installed.ok()) << installed.output;
     ASSERT_TRUE(package_installed());
 
-    const std::vector<std::string> command = exec_words(read_file(kAutostart));
-    ASSERT_FALSE(command.empty()) << read_file(kAutostart);
+    const std::vector<std::string> command = exec_words(read_file(kAutostart).value_or(""));
+    ASSERT_FALSE(command.empty()) << read_file(kAutostart).value_or("");
 
     // A user logs on for the first time: no data folder yet (and a blank in the path).
     const fs::path home = work / "home a";
@@ -202,17 +207,20 @@ TEST_F(DebianPackage, InstallsStartsAtLogonWithASeededUserFolderAndRemovesCleanl
             return wait_until([&] { return panel_visible(); }, 2s);
         },
         60s))
-        << read_file(log("app.err"));
-    EXPECT_NE(read_file(work / "pos.txt").find(kCode + "\n"), std::string::npos)
+        << read_file(log("app.err")).value_or("");
+    EXPECT_NE(read_file(work / "pos.txt").value_or("").find(kCode + "\n"), std::string::npos)
         << "the scan reaches the POS";
 
     // The installed program runs, on the user's own folder, seeded with the store's files.
     const std::string proc = "/proc/" + std::to_string(app.pid());
     EXPECT_EQ(fs::read_symlink(proc + "/exe"), "/usr/lib/brivatag/brivatag");
-    EXPECT_NE(read_file(proc + "/environ").find(std::string("BA_HOME=") + data.c_str() + '\0'),
+    EXPECT_NE(read_file(proc + "/environ")
+                  .value_or("")
+                  .find(std::string("BA_HOME=") + data.c_str() + '\0'),
               std::string::npos);
     for (const char* f : {"config_url.txt", "lista.json", "fotos/cafe.png"})
-        EXPECT_TRUE(read_file(data / f) == read_file(kStore / f)) << f << " differs";
+        EXPECT_TRUE(read_file(data / f).value_or("") == read_file(kStore / f).value_or(""))
+            << f << " differs";
     app.stop();
 
     // Another user, with XDG_DATA_HOME and a list and photo of their own: those stay, and only
@@ -232,9 +240,11 @@ TEST_F(DebianPackage, InstallsStartsAtLogonWithASeededUserFolderAndRemovesCleanl
     argv_b.insert(argv_b.end(), command.begin(), command.end());
     Outcome b = run(argv_b, log("user-b"));
     EXPECT_NE(b.output.find("display"), std::string::npos) << b.output;
-    EXPECT_EQ(read_file(own / "lista.json"), R"({"produtos": []})");
-    EXPECT_TRUE(read_file(own / "fotos/cafe.png") == "the user's own photo") << "photo replaced";
-    EXPECT_EQ(read_file(own / "config_url.txt"), read_file(kStore / "config_url.txt"));
+    EXPECT_EQ(read_file(own / "lista.json").value_or(""), R"({"produtos": []})");
+    EXPECT_TRUE(read_file(own / "fotos/cafe.png").value_or("") == "the user's own photo")
+        << "photo replaced";
+    EXPECT_EQ(read_file(own / "config_url.txt").value_or(""),
+              read_file(kStore / "config_url.txt").value_or(""));
     EXPECT_FALSE(fs::exists(work / "home b/.local/share/brivatag"));
 
     // Removal takes the program and the autostart entry, and leaves the users' and the store's

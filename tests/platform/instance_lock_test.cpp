@@ -22,13 +22,9 @@ namespace fs = std::filesystem;
 
 class InstanceLockTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char model[] = "/tmp/brivatag-lock-XXXXXX";
-        ASSERT_NE(mkdtemp(model), nullptr);
-        folder = model;
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    fs::path folder;
+    void SetUp() override { ASSERT_FALSE(dir.path().empty()); }
+    TempDir dir;
+    fs::path folder{dir.path()};
 };
 
 TEST_F(InstanceLockTest, OneHolderAtATime) {

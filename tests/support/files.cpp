@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -9,8 +10,22 @@
 
 namespace brivatag {
 
-std::string read_file(const std::filesystem::path& p) {
+TempDir::TempDir() {
+    std::string name_template =
+        (std::filesystem::temp_directory_path() / "brivatag-test-XXXXXX").string();
+    if (mkdtemp(name_template.data())) path_ = name_template;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& p) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) return std::nullopt;
     std::ifstream f(p, std::ios::binary);
+    if (!f) return std::nullopt;
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();

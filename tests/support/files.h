@@ -1,16 +1,32 @@
 #pragma once
-// Test helpers: whole files as bytes, a fresh data folder, and a command's output without its line
-// end.
+// Test helpers: a temporary folder, whole files as bytes, a fresh data folder, and a command's
+// output without its line end.
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace brivatag {
 
-// The file's bytes; "" when it cannot be read.
-std::string read_file(const std::filesystem::path& p);
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+// The file's bytes; nothing when it is not a regular file or cannot be read (a test that does not
+// care which says `.value_or("")`).
+std::optional<std::string> read_file(const std::filesystem::path& p);
 // Writes the bytes, creating the folders on the way.
 void write_file(const std::filesystem::path& p, const std::string& s);
 // Drops line ends and blanks at the end.
