@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/check.h"
-#include "panel/card_text.h"
+#include "catalogue/companion_code.h"
 #include "text/utf8.h"
 
 namespace brivatag {
@@ -14,7 +14,7 @@ namespace brivatag {
 namespace {
 
 bool invisible(char32_t c) {
-    if (is_control_character(c) || c == 0xFFFD) return true;
+    if (is_invisible_character(c) || c == 0xFFFD) return true;
     switch (QChar::category(c)) {
         case QChar::Other_Format:  // U+200B..U+200F, U+202A..U+202E, U+2066..U+2069, U+FEFF, ...
         case QChar::Other_Surrogate:

@@ -70,11 +70,18 @@ struct Case {
 
 // What a folder without a usable config_url.txt is told: nothing to fetch, unless the build built
 // an address in, whose fetch then fails offline (a proxy that refuses, below).
+// `why` says what is wrong with config_url.txt ("is empty", "cannot be read").
 std::vector<std::string> without_service(const std::string& why) {
     if (names_a_service(DEFAULT_CONFIG_BASE))
-        return {"config_url.txt is " + why + ": the built-in address is used",
-                "service: the fetch failed: network error"};
-    return {"no service configured: config_url.txt is " + why};
+        return {"config_url.txt " + why + ": the built-in address is used",
+                "service: the fetch failed"};
+    return {"no service configured: config_url.txt " + why};
+}
+// The report's service line for such a folder.
+std::string service_line_without(const std::string& why) {
+    if (names_a_service(DEFAULT_CONFIG_BASE))
+        return "~(the built-in address: config_url.txt " + why + ")";
+    return "service: none (config_url.txt " + why + ")";
 }
 std::vector<std::string> without_service_missing() {
     if (names_a_service(DEFAULT_CONFIG_BASE)) return {"service: the fetch failed: network error"};
@@ -157,7 +164,7 @@ const Case kCases[] = {
     {"config_url.txt empty",
      {{"config_url.txt", " \n"}, {"lista.json", list_with("")}},
      1,
-     without_service("empty")},
+     without_service("is empty")},
     {"lista.json saved with a byte-order mark",
      clean_plus({{"lista.json", "\xEF\xBB\xBF" + list_with("")}}),
      1,
@@ -176,8 +183,7 @@ const Case kCases[] = {
     {"config_url.txt saved as UTF-16 LE",
      {{"config_url.txt", utf16("http://127.0.0.1:1", true)}, {"lista.json", list_with("")}},
      1,
-     {"config_url.txt: saved as UTF-16 LE; save it as UTF-8: the built-in address is used",
-      "service: the fetch failed: network error"}},
+     without_service("saved as UTF-16 LE; save it as UTF-8")},
     {"a cache that is not JSON, the list in use",
      {{"config_url.txt", "{closed}"},
       {"config_cache.json", "{\n  \"produtos\": [\n    {\"codbarras\": 1234567,}\n  ]\n}"},
@@ -266,7 +272,7 @@ const Case kCases[] = {
     {"a companion code with a tag character",
      clean_plus({{"lista.json", list_with(R"("codadd": "789100\udb40\udc41")")}}),
      1,
-     {R"(codadd "789100\U000E0041" holds an invisible format character (U+E0041 TAG LATIN )"
+     {R"(codadd "789100\uDB40\uDC41" holds an invisible format character (U+E0041 TAG LATIN )"
       R"(CAPITAL LETTER A))"}},
     {"a photo that is not there",
      clean_plus({{"lista.json", list_with(R"("foto": "leite.png")")}}),
@@ -335,8 +341,8 @@ const Case kCases[] = {
     {"config_url.txt that fails to read",
      {{"config_url.txt", "{link:/proc/self/mem}"}, {"lista.json", list_with("")}},
      1,
-     {"config_url.txt cannot be read: the built-in address is used", "service: the fetch failed"},
-     {"~(the built-in address: config_url.txt cannot be read)"}},
+     without_service("cannot be read"),
+     {service_line_without("cannot be read")}},
     {"a folder at the cache's temporary name: the fetch cannot be cached",
      clean_plus({{"config_cache.json.tmp/x", ""}, {"lista.json", list_with("")}}),
      1,
@@ -585,8 +591,7 @@ TEST_F(Check, AnythingButAFileInTheDataFolderIsToldAndPassedOver) {
             {"config_url.txt",
              {{"config_url.txt", kind}, {"lista.json", product}},
              1,
-             {"config_url.txt is not a file: the built-in address is used",
-              "service: the fetch failed"},
+             without_service("is not a file"),
              {"in use: lista.json"}},
             // The program's atomic write replaces anything at the name but a folder.
             {"config_cache.json",
