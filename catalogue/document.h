@@ -8,8 +8,8 @@
 #include <string>
 
 #include "catalogue/config.h"
-#include "json/json.h"
 #include "json/io.h"
+#include "json/json.h"
 
 namespace brivatag {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "json/json.h"
 #include "json/io.h"
+#include "json/json.h"
 
 namespace brivatag::detail {
 

@@ -8,8 +8,8 @@
 
 #include "catalogue/document.h"
 #include "disk/path.h"
-#include "panel/card_layout.h"
 #include "disk/regular_file.h"
+#include "panel/card_layout.h"
 #include "panel/panel.h"
 
 namespace brivatag {

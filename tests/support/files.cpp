@@ -1,8 +1,8 @@
 #include "tests/support/files.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <fstream>

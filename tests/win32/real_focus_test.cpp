@@ -159,7 +159,9 @@ TEST(RealFocus, CapsLockChangesNothingTyped) {
     key(VK_CAPITAL, false);
     key(VK_CAPITAL, true);
     ASSERT_TRUE(wait_until([] { return (GetKeyState(VK_CAPITAL) & 1) != 0; }));
-    ASSERT_TRUE(type_text("\xC3\xA9aB9"));  // "éaB9"
+    ASSERT_TRUE(
+        type_text("\xC3\xA9"
+                  "aB9"));  // "éaB9"
     EXPECT_TRUE(wait_until([&] { return target.text() == L"\u00e9aB9"; }))
         << "edit box holds \"" << win32::to_utf8(target.text()) << '"';
     key(VK_CAPITAL, false);
