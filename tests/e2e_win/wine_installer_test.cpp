@@ -104,9 +104,14 @@ class WineInstaller : public ::testing::Test {
     bool uninstall(const fs::path& folder) {
         ChildProcess p = g_wine->start({(folder / "uninstall.exe").string(), "/S"});
         p.wait_exit(60s);
-        return wait_until(
+        const bool done = wait_until(
             [&] { return !fs::exists(folder / "uninstall.exe") && running_from(folder).empty(); },
             60s);
+        // The uninstaller's copy goes on a moment after it deleted uninstall.exe: the record,
+        // the logon value and the entry go last.
+        wait_until([&] { return !fs::exists(folder / "brivatag-installed.txt"); }, 20s);
+        wait_until([&] { return entries_of(folder) == 0; }, 20s);
+        return done;
     }
 
     // `p` as wine spells it on its own side: C:\... inside the prefix, Z:\... elsewhere.
