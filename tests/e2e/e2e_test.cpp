@@ -54,7 +54,8 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
         pos = x->spawn({"xterm", "-geometry", "80x20+20+20", "-e", "sh", "-c",
                         "cat > '" + (dir / "pos.txt").string() + "'"});
         ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "pos.txt"); }, 20s));
-        pos_window = chomp(x->run({"xdotool", "search", "--sync", "--pid",
+        // --all: xdotool joins the conditions with "or" by default, which matches any xterm.
+        pos_window = chomp(x->run({"xdotool", "search", "--sync", "--all", "--pid",
                                    std::to_string(pos.pid()), "--class", "xterm"}));
         pos_window = pos_window.substr(0, pos_window.find('\n'));
         ASSERT_FALSE(pos_window.empty());
