@@ -205,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEnd, ::testing::Values(false, true)
                          [](const auto& test) { return test.param ? "openbox" : "bare"; });
 
 // The add button with another program's window, a terminal, lying right under the panel: the
-// companion code goes into the POS or nowhere, never into that terminal. Disabled for now: the
-// terminal under the panel ends soon after it starts, and the cause is not found yet.
+// companion code goes into the POS or nowhere, never into that terminal.
 class EndToEndAddButton : public EndToEnd {
   protected:
     void TearDown() override {
@@ -261,7 +260,7 @@ class EndToEndAddButton : public EndToEnd {
     int bx = 0, by = 0;
 };
 
-TEST_P(EndToEndAddButton, DISABLED_ADoublePressAddsOnceAndNothingFallsThrough) {
+TEST_P(EndToEndAddButton, ADoublePressAddsOnceAndNothingFallsThrough) {
     ASSERT_NO_FATAL_FAILURE(start_all());
     point_at_button();
     x->run({"xdotool", "click", "--repeat", "2", "--delay", "40", "1"});
@@ -274,7 +273,7 @@ TEST_P(EndToEndAddButton, DISABLED_ADoublePressAddsOnceAndNothingFallsThrough) {
     EXPECT_EQ(focused(), pos_window);
 }
 
-TEST_P(EndToEndAddButton, DISABLED_WithThePosClosedNothingIsTypedAnywhere) {
+TEST_P(EndToEndAddButton, WithThePosClosedNothingIsTypedAnywhere) {
     ASSERT_NO_FATAL_FAILURE(start_all());
     pos.stop();
     // The terminal under the panel is what has the focus now.
@@ -286,7 +285,7 @@ TEST_P(EndToEndAddButton, DISABLED_WithThePosClosedNothingIsTypedAnywhere) {
     EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
 }
 
-TEST_P(EndToEndAddButton, DISABLED_ShiftHeldAtThePressIsWaitedFor) {
+TEST_P(EndToEndAddButton, ShiftHeldAtThePressIsWaitedFor) {
     ASSERT_NO_FATAL_FAILURE(start_all());
     point_at_button();
     x->run({"xdotool", "keydown", "shift"});
@@ -302,7 +301,7 @@ TEST_P(EndToEndAddButton, DISABLED_ShiftHeldAtThePressIsWaitedFor) {
 }
 
 // 3,000 digits take long to type; in diagnostic mode any of them overheard would show a card.
-TEST_P(EndToEndAddButton, DISABLED_ALongCompanionCodeIsNeverTakenForAScan) {
+TEST_P(EndToEndAddButton, ALongCompanionCodeIsNeverTakenForAScan) {
     const std::string long_code(3000, '5');
     ASSERT_NO_FATAL_FAILURE(start_all(true, long_code));
     point_at_button();
