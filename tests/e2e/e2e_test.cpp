@@ -54,7 +54,8 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
         pos = x->spawn({"xterm", "-geometry", "80x20+20+20", "-e", "sh", "-c",
                         "cat > '" + (dir / "pos.txt").string() + "'"});
         ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "pos.txt"); }, 20s));
-        pos_window = chomp(x->run({"xdotool", "search", "--sync", "--pid",
+        // --all: xdotool joins the conditions with "or" by default, which matches any xterm.
+        pos_window = chomp(x->run({"xdotool", "search", "--sync", "--all", "--pid",
                                    std::to_string(pos.pid()), "--class", "xterm"}));
         pos_window = pos_window.substr(0, pos_window.find('\n'));
         ASSERT_FALSE(pos_window.empty());
@@ -204,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEnd, ::testing::Values(false, true)
                          [](const auto& test) { return test.param ? "openbox" : "bare"; });
 
 // The add button with another program's window, a terminal, lying right under the panel: the
-// companion code goes into the POS or nowhere, never into that terminal. Disabled for now: the
-// terminal under the panel ends soon after it starts, and the cause is not found yet.
+// companion code goes into the POS or nowhere, never into that terminal.
 class EndToEndAddButton : public EndToEnd {
   protected:
     void TearDown() override {
@@ -260,7 +260,7 @@ class EndToEndAddButton : public EndToEnd {
     int bx = 0, by = 0;
 };
 
-TEST_P(EndToEndAddButton, DISABLED_ADoublePressAddsOnceAndNothingFallsThrough) {
+TEST_P(EndToEndAddButton, ADoublePressAddsOnceAndNothingFallsThrough) {
     ASSERT_NO_FATAL_FAILURE(start_all());
     point_at_button();
     x->run({"xdotool", "click", "--repeat", "2", "--delay", "40", "1"});
@@ -273,7 +273,7 @@ TEST_P(EndToEndAddButton, DISABLED_ADoublePressAddsOnceAndNothingFallsThrough) {
     EXPECT_EQ(focused(), pos_window);
 }
 
-TEST_P(EndToEndAddButton, DISABLED_WithThePosClosedNothingIsTypedAnywhere) {
+TEST_P(EndToEndAddButton, WithThePosClosedNothingIsTypedAnywhere) {
     ASSERT_NO_FATAL_FAILURE(start_all());
     pos.stop();
     // The terminal under the panel is what has the focus now.
@@ -285,7 +285,7 @@ TEST_P(EndToEndAddButton, DISABLED_WithThePosClosedNothingIsTypedAnywhere) {
     EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
 }
 
-TEST_P(EndToEndAddButton, DISABLED_ShiftHeldAtThePressIsWaitedFor) {
+TEST_P(EndToEndAddButton, ShiftHeldAtThePressIsWaitedFor) {
     ASSERT_NO_FATAL_FAILURE(start_all());
     point_at_button();
     x->run({"xdotool", "keydown", "shift"});
@@ -301,7 +301,7 @@ TEST_P(EndToEndAddButton, DISABLED_ShiftHeldAtThePressIsWaitedFor) {
 }
 
 // 3,000 digits take long to type; in diagnostic mode any of them overheard would show a card.
-TEST_P(EndToEndAddButton, DISABLED_ALongCompanionCodeIsNeverTakenForAScan) {
+TEST_P(EndToEndAddButton, ALongCompanionCodeIsNeverTakenForAScan) {
     const std::string long_code(3000, '5');
     ASSERT_NO_FATAL_FAILURE(start_all(true, long_code));
     point_at_button();
