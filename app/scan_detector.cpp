@@ -2,27 +2,14 @@
 
 #include "app/scan_detector.h"
 
-#include <algorithm>
 #include <utility>
 
+#include "text/characters.h"
 #include "text/utf8.h"
 
 namespace brivatag {
 
 namespace {
-
-struct Band {
-    char32_t lo, hi;
-};
-constexpr Band ALNUM[] = {
-#include "text/unicode_alnum_table.inc"
-};
-
-bool is_alnum(char32_t c) {
-    auto it = std::upper_bound(std::begin(ALNUM), std::end(ALNUM), c,
-                               [](char32_t v, const Band& b) { return v < b.lo; });
-    return it != std::begin(ALNUM) && c <= (it - 1)->hi;
-}
 
 // The code point of `s` when `s` is exactly one well-formed UTF-8 sequence.
 bool one_code_point(std::string_view s, char32_t& cp) {
@@ -39,7 +26,7 @@ bool one_code_point(std::string_view s, char32_t& cp) {
 
 bool is_character_key(std::string_view text) {
     char32_t cp;
-    return one_code_point(text, cp) && is_alnum(cp);
+    return one_code_point(text, cp) && is_letter_or_digit(cp);
 }
 
 bool is_scannable(std::string_view code) {

@@ -1,13 +1,14 @@
 #include "catalogue/companion_code.h"
 
 #include "catalogue/document.h"
+#include "text/characters.h"
 #include "text/format_characters.h"
 #include "text/utf8.h"
 
 namespace brivatag {
 
 bool is_control_character(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
+    return is_control(c) || c == 0x2028 || c == 0x2029;
 }
 
 bool is_invisible_character(char32_t c) {

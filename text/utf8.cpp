@@ -52,4 +52,25 @@ void append_utf8(char32_t cp, std::string& s) {
     }
 }
 
+int encode_utf8(char32_t c, char* out) {
+    std::string s;
+    append_utf8(c, s);
+    s.copy(out, s.size());
+    return static_cast<int>(s.size());
+}
+
+bool decode_utf8(std::string_view text, std::vector<char32_t>& out) {
+    out.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p != end) {
+        char32_t c = *p;
+        const std::size_t n = c < 0x80 ? 1 : decode_utf8_sequence(p, end, c);
+        if (n == 0) return false;
+        out.push_back(c);
+        p += n;
+    }
+    return true;
+}
+
 }  // namespace brivatag

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace brivatag {
 
@@ -13,5 +15,11 @@ std::size_t decode_utf8_sequence(const unsigned char* p, const unsigned char* en
 
 // Appends `cp` in UTF-8. A lone surrogate keeps the 3-byte form, so that a writer can refuse it.
 void append_utf8(char32_t cp, std::string& s);
+
+// Writes `c` as UTF-8 into `out` (room for 4 bytes) and returns the byte count.
+int encode_utf8(char32_t c, char* out);
+
+// Splits UTF-8 into code points; false for malformed input.
+bool decode_utf8(std::string_view text, std::vector<char32_t>& out);
 
 }  // namespace brivatag

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/key_names.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 
@@ -193,7 +194,7 @@ bool type_targets(const std::vector<Target>& targets) {
 
 bool type_text(std::string_view text) {
     std::vector<char32_t> characters;
-    if (!x11::decode_utf8(text, characters)) return false;
+    if (!decode_utf8(text, characters)) return false;
     std::vector<Target> targets;
     targets.reserve(characters.size());
     for (char32_t c : characters) targets.push_back(target_of(c));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/x11/key_names.h"
+#include "text/utf8.h"
 
 namespace brivatag::x11 {
 namespace {

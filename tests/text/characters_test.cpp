@@ -1,0 +1,64 @@
+// The character classes: letters and digits of every script, control characters, digit values.
+
+#include "text/characters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/utf8.h"
+
+namespace brivatag {
+namespace {
+
+TEST(Characters, LetterOrDigitFollowsTheUnicodeCategories) {
+    struct Case {
+        char32_t c;
+        bool expected;
+    };
+    const Case cases[] = {
+        {'0', true},   {'9', true},      {'A', true},     {'z', true},       {0xE7, true},
+        {0x660, true}, {0x4E2D, true},   {0xB2, true},    {0x10FFFF, false}, {' ', false},
+        {'-', false},  {'/', false},     {':', false},    {'@', false},      {'[', false},
+        {'`', false},  {'{', false},     {0xD7, false},   {0x20AC, false},   {0x0, false},
+        {0x2F, false}, {0x1D11E, false}, {0x1D7CE, true}, {0xF7, false},     {0xFF21, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_letter_or_digit(c.c), c.expected) << std::hex << static_cast<unsigned>(c.c);
+}
+
+TEST(Characters, ControlIsC0DelAndC1Only) {
+    for (char32_t c : {0x0u, 0x9u, 0xDu, 0x1Bu, 0x1Fu, 0x7Fu, 0x80u, 0x9Fu})
+        EXPECT_TRUE(is_control(c)) << std::hex << static_cast<unsigned>(c);
+    for (char32_t c : {0x20u, 0x61u, 0x7Eu, 0xA0u, 0x2028u, 0x200Bu, 0xFEFFu})
+        EXPECT_FALSE(is_control(c)) << std::hex << static_cast<unsigned>(c);
+}
+
+TEST(Characters, DecimalDigitValuesOfEveryScript) {
+    struct Case {
+        char32_t c;
+        int value;
+    };
+    const Case cases[] = {
+        {'0', 0},    {'9', 9},     {'/', -1},    {':', -1},    {0x660, 0},   {0x669, 9},
+        {0x66A, -1}, {0xFF15, 5},  {0x1D7CE, 0}, {0x1D7FF, 9}, {0x1FBF9, 9}, {0x1FBFA, -1},
+        {0xB2, -1},  {0x2163, -1}, {0x1E4F3, 3}, {0x11F59, 9}, {0x0, -1},    {0x10FFFF, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decimal_digit_value(c.c), c.value) << std::hex << static_cast<unsigned>(c.c);
+}
+
+TEST(Utf8, DecodeRejectsWhatIsNotText) {
+    std::vector<char32_t> cps;
+    for (const std::string bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                  "\xF8\x88\x80\x80\x80", "a\xC3", "\x80", "\xE2\x82"})
+        EXPECT_FALSE(decode_utf8(bad, cps)) << bad;
+    ASSERT_TRUE(decode_utf8("", cps));
+    EXPECT_TRUE(cps.empty());
+    ASSERT_TRUE(decode_utf8("\xF4\x8F\xBF\xBF", cps));
+    EXPECT_EQ(cps, std::vector<char32_t>{0x10FFFF});
+}
+
+}  // namespace
+}  // namespace brivatag
