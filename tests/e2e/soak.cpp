@@ -331,7 +331,10 @@ int main(int argc, char** argv) {
     if (settled.size() >= 3) {
         // After any number of syncs, no more than one more catalogue's worth of memory stays
         // than with the first one loaded.
-        stay_first = settled.front();
+        // The start hands back what its own load freed, so the figure after the first sync can
+        // sit below every later one; from the second on, an old and a new catalogue have been
+        // through the process.
+        stay_first = std::max(settled[0], settled[1]);
         const std::size_t third = settled.size() / 3;
         stay_mid = max_in(settled, third, 2 * third);
         stay_end = max_in(settled, 2 * third, settled.size());
