@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/startup_settings.h"
@@ -39,6 +40,6 @@ std::string size_text(std::uint64_t bytes);
 // `text` as one printable line, cut after `max` characters: control characters, invisible and
 // direction-changing characters as \uXXXX (a pair of them beyond U+FFFF, as JSON writes it),
 // each byte that is not UTF-8 as \xXX. Its own output comes back unchanged.
-std::string printable(const std::string& text, std::size_t max = 80);
+std::string printable(std::string_view text, std::size_t max = 80);
 
 }  // namespace brivatag

@@ -117,7 +117,7 @@ class DocumentCheck {
         const int used = normalise(doc_).auto_fecha;
         const std::optional<double> seconds = seconds_of(v);
         if (!seconds) {
-            const bool comma = v->is_string() && v->text().find(',') != std::string::npos;
+            const bool comma = v->is_string() && v->text().find(',') != std::string_view::npos;
             warn("segundos_popup: " + as_written(*v) + " cannot be read as seconds" +
                  (comma ? " (a decimal comma? write 7.5)" : "") + ": " + seconds_text(used) +
                  " is used");

@@ -46,7 +46,7 @@ void append_escape(char32_t c, std::string& out) {
 
 }  // namespace
 
-std::string printable(const std::string& text, std::size_t max) {
+std::string printable(std::string_view text, std::size_t max) {
     std::string out;
     std::size_t count = 0;
     const auto* begin = reinterpret_cast<const unsigned char*>(text.data());

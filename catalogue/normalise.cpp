@@ -9,7 +9,7 @@ namespace {
 
 // True when trim() would give `s` back unchanged and it is not empty: both ends are ASCII and
 // not blank.
-bool no_blank_ends(const std::string& s) {
+bool no_blank_ends(std::string_view s) {
     auto plain = [](unsigned char c) { return c > 0x20 && c < 0x80; };
     return !s.empty() && plain(s.front()) && plain(s.back());
 }
@@ -20,7 +20,7 @@ std::string catalogue_key(const Json& entry) {
     if (!entry.is_object()) return {};
     const Json* cod = entry.get("codbarras");
     if (!cod) return {};
-    if (cod->is_string() && no_blank_ends(cod->text())) return cod->text();  // the usual case
+    if (cod->is_string() && no_blank_ends(cod->text())) return std::string(cod->text());  // the usual case
     return trim(text_of(*cod));
 }
 

@@ -28,7 +28,7 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 // script, single underscores between digits, optional exponent) or inf, infinity or nan.
 }  // namespace
 
-std::optional<double> seconds_of_text(const std::string& raw) {
+std::optional<double> seconds_of_text(std::string_view raw) {
     const std::string t = trim(raw);
     std::string ascii;
     const auto* p = reinterpret_cast<const unsigned char*>(t.data());

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "json/json.h"
 
@@ -15,7 +16,7 @@ inline constexpr double MAX_SECONDS = 120.0;
 // Seconds read from a text: blanks around it, an optional sign, then a decimal number (digits of
 // any script, single underscores between digits, optional exponent) or inf, infinity or nan.
 // Nothing when the text is none of these.
-std::optional<double> seconds_of_text(const std::string& raw);
+std::optional<double> seconds_of_text(std::string_view raw);
 
 // Seconds from a value: 6 when absent; a number, a text as above, or a boolean (true 1, false
 // 0); nothing for any other value.

@@ -39,14 +39,14 @@ std::string text_of(const Json& value) {
         case Json::Type::Bool:
             return value.as_bool() ? "True" : "False";
         case Json::Type::String:
-            return value.text();
+            return std::string(value.text());
         case Json::Type::Integer: {
-            const std::string& d = value.text();
+            const std::string_view d = value.text();
             if (!d.empty() && d.front() == '-' &&
-                d.find_first_not_of('0', 1) == std::string::npos) {
-                return d.substr(1);
+                d.find_first_not_of('0', 1) == std::string_view::npos) {
+                return std::string(d.substr(1));
             }
-            return d;
+            return std::string(d);
         }
         case Json::Type::Double: {
             double d = value.as_double();

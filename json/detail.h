@@ -14,14 +14,10 @@
 
 namespace brivatag::detail {
 
-// Lets the reader build values in place instead of moving them into their slot.
+// Lets the reader fill a value in place instead of moving it into its slot.
 struct Access {
-    // `j` becomes an empty string (or integer digits) whose text the caller then fills.
-    static std::string& text_slot(Json& j, bool integer) {
-        j.destroy();
-        new (&j.s_) std::string();
-        j.type_ = integer ? Json::Type::Integer : Json::Type::String;
-        return j.s_;
+    static void set_text(Json& j, std::string_view text, bool integer) {
+        j.set_text(integer ? Json::Type::Integer : Json::Type::String, text);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "json/json.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -9,12 +10,18 @@
 
 namespace brivatag {
 
-namespace {
+// The blocks of arrays and objects, shared by every copy of the value; the last copy frees it.
+struct Json::ArrayBlock {
+    std::atomic<std::size_t> refs{1};
+    JsonArray items;
+};
 
-const std::string& empty_text() {
-    static const std::string empty;
-    return empty;
-}
+struct Json::ObjectBlock {
+    std::atomic<std::size_t> refs{1};
+    JsonObject object;
+};
+
+namespace {
 
 const JsonArray& empty_list() {
     static const JsonArray empty;
@@ -35,7 +42,69 @@ std::string_view no_minus_zero(std::string_view digits) {
     return digits;
 }
 
+template <class Block>
+void unshare(Block* b) noexcept {
+    if (b->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete b;
+}
+
 }  // namespace
+
+// A long text's block: its length, then its bytes.
+void Json::set_text(Type type, std::string_view s) {
+    destroy();
+    if (s.size() <= SMALL_TEXT) {
+        std::memcpy(raw_, s.data(), s.size());
+        small_ = static_cast<std::uint8_t>(s.size());
+    } else {
+        const std::size_t n = s.size();
+        char* block = new char[sizeof n + n];
+        std::memcpy(block, &n, sizeof n);
+        std::memcpy(block + sizeof n, s.data(), n);
+        store<const char*>(block);
+        small_ = LONG_TEXT;
+    }
+    type_ = type;
+}
+
+void Json::release() noexcept {
+    switch (type_) {
+        case Type::Integer:
+        case Type::String:
+            delete[] load<const char*>();
+            break;
+        case Type::Array:
+            unshare(load<ArrayBlock*>());
+            break;
+        case Type::Object:
+            unshare(load<ObjectBlock*>());
+            break;
+        default:
+            break;
+    }
+}
+
+void Json::copy_from(const Json& o) {
+    switch (o.type_) {
+        case Type::Integer:
+        case Type::String:
+            if (o.small_ == LONG_TEXT) {
+                set_text(o.type_, o.text());
+                return;
+            }
+            break;
+        case Type::Array:
+            o.load<ArrayBlock*>()->refs.fetch_add(1, std::memory_order_relaxed);
+            break;
+        case Type::Object:
+            o.load<ObjectBlock*>()->refs.fetch_add(1, std::memory_order_relaxed);
+            break;
+        default:
+            break;
+    }
+    std::memcpy(raw_, o.raw_, sizeof raw_);
+    small_ = o.small_;
+    type_ = o.type_;
+}
 
 Json::Json(const Json& o) {
     copy_from(o);
@@ -45,7 +114,7 @@ Json& Json::operator=(const Json& o) {
     if (this != &o) {
         Json copy(o);
         destroy();
-        move_from(std::move(copy));
+        steal(copy);
     }
     return *this;
 }
@@ -53,35 +122,34 @@ Json& Json::operator=(const Json& o) {
 Json Json::boolean(bool b) {
     Json j;
     j.type_ = Type::Bool;
-    j.b_ = b;
+    j.small_ = b ? 1 : 0;
     return j;
 }
 
-Json Json::integer(std::string digits) {
+Json Json::integer(std::string_view digits) {
     Json j;
-    new (&j.s_) std::string(std::move(digits));
-    j.type_ = Type::Integer;
+    j.set_text(Type::Integer, digits);
     return j;
 }
 
 Json Json::number(double d) {
     Json j;
+    j.store(d);
     j.type_ = Type::Double;
-    j.d_ = d;
     return j;
 }
 
-Json Json::string(std::string s) {
+Json Json::string(std::string_view s) {
     Json j;
-    new (&j.s_) std::string(std::move(s));
-    j.type_ = Type::String;
+    j.set_text(Type::String, s);
     return j;
 }
 
 Json Json::array(JsonArray items) {
-    auto p = std::make_shared<const JsonArray>(std::move(items));
+    auto* block = new ArrayBlock;
+    block->items = std::move(items);
     Json j;
-    new (&j.a_) std::shared_ptr<const JsonArray>(std::move(p));
+    j.store(block);
     j.type_ = Type::Array;
     return j;
 }
@@ -97,17 +165,19 @@ Json Json::object(JsonMembers members) {
 }
 
 Json Json::object(std::vector<JsonMember> members, std::shared_ptr<const JsonKeys> keys) {
-    auto p = std::make_shared<const JsonObject>(JsonObject{std::move(members), std::move(keys)});
+    auto* block = new ObjectBlock;
+    block->object.members = std::move(members);
+    block->object.keys = std::move(keys);
     Json j;
-    new (&j.o_) std::shared_ptr<const JsonObject>(std::move(p));
+    j.store(block);
     j.type_ = Type::Object;
     return j;
 }
 
 double Json::as_double() const {
-    if (type_ == Type::Double) return d_;
+    if (type_ == Type::Double) return load<double>();
     if (type_ != Type::Integer) return 0.0;
-    std::string_view t = s_;
+    std::string_view t = text();
     bool negative = !t.empty() && t.front() == '-';
     if (negative) t.remove_prefix(1);
     double v = 0.0;
@@ -116,21 +186,16 @@ double Json::as_double() const {
     return negative ? -v : v;
 }
 
-const std::string& Json::text() const {
-    return (type_ == Type::String || type_ == Type::Integer) ? s_ : empty_text();
-}
-
 const JsonArray& Json::items() const {
-    return type_ == Type::Array ? *a_ : empty_list();
+    return type_ == Type::Array ? load<ArrayBlock*>()->items : empty_list();
 }
 
 const std::vector<JsonMember>& Json::members() const {
-    return type_ == Type::Object ? o_->members : empty_members();
+    return type_ == Type::Object ? load<ObjectBlock*>()->object.members : empty_members();
 }
 
 const Json* Json::get(std::string_view key) const {
-    if (type_ != Type::Object) return nullptr;
-    for (const JsonMember& m : o_->members) {
+    for (const JsonMember& m : members()) {
         if (m.first == key) return &m.second;
     }
     return nullptr;
@@ -144,18 +209,20 @@ bool operator==(const Json& a, const Json& b) {
         case Json::Type::Null:
             return true;
         case Json::Type::Bool:
-            return a.b_ == b.b_;
-        case Json::Type::Double:
-            if (std::isnan(a.d_)) return std::isnan(b.d_);
-            return a.d_ == b.d_ && std::signbit(a.d_) == std::signbit(b.d_);
+            return a.small_ == b.small_;
+        case Json::Type::Double: {
+            const double x = a.load<double>(), y = b.load<double>();
+            if (std::isnan(x)) return std::isnan(y);
+            return x == y && std::signbit(x) == std::signbit(y);
+        }
         case Json::Type::Integer:
-            return no_minus_zero(a.s_) == no_minus_zero(b.s_);
+            return no_minus_zero(a.text()) == no_minus_zero(b.text());
         case Json::Type::String:
-            return a.s_ == b.s_;
+            return a.text() == b.text();
         case Json::Type::Array:
-            return a.a_ == b.a_ || *a.a_ == *b.a_;
+            return a.load<void*>() == b.load<void*>() || a.items() == b.items();
         case Json::Type::Object:
-            return a.o_ == b.o_ || a.o_->members == b.o_->members;
+            return a.load<void*>() == b.load<void*>() || a.members() == b.members();
     }
     return false;
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The JSON value model shared by the reader, the cache writer and every reader of the catalogue.
 // Values are immutable once built; arrays and objects are shared, so copying an entry is cheap
-// and it stays alive for as long as anyone holds it. Strings are held by value; the keys of
-// objects are held once for all the objects of a document, which repeat the same few keys.
+// and it stays alive for as long as anyone holds it. Texts are held by value: up to 14 bytes
+// inside the value itself, longer ones in one block of their exact size. The keys of objects are
+// held once for all the objects of a document, which repeat the same few keys.
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,16 +36,16 @@ struct JsonObject;
 
 class Json {
   public:
-    enum class Type { Null, Bool, Integer, Double, String, Array, Object };
+    enum class Type : std::uint8_t { Null, Bool, Integer, Double, String, Array, Object };
 
     Json() noexcept {}  // null
     Json(const Json& o);
-    Json(Json&& o) noexcept { move_from(std::move(o)); }
+    Json(Json&& o) noexcept { steal(o); }
     Json& operator=(const Json& o);
     Json& operator=(Json&& o) noexcept {
         if (this != &o) {
             destroy();
-            move_from(std::move(o));
+            steal(o);
         }
         return *this;
     }
@@ -52,9 +53,9 @@ class Json {
 
     static Json boolean(bool b);
     // `digits`: an optional '-' and decimal digits, exactly as written in the document.
-    static Json integer(std::string digits);
+    static Json integer(std::string_view digits);
     static Json number(double d);
-    static Json string(std::string s);
+    static Json string(std::string_view s);
     static Json array(JsonArray items);
     static Json object(JsonMembers members);
     // An object whose members' keys live in `keys`.
@@ -70,12 +71,20 @@ class Json {
     bool is_array() const { return type_ == Type::Array; }
     bool is_object() const { return type_ == Type::Object; }
 
-    bool as_bool() const { return type_ == Type::Bool && b_; }
+    bool as_bool() const { return type_ == Type::Bool && small_ != 0; }
     // The double; for an integer its value correctly rounded (an infinity when too large); 0 for
     // other types.
     double as_double() const;
-    // The text of a string, or the exact digits of an integer; empty for other types.
-    const std::string& text() const;
+    // The text of a string, or the exact digits of an integer; empty for other types. It lives
+    // as long as this value, unmoved.
+    std::string_view text() const {
+        if (type_ != Type::String && type_ != Type::Integer) return {};
+        if (small_ != LONG_TEXT) return {raw_, small_};
+        const char* block = load<const char*>();
+        std::size_t n;
+        std::memcpy(&n, block, sizeof n);
+        return {block + sizeof n, n};
+    }
     const JsonArray& items() const;                  // empty for non-arrays
     const std::vector<JsonMember>& members() const;  // empty for non-objects; unique keys
 
@@ -86,65 +95,52 @@ class Json {
 
   private:
     friend struct detail::Access;
+    struct ArrayBlock;
+    struct ObjectBlock;
+
+    // Texts of up to this many bytes live inside the value.
+    static constexpr std::size_t SMALL_TEXT = 14;
+    // In `small_` of a string or integer: the text is in a block of its own.
+    static constexpr std::uint8_t LONG_TEXT = 0xFF;
+
+    template <class T>
+    T load() const {
+        T v;
+        std::memcpy(&v, raw_, sizeof v);
+        return v;
+    }
+    template <class T>
+    void store(T v) {
+        std::memcpy(raw_, &v, sizeof v);
+    }
+
+    void set_text(Type type, std::string_view s);
+    void release() noexcept;  // for the types that own something
+    void copy_from(const Json& o);
 
     // Inline: values are moved several times while a document is read.
     void destroy() noexcept {
-        switch (type_) {
-            case Type::Integer:
-            case Type::String:
-                s_.~basic_string();
-                break;
-            case Type::Array:
-                a_.~shared_ptr();
-                break;
-            case Type::Object:
-                o_.~shared_ptr();
-                break;
-            default:
-                break;
-        }
+        if (small_ == LONG_TEXT || type_ >= Type::Array) release();
         type_ = Type::Null;
-        d_ = 0.0;
+        small_ = 0;
     }
-    void copy_from(const Json& o) { take_from(o); }
-    void move_from(Json&& o) noexcept {
-        take_from(std::move(o));
-        o.destroy();
-    }
-    // On a value whose union holds no object (just built, or just destroyed): copies from a
-    // const value, moves from an rvalue.
-    template <class Source>
-    void take_from(Source&& o) {
-        switch (o.type_) {
-            case Type::Integer:
-            case Type::String:
-                new (&s_) std::string(std::forward<Source>(o).s_);
-                break;
-            case Type::Array:
-                new (&a_) std::shared_ptr<const JsonArray>(std::forward<Source>(o).a_);
-                break;
-            case Type::Object:
-                new (&o_) std::shared_ptr<const JsonObject>(std::forward<Source>(o).o_);
-                break;
-            default:
-                d_ = o.d_;
-                break;
-        }
+    // On a value that owns nothing: takes what `o` holds and leaves it null.
+    void steal(Json& o) noexcept {
+        std::memcpy(raw_, o.raw_, sizeof raw_);
+        small_ = o.small_;
         type_ = o.type_;
-        b_ = o.b_;
+        o.type_ = Type::Null;
+        o.small_ = 0;
     }
 
-    // Strings and integer digits live inline (one allocation at most, none when short); arrays
-    // and objects are shared. A member then costs 48 bytes, its key being shared.
+    // Sixteen bytes, so that a member costs 24, its key being shared. `raw_` holds a short text,
+    // or in its first bytes a double or the address of a text block, an array or an object.
+    alignas(8) char raw_[SMALL_TEXT] = {};
+    std::uint8_t small_ = 0;  // a bool's value, a short text's length, or LONG_TEXT
     Type type_ = Type::Null;
-    bool b_ = false;
-    union {
-        double d_ = 0.0;
-        std::string s_;
-        std::shared_ptr<const JsonArray> a_;
-        std::shared_ptr<const JsonObject> o_;
-    };
 };
+
+static_assert(sizeof(Json) == 16);
 
 struct JsonMember {
     JsonMember(const std::string& key, Json value) : first(key), second(std::move(value)) {}

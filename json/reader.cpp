@@ -29,12 +29,14 @@ constexpr std::size_t MEMBERS_WITHOUT_INDEX = 24;
 // What the budget counts besides the slots of arrays and objects: the shared block of one
 // container (its count and its vector, with the allocator's header), one entry of a large
 // object's key index, one key of the document with its entry in the table of keys, and the
-// allocator's header and rounding on a heap text.
+// allocator's header, the length and the rounding on a heap text. Texts up to SMALL_TEXT bytes
+// live in the value's slot, keys up to INLINE_KEY in their string.
 constexpr std::size_t CONTAINER_BLOCK = 64;
 constexpr std::size_t INDEX_ENTRY = 80;
 constexpr std::size_t KEY_ENTRY = 96;
-constexpr std::size_t HEAP_TEXT_EXTRA = 24;
-const std::size_t INLINE_TEXT = std::string().capacity();
+constexpr std::size_t HEAP_TEXT_EXTRA = 32;
+constexpr std::size_t SMALL_TEXT = 14;
+const std::size_t INLINE_KEY = std::string().capacity();
 
 std::string budget_text(std::size_t bytes) {
     if (bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
@@ -73,8 +75,11 @@ class Reader : private detail::Scanner {
                                    budget_text(budget_) + " allowed";
         return error(reason.c_str());
     }
-    bool spend_text(const std::string& s) {
-        return s.capacity() <= INLINE_TEXT || spend(s.capacity() + HEAP_TEXT_EXTRA);
+    // A text of `n` bytes held by a value.
+    bool spend_text(std::size_t n) { return n <= SMALL_TEXT || spend(n + HEAP_TEXT_EXTRA); }
+    // A key, held once in the document's table of keys.
+    bool spend_key(const std::string& s) {
+        return s.capacity() <= INLINE_KEY || spend(s.capacity() + HEAP_TEXT_EXTRA);
     }
 
     // Between two elements nothing points back into the text: the caller may drop what was read.
@@ -93,8 +98,10 @@ class Reader : private detail::Scanner {
             case '[':
                 return array(out, depth + 1);
             case '"': {
-                std::string& s = detail::Access::text_slot(out, false);
-                return string(s) && spend_text(s);
+                std::string_view s;
+                if (!string(text_, s)) return false;
+                detail::Access::set_text(out, s, false);
+                return spend_text(s.size());
             }
             case 't':
                 if (!literal("true", 4)) return false;
@@ -151,9 +158,8 @@ class Reader : private detail::Scanner {
         }
         std::string_view t(reinterpret_cast<const char*>(start), p_ - start);
         if (is_integer) {
-            std::string& digits = detail::Access::text_slot(out, true);
-            digits.assign(t);
-            return spend_text(digits);
+            detail::Access::set_text(out, t, true);
+            return spend_text(t.size());
         } else {
             out = Json::number(detail::parse_double(t));
         }
@@ -245,20 +251,20 @@ class Reader : private detail::Scanner {
     // keys in the same order, so the key at the same place in the last object at this depth is
     // tried before the table of all keys.
     bool key(const std::string*& out, int depth, std::size_t place) {
-        key_text_.clear();
-        if (!string(key_text_)) return false;
+        std::string_view key_text;
+        if (!string(key_text_, key_text)) return false;
         auto d = static_cast<std::size_t>(depth);
         if (d >= last_keys_.size()) last_keys_.resize(d + 1);
         std::vector<const std::string*>& last = last_keys_[d];
-        if (place < last.size() && *last[place] == key_text_) {
+        if (place < last.size() && *last[place] == key_text) {
             out = last[place];
             return true;
         }
-        auto known = key_table_.find(key_text_);
+        auto known = key_table_.find(key_text);
         if (known == key_table_.end()) {
             if (!spend(KEY_ENTRY)) return false;
-            const std::string& held = keys_->emplace_back(key_text_);
-            if (!spend_text(held)) return false;
+            const std::string& held = keys_->emplace_back(key_text);
+            if (!spend_key(held)) return false;
             known = key_table_.emplace(held, &held).first;
         }
         out = known->second;
@@ -363,6 +369,7 @@ class Reader : private detail::Scanner {
     std::unordered_map<std::string_view, const std::string*> key_table_;
     std::vector<std::vector<const std::string*>> last_keys_;  // by depth, in order
     std::string key_text_;
+    std::string text_;  // a string with escapes, decoded
 };
 
 }  // namespace

@@ -154,10 +154,12 @@ class Scanner {
         return true;
     }
 
-    // Appends the string's text to `s`.
-    bool string(std::string& s) {
+    // The string's text in `out`: a view of the input when it holds no escape, else decoded
+    // into `scratch`.
+    bool string(std::string& scratch, std::string_view& out) {
         ++p_;  // the opening quote
         const unsigned char* chunk = p_;
+        bool escaped = false;
         for (;;) {
             skip_plain();
             if (p_ == end_) return error("unterminated string");
@@ -165,19 +167,20 @@ class Scanner {
             if (c == '"') {
                 const auto* start = reinterpret_cast<const char*>(chunk);
                 const auto n = static_cast<std::size_t>(p_ - chunk);
-                if (s.empty() && n > s.capacity()) {
-                    // Built at its exact size: appending to an empty string rounds small heap
-                    // strings up to twice the inline capacity.
-                    s = std::string(start, n);
-                } else {
-                    s.append(start, n);
-                }
                 ++p_;
+                if (!escaped) {
+                    out = std::string_view(start, n);
+                    return true;
+                }
+                scratch.append(start, n);
+                out = scratch;
                 return true;
             }
             if (c == '\\') {
-                s.append(reinterpret_cast<const char*>(chunk), p_ - chunk);
-                if (!escape(s)) return false;
+                if (!escaped) scratch.clear();
+                escaped = true;
+                scratch.append(reinterpret_cast<const char*>(chunk), p_ - chunk);
+                if (!escape(scratch)) return false;
                 chunk = p_;
             } else if (c < 0x20) {
                 return error("control character in string");

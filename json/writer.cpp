@@ -147,7 +147,7 @@ bool too_long(std::string* error) {
     return false;
 }
 
-bool write_integer(const std::string& digits, std::string& out, std::string* error) {
+bool write_integer(std::string_view digits, std::string& out, std::string* error) {
     std::string_view d = digits;
     std::string_view body = !d.empty() && d.front() == '-' ? d.substr(1) : d;
     if (body.empty() || body.find_first_not_of("0123456789") != std::string_view::npos) {

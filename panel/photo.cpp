@@ -112,9 +112,9 @@ QImage embedded_at(const Produto& prod, int tw, int th, PhotoProblem* problem,
     const Json* v = prod.get("foto_data");
     if (!v) return none(problem, PhotoProblem::Absent);
     if (!v->is_string()) return none(problem, PhotoProblem::NotText);
-    const std::string& s = v->text();
+    const std::string_view s = v->text();
     const auto comma = s.find(',');
-    if (s.rfind("data:image", 0) != 0 || comma == std::string::npos)
+    if (s.rfind("data:image", 0) != 0 || comma == std::string_view::npos)
         return none(problem, PhotoProblem::NotDataAddress);
     const auto base64 = static_cast<qsizetype>(s.size() - comma - 1);
     if (base64 / 4 * 3 > MAX_PHOTO_BYTES) return none(problem, PhotoProblem::TooLarge);
@@ -134,9 +134,10 @@ QImage file_at(const Produto& prod, const std::string& base_dir, int tw, int th,
     const Json* v = prod.get("foto");
     if (!v) return none(problem, PhotoProblem::Absent);
     if (!v->is_string()) return none(problem, PhotoProblem::NotText);
-    if (!photo_name_is_safe(v->text())) return none(problem, PhotoProblem::OutsideFotos);
+    const std::string name(v->text());
+    if (!photo_name_is_safe(name)) return none(problem, PhotoProblem::OutsideFotos);
     // Opened once, without waiting on a FIFO or a device, and decoded from that same open file.
-    RegularFile opened(path_from_utf8(join_path(join_path(base_dir, "fotos"), v->text())));
+    RegularFile opened(path_from_utf8(join_path(join_path(base_dir, "fotos"), name)));
     switch (opened.failure()) {
         case RegularFile::Failure::None:
             break;

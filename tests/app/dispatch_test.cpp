@@ -31,7 +31,7 @@ class DispatchTest : public ::testing::Test {
         d.snapshot = [this] { return config; };
         d.foreground = [this] { return ++foreground; };
         d.mostrar = [this](const Produto& p, bool diag) {
-            shown.push_back({p.get("nome")->text(), diag, trier_hwnd});
+            shown.push_back({std::string(p.get("nome")->text()), diag, trier_hwnd});
         };
     }
     void scan(const std::string& code) {
@@ -105,7 +105,7 @@ TEST_F(DispatchTest, EachCodeReadsTheSnapshotCurrentAtThatMoment) {
     scan("111111");
     scan("333333");
     d.mostrar = [this](const Produto& p, bool) {
-        shown.push_back({p.get("nome")->text(), false, 0});
+        shown.push_back({std::string(p.get("nome")->text()), false, 0});
         auto cfg = std::make_shared<Config>();  // a sync lands between the two lookups
         cfg->produtos.insert("333333", entry("333333", "Pao"));
         config = cfg;
@@ -120,7 +120,7 @@ TEST_F(DispatchTest, AFailingShowDoesNotStopTheRemainingCodes) {
     scan("222222");
     d.mostrar = [this](const Produto& p, bool) {
         if (p.get("nome")->text() == "Cafe") throw std::runtime_error("render failed");
-        shown.push_back({p.get("nome")->text(), false, 0});
+        shown.push_back({std::string(p.get("nome")->text()), false, 0});
     };
     dispatch_codes(det, trier_hwnd, d);
     ASSERT_EQ(shown.size(), 1u);

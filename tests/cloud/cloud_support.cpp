@@ -68,8 +68,8 @@ ConfigServer::ConfigServer(const std::string& cert, const std::string& key)
         },
         std::chrono::seconds(20));
     if (!ports || !ports->get("port")) return;
-    port_ = std::atoi(ports->get("port")->text().c_str());
-    mute_port_ = std::atoi(ports->get("mute_port")->text().c_str());
+    port_ = std::atoi(std::string(ports->get("port")->text()).c_str());
+    mute_port_ = std::atoi(std::string(ports->get("mute_port")->text()).c_str());
 }
 
 void ConfigServer::set_routes(const std::map<std::string, Route>& routes) {
