@@ -26,12 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const fs::path kSetup = windows_dist() / "brivatag-setup.exe";
-const std::string kRunKey = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Run)";
-const std::string kUninstallRoot = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall)";
+const fs::path SETUP = windows_dist() / "brivatag-setup.exe";
+const std::string RUN_KEY = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Run)";
+const std::string UNINSTALL_ROOT = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall)";
 
 // Exit codes of the installer and the uninstaller.
-constexpr int kInstalled = 0, kFolderRefused = 2, kCommandLineRefused = 3, kNotWritten = 4;
+constexpr int INSTALLED = 0, FOLDER_REFUSED = 2, COMMAND_LINE_REFUSED = 3, NOT_WRITTEN = 4;
 
 // One X server, prefix and wine server for the whole run: booting a prefix takes a while.
 WineSession* g_wine = nullptr;
@@ -68,7 +68,7 @@ class WineInstaller : public ::testing::Test {
     void SetUp() override {
         if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
         ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
-        ASSERT_TRUE(fs::exists(kSetup)) << kSetup << ": scripts/build-windows.sh makes it";
+        ASSERT_TRUE(fs::exists(SETUP)) << SETUP << ": scripts/build-windows.sh makes it";
         dir = fs::temp_directory_path() / ("brivatag-wine-setup-" + std::to_string(::getpid()) +
                                            "-" + std::to_string(counter++));
         fs::remove_all(dir);
@@ -86,7 +86,7 @@ class WineInstaller : public ::testing::Test {
     // Runs the installer to its end: its exit code, and what it said on its error output.
     int setup(const std::vector<std::string>& args, std::string* said = nullptr,
               const std::map<std::string, std::string>& env = {}) {
-        std::vector<std::string> argv{kSetup.string()};
+        std::vector<std::string> argv{SETUP.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         const fs::path err = dir / "setup-stderr.txt";
         ChildProcess p = g_wine->start(argv, env, err.string());
@@ -148,7 +148,7 @@ class WineInstaller : public ::testing::Test {
     // The Run key's values: name -> command.
     std::map<std::string, std::string> run_values() {
         std::map<std::string, std::string> out;
-        std::istringstream in(g_wine->run({"reg", "query", kRunKey}));
+        std::istringstream in(g_wine->run({"reg", "query", RUN_KEY}));
         for (std::string line; std::getline(in, line);) {
             const auto type = line.find("    REG_SZ    ");
             if (line.rfind("    ", 0) != 0 || type == std::string::npos) continue;
@@ -166,7 +166,7 @@ class WineInstaller : public ::testing::Test {
     }
     // The entries of the list of installed apps whose InstallLocation is `folder`.
     int entries_of(const fs::path& folder) {
-        std::istringstream in(g_wine->run({"reg", "query", kUninstallRoot, "/s"}));
+        std::istringstream in(g_wine->run({"reg", "query", UNINSTALL_ROOT, "/s"}));
         const std::string want = lower("    InstallLocation    REG_SZ    " + win(folder));
         int count = 0;
         for (std::string line; std::getline(in, line);) count += lower(chomp(line)) == want;
@@ -184,7 +184,7 @@ class WineInstaller : public ::testing::Test {
 };
 
 // Another program's folder, as a store's POS keeps it, and variants of what may sit beside it.
-const std::map<std::string, std::string> kPosFolder = {
+const std::map<std::string, std::string> POS_FOLDER = {
     {"pdv.exe", "MZ the POS"},
     {"pdv_core.dll", "MZ its core"},
     {"sqlite3.dll", "MZ a database"},
@@ -198,7 +198,7 @@ TEST_F(WineInstaller, AFolderHoldingOtherSoftwareIsRefusedAndLeftByteForByte) {
         const char* name;
         std::map<std::string, std::string> files;
     } folders[] = {
-        {"a POS", kPosFolder},
+        {"a POS", POS_FOLDER},
         {"another program's uninstaller", {{"uninstall.exe", "MZ someone else's"}}},
         {"the store's files and one more",
          {{"lista.json", "{}"}, {"fotos/cafe.png", "png"}, {"notes.txt", "mine"}}},
@@ -210,7 +210,7 @@ TEST_F(WineInstaller, AFolderHoldingOtherSoftwareIsRefusedAndLeftByteForByte) {
         for (const auto& [name, bytes] : f.files) write_file(folder / name, bytes);
         const auto before = snapshot(folder);
         std::string said;
-        EXPECT_EQ(setup_into(folder, {"/S"}, &said), kFolderRefused);
+        EXPECT_EQ(setup_into(folder, {"/S"}, &said), FOLDER_REFUSED);
         EXPECT_NE(said.find("holds files of other software"), std::string::npos) << said;
         EXPECT_EQ(snapshot(folder), before);
         EXPECT_TRUE(run_values_of(folder).empty());
@@ -229,7 +229,7 @@ TEST_F(WineInstaller, AFolderWithOnlyTheStoresFilesIsInstalledIntoAndLeftWithThe
     };
     for (const auto& [name, bytes] : store) write_file(folder / name, bytes);
     const auto before = snapshot(folder);
-    ASSERT_EQ(setup_into(folder, {"/S"}), kInstalled);
+    ASSERT_EQ(setup_into(folder, {"/S"}), INSTALLED);
     pid_t pid = 0;
     EXPECT_TRUE(runs_anew(folder, pid));
     EXPECT_TRUE(fs::exists(folder / "brivatag.exe"));
@@ -244,7 +244,7 @@ TEST_F(WineInstaller, AFolderWithOnlyTheStoresFilesIsInstalledIntoAndLeftWithThe
 
 TEST_F(WineInstaller, AFailedReplacementPutsTheEarlierInstallBackAndRunning) {
     const fs::path folder = dir / "earlier";
-    ASSERT_EQ(setup_into(folder, {"/S"}), kInstalled);
+    ASSERT_EQ(setup_into(folder, {"/S"}), INSTALLED);
     pid_t pid = 0;
     ASSERT_TRUE(runs_anew(folder, pid));
     const auto run_before = run_values_of(folder);
@@ -255,7 +255,7 @@ TEST_F(WineInstaller, AFailedReplacementPutsTheEarlierInstallBackAndRunning) {
     // A file where the installer must make a folder: the earlier files cannot be moved aside.
     write_file(folder / "brivatag-old.tmp", "in the way");
     std::string said;
-    EXPECT_EQ(setup_into(folder, {"/S"}, &said), kNotWritten);
+    EXPECT_EQ(setup_into(folder, {"/S"}, &said), NOT_WRITTEN);
     EXPECT_NE(said.find("Cannot replace the program files"), std::string::npos) << said;
     auto after = snapshot(folder);
     after.erase("brivatag.lock");
@@ -269,7 +269,7 @@ TEST_F(WineInstaller, AFailedReplacementPutsTheEarlierInstallBackAndRunning) {
     const fs::path blocked = dir / "blocked";
     write_file(blocked / "brivatag-new.tmp", "in the way");
     const auto blocked_before = snapshot(blocked);
-    EXPECT_EQ(setup_into(blocked, {"/S"}, &said), kNotWritten);
+    EXPECT_EQ(setup_into(blocked, {"/S"}, &said), NOT_WRITTEN);
     EXPECT_NE(said.find("Cannot write in"), std::string::npos) << said;
     EXPECT_EQ(snapshot(blocked), blocked_before);
     EXPECT_TRUE(run_values_of(blocked).empty());
@@ -278,8 +278,8 @@ TEST_F(WineInstaller, AFailedReplacementPutsTheEarlierInstallBackAndRunning) {
 
 TEST_F(WineInstaller, TwoFoldersAreTwoInstallsThatLeaveEachOtherAlone) {
     const fs::path a = dir / "a", b = dir / "b";
-    ASSERT_EQ(setup_into(a, {"/S"}), kInstalled);
-    ASSERT_EQ(setup_into(b, {"/S"}), kInstalled);
+    ASSERT_EQ(setup_into(a, {"/S"}), INSTALLED);
+    ASSERT_EQ(setup_into(b, {"/S"}), INSTALLED);
     pid_t pid_a = 0, pid_b = 0;
     ASSERT_TRUE(runs_anew(a, pid_a));
     ASSERT_TRUE(runs_anew(b, pid_b));
@@ -291,7 +291,7 @@ TEST_F(WineInstaller, TwoFoldersAreTwoInstallsThatLeaveEachOtherAlone) {
     EXPECT_EQ(entries_of(b), 1);
 
     // Reinstalling one ends and restarts that one only.
-    ASSERT_EQ(setup_into(a, {"/S"}), kInstalled);
+    ASSERT_EQ(setup_into(a, {"/S"}), INSTALLED);
     EXPECT_TRUE(runs_anew(a, pid_a));
     EXPECT_EQ(running_from(b), std::vector<pid_t>{pid_b});
 
@@ -330,7 +330,7 @@ TEST_F(WineInstaller, TheServiceAddressGoesIntoTheDataFolderTheProgramUses) {
         std::string said;
         const int code = setup({"/S", "/CONFIGURL=" + url, "/D=" + win(program)}, &said, env);
         g_wine->run({"reg", "delete", R"(HKCU\Environment)", "/v", "BA_HOME", "/f"});
-        EXPECT_EQ(code, kInstalled) << said;
+        EXPECT_EQ(code, INSTALLED) << said;
         const fs::path data = c.home == Home::None ? program : home;
         EXPECT_EQ(read_file(data / "config_url.txt").value_or(""), url + "\r\n");
         if (c.home != Home::None) {
@@ -350,17 +350,17 @@ TEST_F(WineInstaller, AnAddressTooLongToPassWholeIsRefused) {
     const std::string head = "https://config.example.com/";
     std::string said;
     const std::string too_long = head + std::string(1000, 'a');
-    EXPECT_EQ(setup_into(folder, {"/S", "/CONFIGURL=" + too_long}, &said), kCommandLineRefused);
+    EXPECT_EQ(setup_into(folder, {"/S", "/CONFIGURL=" + too_long}, &said), COMMAND_LINE_REFUSED);
     EXPECT_NE(said.find("characters long; the installer reads at most 1023"), std::string::npos)
         << said;
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(run_values_of(folder).empty());
 
     // All the rest of the command line: the installer's path in quotes, /S, /D= and blanks.
-    const std::size_t rest = win(kSetup).size() + 2 + 3 + 1 + 3 + win(folder).size() + 1;
+    const std::size_t rest = win(SETUP).size() + 2 + 3 + 1 + 3 + win(folder).size() + 1;
     ASSERT_LT(rest + 11 + head.size() + 100, 1023u);
     const std::string fits = head + std::string(1023 - rest - 11 - head.size() - 20, 'a');
-    EXPECT_EQ(setup_into(folder, {"/S", "/CONFIGURL=" + fits}, &said), kInstalled) << said;
+    EXPECT_EQ(setup_into(folder, {"/S", "/CONFIGURL=" + fits}, &said), INSTALLED) << said;
     EXPECT_EQ(read_file(folder / "config_url.txt").value_or(""), fits + "\r\n");
 }
 
@@ -385,7 +385,7 @@ TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstal
     // Silent install with the service's address; the program starts at once from its folder,
     // which is also its data folder: it reads config_url.txt there and writes its cache there.
     const std::string url = server.base() + "/";
-    ASSERT_EQ(setup({"/S", "/CONFIGURL=" + url}), kInstalled);
+    ASSERT_EQ(setup({"/S", "/CONFIGURL=" + url}), INSTALLED);
     for (const char* f : {"brivatag.exe", "Qt6Core.dll", "Qt6Widgets.dll", "Qt6Network.dll",
                           "platforms/qwindows.dll", "tls/qschannelbackend.dll",
                           "fonts/BrivaTagBlack.ttf", "licenses/README.txt", "uninstall.exe"})
@@ -411,7 +411,7 @@ TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstal
     };
 
     // Again, over the running program: it is ended, replaced and started anew.
-    ASSERT_EQ(setup({"/S"}), kInstalled);
+    ASSERT_EQ(setup({"/S"}), INSTALLED);
     EXPECT_TRUE(runs_anew(home, pid));
     EXPECT_TRUE(wait_until([&] { return requests() == 2; }, 60s));
     store_files_kept();
