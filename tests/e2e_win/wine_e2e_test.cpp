@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tests/cloud/cloud_support.h"
-#include "tests/e2e_win/wine_session.h"
+#include "tests/e2e_win/wine_environment.h"
 #include "tests/support/files.h"
 #include "tests/support/panel_probe.h"
 
@@ -61,26 +61,12 @@ std::string list_json(bool diag, double seconds, const std::string& companion = 
     return s.str();
 }
 
-// One X server, prefix and wine server for the whole run: booting a prefix takes a while.
-WineSession* g_wine = nullptr;
-
-class WineEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (wine_skip_reason().empty()) g_wine = new WineSession();
-    }
-    void TearDown() override {
-        delete g_wine;
-        g_wine = nullptr;
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WineEnvironment);
-
 class WineProgram : public ::testing::Test {
   protected:
     void SetUp() override {
         if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
-        ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
+        ASSERT_TRUE(shared_wine() && shared_wine()->ok())
+            << (shared_wine() ? shared_wine()->error() : "");
         ASSERT_TRUE(fs::exists(PROGRAM)) << PROGRAM << ": scripts/build-windows.sh makes it";
         dir = fresh_program_folder("brivatag-wine-e2e-", counter++);
     }
@@ -90,7 +76,7 @@ class WineProgram : public ::testing::Test {
         fs::remove_all(dir);
     }
 
-    XSession& x() { return g_wine->x(); }
+    XSession& x() { return shared_wine()->x(); }
 
     void write_list(bool diag, double seconds, const std::string& companion = COMPANION) {
         write_file(dir / "data" / "lista.json", list_json(diag, seconds, companion));
@@ -102,7 +88,7 @@ class WineProgram : public ::testing::Test {
         ASSERT_TRUE(fs::exists(POS_PROGRAM))
             << POS_PROGRAM << ": scripts/run-windows-tests.sh builds it";
         fs::remove(dir / "pos.txt");
-        pos = g_wine->start(
+        pos = shared_wine()->start(
             {POS_PROGRAM.string(), WineSession::windows_path(dir / "pos.txt"), POS_TITLE});
         ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "pos.txt"); }, 60s));
         ASSERT_TRUE(wait_until(
@@ -126,8 +112,8 @@ class WineProgram : public ::testing::Test {
     void start_app(const std::vector<std::string>& extra = {}) {
         std::vector<std::string> argv{PROGRAM.string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        app = g_wine->start(argv, {{"BA_HOME", WineSession::windows_path(dir / "data")}},
-                            (dir / "stderr.txt").string());
+        app = shared_wine()->start(argv, {{"BA_HOME", WineSession::windows_path(dir / "data")}},
+                                   (dir / "stderr.txt").string());
         ASSERT_TRUE(app.running());
     }
 
@@ -307,7 +293,7 @@ class WineAddButton : public WineProgram {
     void start_all(const std::string& companion = COMPANION) {
         write_list(true, 30, companion);  // an overheard injection would show a card
         const std::string title = "Brivatag other window";
-        other = g_wine->start(
+        other = shared_wine()->start(
             {POS_PROGRAM.string(), WineSession::windows_path(dir / "other.txt"), title});
         ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "other.txt"); }, 60s));
         ASSERT_TRUE(wait_until(
@@ -451,13 +437,13 @@ TEST_F(WineProgram, HttpsIsAcceptedOnlyFromAServerThatTheSystemTrusts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(g_wine->restart_server());
+        ASSERT_TRUE(shared_wine()->restart_server());
         write_file(dir / "data" / "config_url.txt", c.server->base() + "\n");
         write_file(dir / "data" / "config_cache.json", OLD_CACHE);
         const size_t asked = c.server->requests().size();
-        app = g_wine->start({PROGRAM.string(), "--demo"},
-                            {{"BA_HOME", WineSession::windows_path(dir / "data")}},
-                            (dir / "stderr.txt").string(), c.trust_ca ? certs.ca_dir : "");
+        app = shared_wine()->start({PROGRAM.string(), "--demo"},
+                                   {{"BA_HOME", WineSession::windows_path(dir / "data")}},
+                                   (dir / "stderr.txt").string(), c.trust_ca ? certs.ca_dir : "");
         const int status = app.wait_exit(120s);
         ASSERT_NE(status, -1) << "the demo did not end";
         EXPECT_EQ(read_file(dir / "data" / "config_cache.json").value_or(""),
@@ -465,7 +451,7 @@ TEST_F(WineProgram, HttpsIsAcceptedOnlyFromAServerThatTheSystemTrusts) {
         // A refused certificate ends the connection before any request is made.
         EXPECT_EQ(c.server->requests().size(), asked + (c.accepted ? 1 : 0));
     }
-    EXPECT_TRUE(g_wine->restart_server());
+    EXPECT_TRUE(shared_wine()->restart_server());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "tests/cloud/cloud_support.h"
-#include "tests/e2e_win/wine_session.h"
+#include "tests/e2e_win/wine_environment.h"
 #include "tests/support/files.h"
 
 namespace brivatag {
@@ -32,21 +32,6 @@ const std::string UNINSTALL_ROOT = R"(HKCU\Software\Microsoft\Windows\CurrentVer
 
 // Exit codes of the installer and the uninstaller.
 constexpr int INSTALLED = 0, FOLDER_REFUSED = 2, COMMAND_LINE_REFUSED = 3, NOT_WRITTEN = 4;
-
-// One X server, prefix and wine server for the whole run: booting a prefix takes a while.
-WineSession* g_wine = nullptr;
-
-class WineEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (wine_skip_reason().empty()) g_wine = new WineSession();
-    }
-    void TearDown() override {
-        delete g_wine;
-        g_wine = nullptr;
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WineEnvironment);
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -67,7 +52,8 @@ class WineInstaller : public ::testing::Test {
   protected:
     void SetUp() override {
         if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
-        ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
+        ASSERT_TRUE(shared_wine() && shared_wine()->ok())
+            << (shared_wine() ? shared_wine()->error() : "");
         ASSERT_TRUE(fs::exists(SETUP)) << SETUP << ": scripts/build-windows.sh makes it";
         dir = fs::temp_directory_path() / ("brivatag-wine-setup-" + std::to_string(::getpid()) +
                                            "-" + std::to_string(counter++));
@@ -89,7 +75,7 @@ class WineInstaller : public ::testing::Test {
         std::vector<std::string> argv{SETUP.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         const fs::path err = dir / "setup-stderr.txt";
-        ChildProcess p = g_wine->start(argv, env, err.string());
+        ChildProcess p = shared_wine()->start(argv, env, err.string());
         const int st = p.wait_exit(180s);
         if (said) *said = read_file(err).value_or("");
         return st >= 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -102,7 +88,7 @@ class WineInstaller : public ::testing::Test {
 
     // The uninstaller runs on from a copy of itself, so its end is awaited by its effects.
     bool uninstall(const fs::path& folder) {
-        ChildProcess p = g_wine->start({(folder / "uninstall.exe").string(), "/S"});
+        ChildProcess p = shared_wine()->start({(folder / "uninstall.exe").string(), "/S"});
         p.wait_exit(60s);
         const bool done = wait_until(
             [&] { return !fs::exists(folder / "uninstall.exe") && running_from(folder).empty(); },
@@ -117,7 +103,7 @@ class WineInstaller : public ::testing::Test {
     // `p` as wine spells it on its own side: C:\... inside the prefix, Z:\... elsewhere.
     std::string win(const fs::path& p) {
         auto& known = windows_paths[p.string()];
-        if (known.empty()) known = chomp(g_wine->run({"winepath", "-w", p.string()}));
+        if (known.empty()) known = chomp(shared_wine()->run({"winepath", "-w", p.string()}));
         return known;
     }
 
@@ -125,7 +111,7 @@ class WineInstaller : public ::testing::Test {
     std::vector<pid_t> running_from(const fs::path& folder) {
         std::vector<pid_t> out;
         const std::string exe = lower(win(folder) + "\\brivatag.exe");
-        for (const pid_t pid : g_wine->processes("brivatag.exe")) {
+        for (const pid_t pid : shared_wine()->processes("brivatag.exe")) {
             std::string argv0 =
                 read_file(fs::path("/proc") / std::to_string(pid) / "cmdline").value_or("");
             argv0 = argv0.substr(0, argv0.find('\0'));
@@ -148,7 +134,7 @@ class WineInstaller : public ::testing::Test {
     // The Run key's values: name -> command.
     std::map<std::string, std::string> run_values() {
         std::map<std::string, std::string> out;
-        std::istringstream in(g_wine->run({"reg", "query", RUN_KEY}));
+        std::istringstream in(shared_wine()->run({"reg", "query", RUN_KEY}));
         for (std::string line; std::getline(in, line);) {
             const auto type = line.find("    REG_SZ    ");
             if (line.rfind("    ", 0) != 0 || type == std::string::npos) continue;
@@ -166,7 +152,7 @@ class WineInstaller : public ::testing::Test {
     }
     // The entries of the list of installed apps whose InstallLocation is `folder`.
     int entries_of(const fs::path& folder) {
-        std::istringstream in(g_wine->run({"reg", "query", UNINSTALL_ROOT, "/s"}));
+        std::istringstream in(shared_wine()->run({"reg", "query", UNINSTALL_ROOT, "/s"}));
         const std::string want = lower("    InstallLocation    REG_SZ    " + win(folder));
         int count = 0;
         for (std::string line; std::getline(in, line);) count += lower(chomp(line)) == want;
@@ -175,7 +161,7 @@ class WineInstaller : public ::testing::Test {
 
     fs::path unix_path(std::string command) {
         command.erase(std::remove(command.begin(), command.end(), '"'), command.end());
-        return chomp(g_wine->run({"winepath", "-u", command}));
+        return chomp(shared_wine()->run({"winepath", "-u", command}));
     }
 
     fs::path dir;
@@ -324,12 +310,12 @@ TEST_F(WineInstaller, TheServiceAddressGoesIntoTheDataFolderTheProgramUses) {
         fs::create_directories(home);
         std::map<std::string, std::string> env;
         if (c.home == Home::UserVariable)
-            g_wine->run({"reg", "add", R"(HKCU\Environment)", "/v", "BA_HOME", "/t", "REG_SZ", "/d",
-                         WineSession::windows_path(home), "/f"});
+            shared_wine()->run({"reg", "add", R"(HKCU\Environment)", "/v", "BA_HOME", "/t",
+                                "REG_SZ", "/d", WineSession::windows_path(home), "/f"});
         if (c.home == Home::Environment) env["BA_HOME"] = WineSession::windows_path(home);
         std::string said;
         const int code = setup({"/S", "/CONFIGURL=" + url, "/D=" + win(program)}, &said, env);
-        g_wine->run({"reg", "delete", R"(HKCU\Environment)", "/v", "BA_HOME", "/f"});
+        shared_wine()->run({"reg", "delete", R"(HKCU\Environment)", "/v", "BA_HOME", "/f"});
         EXPECT_EQ(code, INSTALLED) << said;
         const fs::path data = c.home == Home::None ? program : home;
         EXPECT_EQ(read_file(data / "config_url.txt").value_or(""), url + "\r\n");
@@ -379,7 +365,7 @@ TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstal
         for (const auto& p : server.requests()) n += p.path == "/api/config";
         return n;
     };
-    const fs::path home = g_wine->local_app_data() / "Programs" / "Brivatag";
+    const fs::path home = shared_wine()->local_app_data() / "Programs" / "Brivatag";
     ASSERT_FALSE(home.empty());
 
     // Silent install with the service's address; the program starts at once from its folder,

@@ -23,7 +23,7 @@
 #include "app/check.h"
 #include "panel/geometry.h"
 #include "tests/cloud/cloud_support.h"
-#include "tests/e2e_win/wine_session.h"
+#include "tests/e2e_win/wine_environment.h"
 #include "tests/support/files.h"
 #include "tests/support/panel_probe.h"
 
@@ -82,27 +82,17 @@ int grey_text_pixels(const Picture& pic, const WindowGeometry& area) {
     return n;
 }
 
-WineSession* g_wine = nullptr;
-
-class WineEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        // Wine takes file and user names in the locale's character set: UTF-8 for accents.
-        setenv("LC_ALL", "C.UTF-8", 1);
-        if (wine_skip_reason().empty()) g_wine = new WineSession();
-    }
-    void TearDown() override {
-        delete g_wine;
-        g_wine = nullptr;
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WineEnvironment);
+// Wine takes file and user names in the locale's character set: UTF-8 for accents. Set while
+// the program starts, before the shared session does, so that wine and every program under it
+// inherit it.
+[[maybe_unused]] const bool UTF8_NAMES = setenv("LC_ALL", "C.UTF-8", 1) == 0;
 
 class WindowsProgram : public ::testing::Test {
   protected:
     void SetUp() override {
         if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
-        ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
+        ASSERT_TRUE(shared_wine() && shared_wine()->ok())
+            << (shared_wine() ? shared_wine()->error() : "");
         ASSERT_TRUE(fs::exists(PROGRAM)) << PROGRAM << ": scripts/build-windows.sh makes it";
         dir = fresh_program_folder("brivatag-wine-windows-", counter++);
     }
@@ -111,7 +101,7 @@ class WindowsProgram : public ::testing::Test {
         fs::remove_all(dir);
     }
 
-    XSession& x() { return g_wine->x(); }
+    XSession& x() { return shared_wine()->x(); }
 
     // A data folder with the list, its photo, and a service address on which nothing listens.
     void write_data(const fs::path& data) {
@@ -123,7 +113,7 @@ class WindowsProgram : public ::testing::Test {
     void start(const fs::path& exe, std::vector<std::string> args,
                std::map<std::string, std::string> env = {}) {
         args.insert(args.begin(), exe.string());
-        app = g_wine->start(args, env, (dir / "stderr.txt").string());
+        app = shared_wine()->start(args, env, (dir / "stderr.txt").string());
         ASSERT_TRUE(app.running());
     }
     int exit_code(std::chrono::seconds limit = 90s) {
@@ -176,7 +166,7 @@ struct Resources {
 
 Resources read_resources(const fs::path& exe) {
     Resources r;
-    std::istringstream in(g_wine->run({PROBE.string(), WineSession::windows_path(exe)}));
+    std::istringstream in(shared_wine()->run({PROBE.string(), WineSession::windows_path(exe)}));
     for (std::string line; std::getline(in, line);) {
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
@@ -264,11 +254,11 @@ class ScaledDisplay : public WindowsProgram, public ::testing::WithParamInterfac
         for (const char* key :
              {R"(HKCU\Control Panel\Desktop)",
               R"(HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts)"})
-            g_wine->run({"reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
-                         std::to_string(dpi), "/f"},
-                        &code);
+            shared_wine()->run({"reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                                std::to_string(dpi), "/f"},
+                               &code);
         // Wine reads it when its server starts.
-        return code == 0 && g_wine->restart_server();
+        return code == 0 && shared_wine()->restart_server();
     }
 };
 
@@ -316,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(LogPixels, ScaledDisplay, ::testing::Values(144, 192),
 // The program folder where a store may well put it, in a path with accented letters, used as
 // the data folder: the demo card with its photo, the cache written there, and --check naming it.
 TEST_F(WindowsProgram, RunsFromAFolderWithAccentedLetters) {
-    const fs::path folder = g_wine->prefix() / "drive_c" / "Lojas" / "São João" / "Brivatag";
+    const fs::path folder = shared_wine()->prefix() / "drive_c" / "Lojas" / "São João" / "Brivatag";
     fs::remove_all(folder.parent_path().parent_path());
     fs::create_directories(folder);
     fs::copy(DIST, folder, fs::copy_options::recursive);
