@@ -41,11 +41,11 @@ std::string program() {
     const char* p = std::getenv("BRIVATAG_PROGRAM");
     return p && *p ? p : BRIVATAG_BINARY_DIR "/app/brivatag";
 }
-const std::string kCode = "7891234567895";
-const std::string kCompanion = "789100";
+const std::string CODE = "7891234567895";
+const std::string COMPANION = "789100";
 // 1920 x 1080: the panel rests at x 1513, y 162 and is 384 x 756.
-constexpr int kRestX = 1513, kRestY = 162, kW = 384, kH = 756;
-constexpr unsigned long kRed = 0xec3013;
+constexpr int REST_X = 1513, REST_Y = 162, PANEL_W = 384, PANEL_H = 756;
+constexpr unsigned long RED = 0xec3013;
 
 void write_file(const fs::path& p, const std::string& s) {
     std::ofstream f(p, std::ios::binary);
@@ -132,7 +132,7 @@ class Bench {
         // Polled: the card may still be painting when the panel comes to rest.
         if (!wait_until([&] { return find_add_button(); }, 10s))
             return fail("no add button on screen");
-        click(kRestX + 47, kRestY + 38);  // the logo header: hides the card, adds nothing
+        click(REST_X + 47, REST_Y + 38);  // the logo header: hides the card, adds nothing
         if (!wait_until([&] { return !mapped(); }, 5s)) return fail("the card did not hide");
         return true;
     }
@@ -153,7 +153,7 @@ class Bench {
                 r.resting.ms.push_back(ms_between(t0, *rest));
             else
                 ++r.resting.misses;
-            click(kRestX + 47, kRestY + 38);
+            click(REST_X + 47, REST_Y + 38);
             wait_event(UnmapNotify, 3s);
         }
     }
@@ -171,7 +171,7 @@ class Bench {
                 continue;
             }
             const long before = size_of(pos_file());
-            const long want = before + static_cast<long>(kCompanion.size()) + 1;
+            const long want = before + static_cast<long>(COMPANION.size()) + 1;
             XTestFakeMotionEvent(d_, -1, button_x_, button_y_, 0);
             XSync(d_, False);
             const auto t0 = clk::now();
@@ -188,8 +188,8 @@ class Bench {
                 std::this_thread::sleep_for(500us);
             }
             const std::string s = read_file(pos_file());
-            if (!got || s.size() < kCompanion.size() + 1 ||
-                s.compare(s.size() - kCompanion.size() - 1, std::string::npos, kCompanion + "\n")) {
+            if (!got || s.size() < COMPANION.size() + 1 ||
+                s.compare(s.size() - COMPANION.size() - 1, std::string::npos, COMPANION + "\n")) {
                 ++r.click.misses;
                 continue;
             }
@@ -238,7 +238,7 @@ class Bench {
         Window child;
         int rx = 0, ry = 0;
         XTranslateCoordinates(d_, panel_, DefaultRootWindow(d_), 0, 0, &rx, &ry, &child);
-        return mapped() && rx == kRestX && ry == kRestY;
+        return mapped() && rx == REST_X && ry == REST_Y;
     }
 
     // A random wait so that the Enter falls at any phase of the 60 ms tick; the POS keeps the
@@ -250,7 +250,7 @@ class Bench {
     }
 
     // The code's digits 3 ms apart, then Enter; returns the time of the Enter press.
-    clk::time_point scan() { return bench::scan_digits(d_, kCode, 3ms); }
+    clk::time_point scan() { return bench::scan_digits(d_, CODE, 3ms); }
 
     void click(int x, int y) { bench::click(d_, x, y); }
 
@@ -269,31 +269,31 @@ class Bench {
     // the manager's synthetic notice does.
     std::optional<clk::time_point> wait_rest(clk::duration limit) {
         return next_event(limit, [](const XEvent& e) {
-            return e.type == ConfigureNotify && e.xconfigure.x == kRestX &&
-                   e.xconfigure.y == kRestY;
+            return e.type == ConfigureNotify && e.xconfigure.x == REST_X &&
+                   e.xconfigure.y == REST_Y;
         });
     }
 
     // The add button: the card's only red band taller than 30 px (the tag band above it is
     // about 20 px), sampled at the column's edges where no text lies.
     bool find_add_button() {
-        XImage* img =
-            XGetImage(d_, DefaultRootWindow(d_), kRestX, kRestY, kW, kH, AllPlanes, ZPixmap);
+        XImage* img = XGetImage(d_, DefaultRootWindow(d_), REST_X, REST_Y, PANEL_W, PANEL_H,
+                                AllPlanes, ZPixmap);
         if (!img) return false;
-        const int left = 8 + 16, right = kW - 6 - 16;  // the card's column
+        const int left = 8 + 16, right = PANEL_W - 6 - 16;  // the card's column
         auto red_row = [&](int yy) {
             for (int dx = 1; dx <= 8; ++dx)
-                if ((XGetPixel(img, left + dx, yy) & 0xffffff) != kRed ||
-                    (XGetPixel(img, right - dx, yy) & 0xffffff) != kRed)
+                if ((XGetPixel(img, left + dx, yy) & 0xffffff) != RED ||
+                    (XGetPixel(img, right - dx, yy) & 0xffffff) != RED)
                     return false;
             return true;
         };
         bool found = false;
-        for (int yy = 0, run = 0; yy < kH && !found; ++yy) {
+        for (int yy = 0, run = 0; yy < PANEL_H && !found; ++yy) {
             run = red_row(yy) ? run + 1 : 0;
             if (run == 30) {
-                button_x_ = kRestX + (left + right) / 2;
-                button_y_ = kRestY + yy - 15;
+                button_x_ = REST_X + (left + right) / 2;
+                button_y_ = REST_Y + yy - 15;
                 found = true;
             }
         }
@@ -345,10 +345,10 @@ int main(int argc, char** argv) {
         // A refused connection: the cloud step fails at once and lista.json is used.
         write_file(dir / "data" / "config_url.txt", "http://127.0.0.1:9\n");
         write_file(dir / "data" / "lista.json",
-                   R"({"segundos_popup": 30, "produtos": [{"codbarras": ")" + kCode +
+                   R"({"segundos_popup": 30, "produtos": [{"codbarras": ")" + CODE +
                        R"(", "nome": "Cafe Torrado 500g", "preco": "R$ 4,99", )"
                        R"("mensagem": "Leve o filtro", "codadd": ")" +
-                       kCompanion + R"("}]})");
+                       COMPANION + R"("}]})");
         Results r;
         {
             Bench b(wm, dir);

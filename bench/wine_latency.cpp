@@ -34,11 +34,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using bench::clk;
 
-const fs::path kProgram = windows_dist() / "brivatag" / "brivatag.exe";
-const fs::path kPos = test_pos();
-const std::string kCode = "7891234567895";
+const fs::path PROGRAM = windows_dist() / "brivatag" / "brivatag.exe";
+const fs::path POS_PROGRAM = test_pos();
+const std::string CODE = "7891234567895";
 // 1920 x 1080: the panel rests at x 1513, y 162; its logo header hides it on a click.
-constexpr int kHeaderX = 1513 + 47, kHeaderY = 162 + 38;
+constexpr int HEADER_X = 1513 + 47, HEADER_Y = 162 + 38;
 
 double ms_between(clk::time_point a, clk::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -75,7 +75,7 @@ class Bench {
     std::optional<double> time_to_hook() {
         const fs::path trace = dir_ / "trace.txt";
         const auto t0 = clk::now();
-        ChildProcess app = wine_.start({kProgram.string()}, env("+hook"), trace.string());
+        ChildProcess app = wine_.start({PROGRAM.string()}, env("+hook"), trace.string());
         std::optional<double> ms;
         wait_until(
             [&] {
@@ -90,8 +90,9 @@ class Bench {
 
     // Scans with the program running; each card is clicked away before the next scan.
     void scans(int n, std::vector<double>& mapped, int& misses) {
-        ChildProcess pos = wine_.start(
-            {kPos.string(), WineSession::windows_path(dir_ / "pos.txt"), "Brivatag test POS"});
+        ChildProcess pos =
+            wine_.start({POS_PROGRAM.string(), WineSession::windows_path(dir_ / "pos.txt"),
+                         "Brivatag test POS"});
         if (!wait_until([&] { return fs::exists(dir_ / "pos.txt"); }, 60s)) {
             fail("no POS");
             return;
@@ -100,7 +101,7 @@ class Bench {
             fail("the POS did not get the focus");
             return;
         }
-        ChildProcess app = wine_.start({kProgram.string()}, env("-all"));
+        ChildProcess app = wine_.start({PROGRAM.string()}, env("-all"));
         Window panel = 0;
         // The first card proves the hook; its window is the one watched from then on.
         const bool shown = wait_until(
@@ -171,9 +172,9 @@ class Bench {
     }
 
     // The digits 12 ms apart, as a scanner types them, then Enter; the Enter's time.
-    clk::time_point scan() { return bench::scan_digits(d_, kCode, 12ms); }
+    clk::time_point scan() { return bench::scan_digits(d_, CODE, 12ms); }
 
-    void click_header() { bench::click(d_, kHeaderX, kHeaderY); }
+    void click_header() { bench::click(d_, HEADER_X, HEADER_Y); }
 
     std::optional<clk::time_point> next_event(Window w, int type, clk::duration limit) {
         return bench::next_event(d_, w, limit, [type](const XEvent& e) { return e.type == type; });
@@ -199,7 +200,7 @@ int main(int argc, char** argv) {
     // A refused connection: the cloud step fails at once and lista.json is used.
     std::ofstream(dir / "data" / "config_url.txt") << "http://127.0.0.1:9\n";
     std::ofstream(dir / "data" / "lista.json")
-        << R"({"segundos_popup": 30, "produtos": [{"codbarras": ")" << kCode
+        << R"({"segundos_popup": 30, "produtos": [{"codbarras": ")" << CODE
         << R"(", "nome": "Cafe Torrado 500g", "preco": "R$ 4,99", "codadd": "789100"}]})";
 
     std::vector<double> hook, mapped;

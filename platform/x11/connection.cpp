@@ -14,19 +14,19 @@ namespace {
 // Xlib must be told before any other call that several threads use it: Qt's GUI thread, the
 // hook's thread and the workers each have connections. A static initialiser runs before main,
 // and so before Qt opens its own connection.
-[[maybe_unused]] const bool kThreadsReady = XInitThreads() != 0;
+[[maybe_unused]] const bool THREADS_READY = XInitThreads() != 0;
 
 // The error handler is process-wide, so ours recognises our connections by pointer and passes
 // everything else on to whichever handler was there before (Qt's, in the program).
-constexpr int kSlots = 64;
-std::atomic<Display*> g_ours[kSlots];
-std::atomic<int> g_errors[kSlots];
-std::atomic<bool> g_lost[kSlots];
+constexpr int SLOTS = 64;
+std::atomic<Display*> g_ours[SLOTS];
+std::atomic<int> g_errors[SLOTS];
+std::atomic<bool> g_lost[SLOTS];
 std::atomic<XErrorHandler> g_previous{nullptr};
 std::atomic<XIOErrorHandler> g_io_previous{nullptr};
 
 int slot_of(Display* dpy) {
-    for (int i = 0; i < kSlots; ++i)
+    for (int i = 0; i < SLOTS; ++i)
         if (g_ours[i].load() == dpy) return i;
     return -1;
 }
@@ -72,7 +72,7 @@ void install_handlers() {
 Connection::Connection() {
     dpy_ = XOpenDisplay(nullptr);
     if (!dpy_) return;
-    for (int i = 0; i < kSlots && slot_ < 0; ++i) {
+    for (int i = 0; i < SLOTS && slot_ < 0; ++i) {
         Display* free_slot = nullptr;
         if (g_ours[i].compare_exchange_strong(free_slot, dpy_)) slot_ = i;
     }

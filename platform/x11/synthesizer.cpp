@@ -43,7 +43,7 @@ Target target_of(char32_t c) {
 // Clients fetch a changed keymap when they read the notification of the change, which may be
 // after our keys were sent; a mapping cleared too early would reach them first. Only typing that
 // borrowed a keycode waits this long: a busy client was seen to take more than 200 ms.
-constexpr auto kBeforeReturning = std::chrono::milliseconds(600);
+constexpr auto BEFORE_RETURNING = std::chrono::milliseconds(600);
 
 // One typing job on a connection of its own.
 class Keyboard {
@@ -123,7 +123,7 @@ class Keyboard {
     // Clears every borrowed keycode again.
     void give_back() {
         if (borrowed_.empty()) return;
-        std::this_thread::sleep_for(kBeforeReturning);
+        std::this_thread::sleep_for(BEFORE_RETURNING);
         KeySym nothing[1] = {NoSymbol};
         for (const auto& borrowed : borrowed_)
             XChangeKeyboardMapping(dpy(), borrowed.second, 1, nothing, 1);

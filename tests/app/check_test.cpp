@@ -27,10 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kProgram = BRIVATAG_BINARY_DIR "/app/brivatag";
+const std::string PROGRAM = BRIVATAG_BINARY_DIR "/app/brivatag";
 
 // A document the service serves, with a photo that the clean folder has.
-const std::string kGood =
+const std::string GOOD_DOCUMENT =
     R"({"produtos": [{"codbarras": "7891000100103", "nome": "Cafe", "preco": "R$ 17,90",)"
     R"( "codadd": "7891000055120", "foto": "cafe.png"}]})";
 
@@ -88,17 +88,17 @@ std::vector<std::string> without_service_missing() {
     return {"no service configured: config_url.txt is missing"};
 }
 
-const std::map<std::string, std::string> kClean = {{"config_url.txt", "{good}\n"},
-                                                   {"fotos/cafe.png", "{png}"}};
+const std::map<std::string, std::string> CLEAN_FOLDER = {{"config_url.txt", "{good}\n"},
+                                                         {"fotos/cafe.png", "{png}"}};
 
 std::map<std::string, std::string> clean_plus(std::map<std::string, std::string> more) {
-    more.insert(kClean.begin(), kClean.end());
+    more.insert(CLEAN_FOLDER.begin(), CLEAN_FOLDER.end());
     return more;
 }
 
-const Case kCases[] = {
+const Case CASES[] = {
     {"clean",
-     kClean,
+     CLEAN_FOLDER,
      0,
      {},
      {"service: {good}/api/config (from config_url.txt)", "fetch: a document with 1 product",
@@ -107,7 +107,7 @@ const Case kCases[] = {
       "running: no Brivatag holds this data folder's lock",
       "result: ready, with 1 product and nothing to warn about"}},
     {"clean, a copy running on it",
-     kClean,
+     CLEAN_FOLDER,
      0,
      {},
      {"running: yes, a Brivatag holds this data folder's lock", "in use: the service's document"},
@@ -420,15 +420,15 @@ class Check : public ::testing::Test {
         loop.status = 302;
         loop.headers = {{"Location", "/loop/api/config"}};
         Route switches;
-        switches.body = R"({"som": "0", "segundos_popup": 7.5, )" + kGood.substr(1);
-        plain_->set_routes({{"good", answer(200, kGood)},
+        switches.body = R"({"som": "0", "segundos_popup": 7.5, )" + GOOD_DOCUMENT.substr(1);
+        plain_->set_routes({{"good", answer(200, GOOD_DOCUMENT)},
                             {"404", answer(404, "not here")},
                             {"array", answer(200, "[]")},
                             {"html", answer(200, "<html>maintenance</html>")},
                             {"surrogate", surrogate},
                             {"switches", switches},
                             {"loop", loop}});
-        tls_->set_routes({{"", answer(200, kGood)}});
+        tls_->set_routes({{"", answer(200, GOOD_DOCUMENT)}});
     }
     static void TearDownTestSuite() {
         delete tls_;
@@ -496,7 +496,7 @@ class Check : public ::testing::Test {
             argv.insert(argv.end(), {"http_proxy=" + proxy, "https_proxy=" + proxy});
         }
         argv.insert(argv.end(), {"QT_QPA_PLATFORM=xcb", "HOME=" + home.string(),
-                                 "BA_HOME=" + data.string(), kProgram, "--check"});
+                                 "BA_HOME=" + data.string(), PROGRAM, "--check"});
         return argv;
     }
 
@@ -570,7 +570,7 @@ class Check : public ::testing::Test {
 
 TEST_F(Check, EachDataFolderGetsItsVerdictAndWarnings) {
     ASSERT_TRUE(certs_->ok && plain_->ok() && tls_->ok());
-    for (const Case& c : kCases) run_case(c);
+    for (const Case& c : CASES) run_case(c);
 }
 
 // A FIFO, a folder, a link to itself or a device in the place of each file of the data folder:

@@ -21,9 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kProgram = BRIVATAG_BINARY_DIR "/app/brivatag";
-const std::string kCode = "7891234567895";  // catalogued, with a companion
-const std::string kCompanion = "789100";
+const std::string PROGRAM = BRIVATAG_BINARY_DIR "/app/brivatag";
+const std::string CODE = "7891234567895";  // catalogued, with a companion
+const std::string COMPANION = "789100";
 
 class EndToEnd : public ::testing::TestWithParam<bool> {
   protected:
@@ -40,10 +40,10 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
         fs::remove_all(dir);
     }
 
-    void write_list(bool diag, double seconds = 3, const std::string& companion = kCompanion) {
+    void write_list(bool diag, double seconds = 3, const std::string& companion = COMPANION) {
         std::ostringstream s;
         s << R"({"diagnostico": )" << (diag ? "true" : "false") << R"(, "segundos_popup": )"
-          << seconds << R"(, "produtos": [{"codbarras": ")" << kCode
+          << seconds << R"(, "produtos": [{"codbarras": ")" << CODE
           << R"(", "nome": "Cafe Torrado 500g", "preco": "R$ 4,99", "mensagem": "Leve o filtro",)"
           << R"( "codadd": ")" << companion << R"("}]})";
         write_file(dir / "data" / "lista.json", s.str());
@@ -77,7 +77,7 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
     }
 
     void start_app(std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv{kProgram};
+        std::vector<std::string> argv{PROGRAM};
         argv.insert(argv.end(), extra.begin(), extra.end());
         app = x->spawn(argv, {{"BA_HOME", (dir / "data").string()}}, "",
                        (dir / "stderr.txt").string());
@@ -104,7 +104,7 @@ class EndToEnd : public ::testing::TestWithParam<bool> {
     void scan_until_shown() {
         ASSERT_TRUE(wait_until(
             [&] {
-                scan(kCode);
+                scan(CODE);
                 return wait_until([&] { return panel_visible(); }, 2s);
             },
             40s))
@@ -142,7 +142,7 @@ TEST_P(EndToEnd, HumanSpeedTypingShowsNothing) {
     x->run({"xdotool", "key", "Escape"});
     x->run({"xdotool", "mousemove", "1700", "500", "click", "1"});
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
-    scan(kCode, 400);  // about 200 ms between keys
+    scan(CODE, 400);  // about 200 ms between keys
     // Nothing to wait for but time: a card would come within a tick of the Enter.
     std::this_thread::sleep_for(1500ms);
     EXPECT_FALSE(panel_visible());
@@ -170,7 +170,7 @@ TEST_P(EndToEnd, TheAddButtonTypesTheCompanionIntoThePosAndTheDetectorIgnoresIt)
     ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
     x->run({"xdotool", "mousemove", "1560", "200", "click", "1"});
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
-    scan(kCode);
+    scan(CODE);
     ASSERT_TRUE(wait_until([&] { return panel_visible(); }, 10s));
     ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
     int bx = 0, by = 0;
@@ -182,9 +182,9 @@ TEST_P(EndToEnd, TheAddButtonTypesTheCompanionIntoThePosAndTheDetectorIgnoresIt)
     ASSERT_TRUE(wait_until(
         [&] {
             std::string s = read_file(dir / "pos.txt").value_or("");
-            return s.size() >= kCompanion.size() + 1 &&
-                   s.compare(s.size() - kCompanion.size() - 1, std::string::npos,
-                             kCompanion + "\n") == 0;
+            return s.size() >= COMPANION.size() + 1 &&
+                   s.compare(s.size() - COMPANION.size() - 1, std::string::npos,
+                             COMPANION + "\n") == 0;
         },
         10s))
         << read_file(dir / "pos.txt").value_or("");
@@ -192,10 +192,10 @@ TEST_P(EndToEnd, TheAddButtonTypesTheCompanionIntoThePosAndTheDetectorIgnoresIt)
     std::istringstream lines(read_file(dir / "pos.txt").value_or(""));
     std::string line, last;
     while (std::getline(lines, line)) {
-        EXPECT_TRUE(line == kCode || line == kCompanion) << line;
+        EXPECT_TRUE(line == CODE || line == COMPANION) << line;
         last = line;
     }
-    EXPECT_EQ(last, kCompanion);
+    EXPECT_EQ(last, COMPANION);
     std::this_thread::sleep_for(1s);  // a tick or two in which a wrong card would appear
     EXPECT_FALSE(panel_visible()) << "the injected keys were taken for a scan";
     EXPECT_EQ(focused(), pos_window);
@@ -215,7 +215,7 @@ class EndToEndAddButton : public EndToEnd {
 
     // The terminal under the panel first, then the POS, which gets the focus; a card with its
     // button at rest.
-    void start_all(bool diag = false, const std::string& companion = kCompanion) {
+    void start_all(bool diag = false, const std::string& companion = COMPANION) {
         write_list(diag, 30, companion);
         other = x->spawn({"xterm", "-T", "brivatag-other", "-geometry", "70x64+1480+120", "-e",
                           "sh", "-c", "cat > '" + (dir / "other.txt").string() + "'"});
@@ -235,7 +235,7 @@ class EndToEndAddButton : public EndToEnd {
             // The first card may be a diagnostic one, from the end of a scan the hook came up in.
             x->run({"xdotool", "mousemove", "1560", "200", "click", "1"});
             ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
-            scan(kCode);
+            scan(CODE);
             ASSERT_TRUE(wait_until([&] { return panel_visible(); }, 10s));
             ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
         }
@@ -264,11 +264,11 @@ TEST_P(EndToEndAddButton, ADoublePressAddsOnceAndNothingFallsThrough) {
     ASSERT_NO_FATAL_FAILURE(start_all());
     point_at_button();
     x->run({"xdotool", "click", "--repeat", "2", "--delay", "40", "1"});
-    ASSERT_TRUE(wait_until([&] { return pos_lines(kCompanion) == 1; }, 10s))
+    ASSERT_TRUE(wait_until([&] { return pos_lines(COMPANION) == 1; }, 10s))
         << read_file(dir / "pos.txt").value_or("");
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
     std::this_thread::sleep_for(1500ms);  // time for a second injection to show itself
-    EXPECT_EQ(pos_lines(kCompanion), 1) << read_file(dir / "pos.txt").value_or("");
+    EXPECT_EQ(pos_lines(COMPANION), 1) << read_file(dir / "pos.txt").value_or("");
     EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
     EXPECT_EQ(focused(), pos_window);
 }
@@ -292,11 +292,11 @@ TEST_P(EndToEndAddButton, ShiftHeldAtThePressIsWaitedFor) {
     x->run({"xdotool", "click", "1"});
     std::this_thread::sleep_for(600ms);
     x->run({"xdotool", "keyup", "shift"});
-    EXPECT_TRUE(wait_until([&] { return pos_lines(kCompanion) == 1; }, 10s))
+    EXPECT_TRUE(wait_until([&] { return pos_lines(COMPANION) == 1; }, 10s))
         << read_file(dir / "pos.txt").value_or("");
     std::istringstream lines(read_file(dir / "pos.txt").value_or(""));
     for (std::string line; std::getline(lines, line);)
-        EXPECT_TRUE(line == kCode || line == kCompanion) << line;
+        EXPECT_TRUE(line == CODE || line == COMPANION) << line;
     EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
 }
 
@@ -419,7 +419,7 @@ TEST_P(EndToEndInstances, ASecondStartOnTheSameDataFolderLeavesAtOnce) {
     ASSERT_TRUE(wait_until([&] { return holds_a_lock(app.pid()); }, 20s));
 
     const auto t0 = std::chrono::steady_clock::now();
-    ChildProcess second = x->spawn({kProgram}, {{"BA_HOME", (dir / "data").string()}}, "",
+    ChildProcess second = x->spawn({PROGRAM}, {{"BA_HOME", (dir / "data").string()}}, "",
                                    (dir / "second.txt").string());
     const int status = second.wait_exit(30s);
     ASSERT_NE(status, -1) << "the second start did not leave";
@@ -448,7 +448,7 @@ class EndToEndDataFolder : public EndToEnd {
     // a read-only FIFO refuses a write open. The service is out of reach at once (a refusing
     // proxy) whatever address the folder names.
     void start_on(const fs::path& data) {
-        std::vector<std::string> argv{kProgram};
+        std::vector<std::string> argv{PROGRAM};
         if (::geteuid() == 0)
             argv.insert(argv.begin(),
                         {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
@@ -465,7 +465,7 @@ class EndToEndDataFolder : public EndToEnd {
 // on it nor stops, and the card still shows for the product the folder holds.
 TEST_P(EndToEndDataFolder, AnythingButAFileNeitherHoldsNorStopsTheStart) {
     const std::string product =
-        R"({"produtos": [{"codbarras": ")" + kCode + R"(", "nome": "Cafe", "foto": "cafe.png"}]})";
+        R"({"produtos": [{"codbarras": ")" + CODE + R"(", "nome": "Cafe", "foto": "cafe.png"}]})";
     ASSERT_NO_FATAL_FAILURE(start_pos());
     int round = 0;
     for (const NotAFile& kind : not_a_file_kinds()) {
@@ -497,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndDataFolder, ::testing::Values(fa
 TEST(EndToEndStart, WithoutADisplayItSaysSoOnOneLineAndFails) {
     fs::path err = fs::temp_directory_path() / ("brivatag-nodisplay-" + std::to_string(getpid()));
     ChildProcess p(
-        {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb", kProgram}, {}, "",
+        {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb", PROGRAM}, {}, "",
         err.string());
     int status = p.wait_exit(30s);
     ASSERT_NE(status, -1);

@@ -38,11 +38,11 @@ using namespace brivatag;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::string kProgram = BRIVATAG_BINARY_DIR "/app/brivatag";
-constexpr int kScreenW = 1920, kScreenH = 1080;
-constexpr int kPanelW = 384, kPanelH = 756;  // the panel on a 1920 x 1080 screen
-constexpr int kScanned = 40;                 // distinct codes that the driver scans
-constexpr std::size_t kDocumentBytes = 20u << 20;
+const std::string PROGRAM = BRIVATAG_BINARY_DIR "/app/brivatag";
+constexpr int SCREEN_W = 1920, SCREEN_H = 1080;
+constexpr int PANEL_W = 384, PANEL_H = 756;  // the panel on a 1920 x 1080 screen
+constexpr int SCANNED = 40;                  // distinct codes that the driver scans
+constexpr std::size_t DOCUMENT_BYTES = 20u << 20;
 
 std::string scanned_code(int i) {
     return "78900" + std::to_string(10000000 + i);  // 13 digits
@@ -52,7 +52,7 @@ std::string scanned_code(int i) {
 // version renames every product, so each sync really replaces the catalogue.
 std::string document(int version) {
     std::string s;
-    s.reserve(kDocumentBytes + 4096);
+    s.reserve(DOCUMENT_BYTES + 4096);
     s += R"({"diagnostico": false, "som": true, "segundos_popup": 120, "produtos": [)";
     auto product = [&](const std::string& code, int i) {
         s += R"({"codbarras": ")" + code + R"(", "nome": "Produto )" + std::to_string(i) +
@@ -60,9 +60,9 @@ std::string document(int version) {
              R"(", "preco": "R$ 4,99", "mensagem": "Leve junto o complemento da versao )" +
              std::to_string(version) + R"(", "codadd": "7891000055120"},)";
     };
-    for (int i = 0; i < kScanned; ++i) product(scanned_code(i), i);
-    for (int i = 0; s.size() < kDocumentBytes; ++i)
-        product("1" + std::to_string(100000000000 + i), kScanned + i);
+    for (int i = 0; i < SCANNED; ++i) product(scanned_code(i), i);
+    for (int i = 0; s.size() < DOCUMENT_BYTES; ++i)
+        product("1" + std::to_string(100000000000 + i), SCANNED + i);
     s.pop_back();  // the last comma
     s += "]}";
     return s;
@@ -127,7 +127,7 @@ class CardCounter {
             } else if (ev.type == CreateNotify) {
                 x = ev.xcreatewindow.x, w = ev.xcreatewindow.width, h = ev.xcreatewindow.height;
             }
-            if (x == kScreenW && w == kPanelW && h == kPanelH) ++cards_;
+            if (x == SCREEN_W && w == PANEL_W && h == PANEL_H) ++cards_;
         }
     }
 
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
         return ok;
     };
 
-    XSession x(false, kScreenW, kScreenH);
+    XSession x(false, SCREEN_W, SCREEN_H);
     if (!x.ok()) {
         std::puts("soak: FAILED: Xvfb did not start");
         return 1;
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     int version = 0;
     server.set_routes({{"", serving(document(version))}});
 
-    ChildProcess app = x.spawn({kProgram}, {{"BA_HOME", data}, {"BRIVATAG_SYNC_SECONDS", "10"}}, "",
+    ChildProcess app = x.spawn({PROGRAM}, {{"BA_HOME", data}, {"BRIVATAG_SYNC_SECONDS", "10"}}, "",
                                dir / "stderr.txt");
     CardCounter counter(x.display());
     Scanner scanner(x.display());
@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
     std::printf(
         "soak: %ld scans at %.0f a second, tone on, a %zu-MB catalogue replaced through the "
         "service every 15 s (the program syncs every 10 s)\n",
-        scans, rate, kDocumentBytes >> 20);
+        scans, rate, DOCUMENT_BYTES >> 20);
     std::printf("%8s %8s %8s %9s %8s %6s\n", "seconds", "scans", "cards", "RSS MB", "threads",
                 "syncs");
 
@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
     for (long i = 0; i < scans; ++i) {
         std::this_thread::sleep_until(typing_start + std::chrono::duration_cast<Clock::duration>(
                                                          std::chrono::duration<double>(i / rate)));
-        scanner.scan(scanned_code(static_cast<int>(i % kScanned)));
+        scanner.scan(scanned_code(static_cast<int>(i % SCANNED)));
         scans_done = i + 1;
         if (Clock::now() >= next_version) {
             server.set_routes({{"", serving(document(++version))}});

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tests/cloud/cloud_support.h"
-#include "tests/e2e_win/wine_session.h"
+#include "tests/e2e_win/wine_environment.h"
 #include "tests/support/files.h"
 #include "tests/support/panel_probe.h"
 
@@ -29,17 +29,17 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const fs::path kPos = test_pos();
-const fs::path kProgram = windows_dist() / "brivatag" / "brivatag.exe";
+const fs::path POS_PROGRAM = test_pos();
+const fs::path PROGRAM = windows_dist() / "brivatag" / "brivatag.exe";
 
-const std::string kCode = "7891234567895";  // catalogued, with a companion
-const std::string kCompanion = "789100";
-const std::string kUnknown = "4006381333931";
-const std::string kPosTitle = "Brivatag test POS";
+const std::string CODE = "7891234567895";  // catalogued, with a companion
+const std::string COMPANION = "789100";
+const std::string UNKNOWN_CODE = "4006381333931";
+const std::string POS_TITLE = "Brivatag test POS";
 // 1920 x 1080: the panel rests at x 1513, y 162 and is 384 x 756.
-constexpr int kRestX = 1513, kRestY = 162, kW = 384, kH = 756;
+constexpr int REST_X = 1513, REST_Y = 162, PANEL_W = 384, PANEL_H = 756;
 // Milliseconds between keys: a scanner's burst, and a person typing.
-constexpr int kScanner = 12, kHuman = 250;
+constexpr int SCANNER_MS = 12, HUMAN_MS = 250;
 
 std::string first_line(const std::string& s) {
     return chomp(s.substr(0, s.find('\n')));
@@ -52,36 +52,22 @@ std::vector<std::string> lines_of(const std::string& s) {
     return out;
 }
 
-std::string list_json(bool diag, double seconds, const std::string& companion = kCompanion) {
+std::string list_json(bool diag, double seconds, const std::string& companion = COMPANION) {
     std::ostringstream s;
     s << R"({"diagnostico": )" << (diag ? "true" : "false") << R"(, "segundos_popup": )" << seconds
-      << R"(, "produtos": [{"codbarras": ")" << kCode
+      << R"(, "produtos": [{"codbarras": ")" << CODE
       << R"(", "nome": "Cafe Torrado 500g", "preco": "R$ 4,99", "mensagem": "Leve o filtro",)"
       << R"( "codadd": ")" << companion << R"("}]})";
     return s.str();
 }
 
-// One X server, prefix and wine server for the whole run: booting a prefix takes a while.
-WineSession* g_wine = nullptr;
-
-class WineEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (wine_skip_reason().empty()) g_wine = new WineSession();
-    }
-    void TearDown() override {
-        delete g_wine;
-        g_wine = nullptr;
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WineEnvironment);
-
 class WineProgram : public ::testing::Test {
   protected:
     void SetUp() override {
         if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
-        ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
-        ASSERT_TRUE(fs::exists(kProgram)) << kProgram << ": scripts/build-windows.sh makes it";
+        ASSERT_TRUE(shared_wine() && shared_wine()->ok())
+            << (shared_wine() ? shared_wine()->error() : "");
+        ASSERT_TRUE(fs::exists(PROGRAM)) << PROGRAM << ": scripts/build-windows.sh makes it";
         dir = fresh_program_folder("brivatag-wine-e2e-", counter++);
     }
     void TearDown() override {
@@ -90,23 +76,25 @@ class WineProgram : public ::testing::Test {
         fs::remove_all(dir);
     }
 
-    XSession& x() { return g_wine->x(); }
+    XSession& x() { return shared_wine()->x(); }
 
-    void write_list(bool diag, double seconds, const std::string& companion = kCompanion) {
+    void write_list(bool diag, double seconds, const std::string& companion = COMPANION) {
         write_file(dir / "data" / "lista.json", list_json(diag, seconds, companion));
     }
 
     // The POS: our Windows window, which writes the lines it receives to pos.txt; it gets the
     // focus. (Under wine the keyboard hook hears only keys that go to wine's own windows.)
     void start_pos() {
-        ASSERT_TRUE(fs::exists(kPos)) << kPos << ": scripts/run-windows-tests.sh builds it";
+        ASSERT_TRUE(fs::exists(POS_PROGRAM))
+            << POS_PROGRAM << ": scripts/run-windows-tests.sh builds it";
         fs::remove(dir / "pos.txt");
-        pos = g_wine->start({kPos.string(), WineSession::windows_path(dir / "pos.txt"), kPosTitle});
+        pos = shared_wine()->start(
+            {POS_PROGRAM.string(), WineSession::windows_path(dir / "pos.txt"), POS_TITLE});
         ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "pos.txt"); }, 60s));
         ASSERT_TRUE(wait_until(
             [&] {
                 pos_window = first_line(x().run(
-                    {"xdotool", "search", "--onlyvisible", "--name", "^" + kPosTitle + "$"}));
+                    {"xdotool", "search", "--onlyvisible", "--name", "^" + POS_TITLE + "$"}));
                 return !pos_window.empty();
             },
             30s));
@@ -122,10 +110,10 @@ class WineProgram : public ::testing::Test {
     std::string focused() { return chomp(x().run({"xdotool", "getactivewindow"})); }
 
     void start_app(const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> argv{kProgram.string()};
+        std::vector<std::string> argv{PROGRAM.string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        app = g_wine->start(argv, {{"BA_HOME", WineSession::windows_path(dir / "data")}},
-                            (dir / "stderr.txt").string());
+        app = shared_wine()->start(argv, {{"BA_HOME", WineSession::windows_path(dir / "data")}},
+                                   (dir / "stderr.txt").string());
         ASSERT_TRUE(app.running());
     }
 
@@ -135,9 +123,9 @@ class WineProgram : public ::testing::Test {
     bool panel_visible() { return !visible_panel().empty(); }
 
     WindowGeometry panel_geometry() { return window_geometry(x(), panel_window); }
-    bool at_rest() { return panel_geometry().x == kRestX; }
+    bool at_rest() { return panel_geometry().x == REST_X; }
 
-    void scan(const std::string& code, int delay_ms = kScanner) {
+    void scan(const std::string& code, int delay_ms = SCANNER_MS) {
         x().run({"xdotool", "type", "--delay", std::to_string(delay_ms), code});
         x().run({"xdotool", "key", "Return"});
     }
@@ -146,15 +134,15 @@ class WineProgram : public ::testing::Test {
     // NumLock off, as Xvfb starts: the keypad's own Insert, End, arrows...), Alt released. The
     // ANSI form (a leading 0) and the OEM form alternate.
     void scan_alt_keypad(const std::string& code) {
-        static const char* const kKeypad[] = {"KP_Insert", "KP_End",   "KP_Down",  "KP_Next",
-                                              "KP_Left",   "KP_Begin", "KP_Right", "KP_Home",
-                                              "KP_Up",     "KP_Prior"};
+        static const char* const KEYPAD[] = {"KP_Insert", "KP_End",   "KP_Down",  "KP_Next",
+                                             "KP_Left",   "KP_Begin", "KP_Right", "KP_Home",
+                                             "KP_Up",     "KP_Prior"};
         std::vector<std::string> argv{"xdotool"};
         for (std::size_t i = 0; i < code.size(); ++i) {
             const std::string digits =
                 (i % 2 == 0 ? "0" : "") + std::to_string(static_cast<unsigned char>(code[i]));
             argv.insert(argv.end(), {"keydown", "Alt_L", "key", "--delay", "4"});
-            for (char d : digits) argv.emplace_back(kKeypad[d - '0']);
+            for (char d : digits) argv.emplace_back(KEYPAD[d - '0']);
             argv.insert(argv.end(), {"keyup", "Alt_L"});
         }
         argv.insert(argv.end(), {"key", "Return"});
@@ -168,7 +156,7 @@ class WineProgram : public ::testing::Test {
     void scan_until_shown(bool diag = false) {
         ASSERT_TRUE(wait_until(
             [&] {
-                scan(kCode);
+                scan(CODE);
                 if (!wait_until([&] { return panel_visible(); }, 3s)) return false;
                 panel_window = visible_panel();
                 int bx = 0, by = 0;
@@ -185,7 +173,7 @@ class WineProgram : public ::testing::Test {
 
     // The logo header, at the top of the card: a click there hides the panel and adds nothing.
     void click_header() {
-        x().run({"xdotool", "mousemove", std::to_string(kRestX + 47), std::to_string(kRestY + 38),
+        x().run({"xdotool", "mousemove", std::to_string(REST_X + 47), std::to_string(REST_Y + 38),
                  "click", "1"});
     }
 
@@ -211,13 +199,13 @@ TEST_F(WineProgram, ABurstShowsTheCardAtTheRightEdgeWhileThePosKeepsTheFocusAndT
     const auto seen = Clock::now();
     ASSERT_TRUE(wait_until([&] { return at_rest(); }, 5s));
     const WindowGeometry g = panel_geometry();
-    EXPECT_EQ(g.y, kRestY);
-    EXPECT_EQ(g.w, kW);
-    EXPECT_EQ(g.h, kH);
+    EXPECT_EQ(g.y, REST_Y);
+    EXPECT_EQ(g.w, PANEL_W);
+    EXPECT_EQ(g.h, PANEL_H);
     EXPECT_EQ(focused(), pos_window) << "the POS keeps the focus";
     const auto lines = pos_lines();
     ASSERT_FALSE(lines.empty());
-    for (const auto& l : lines) EXPECT_EQ(l, kCode) << "the POS gets every scanned line whole";
+    for (const auto& l : lines) EXPECT_EQ(l, CODE) << "the POS gets every scanned line whole";
 
     // It hides by itself after the display time (2 s), not at once.
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 15s));
@@ -235,8 +223,8 @@ TEST_F(WineProgram, OnlyAScannerBurstOfACataloguedCodeShowsACardUnlessInDiagnost
     for (const bool diag : {false, true}) {
         SCOPED_TRACE(diag ? "diagnostic mode" : "normal mode");
         const std::vector<Row> rows = {
-            {"catalogued code at human speed", kCode, kHuman, false},
-            {"unknown code at scanner speed", kUnknown, kScanner, diag},
+            {"catalogued code at human speed", CODE, HUMAN_MS, false},
+            {"unknown code at scanner speed", UNKNOWN_CODE, SCANNER_MS, diag},
         };
         write_list(diag, 1);
         ASSERT_NO_FATAL_FAILURE(start_pos());
@@ -279,15 +267,15 @@ TEST_F(WineProgram, TheAddButtonTypesTheCompanionIntoThePosAndNoSecondCardAppear
     ASSERT_TRUE(wait_until(
         [&] {
             const auto l = pos_lines();
-            return !l.empty() && l.back() == kCompanion;
+            return !l.empty() && l.back() == COMPANION;
         },
         10s))
         << read_file(dir / "pos.txt").value_or("");
     // Every line the POS got is a scanned code or the companion, which came last and whole.
-    for (const auto& l : pos_lines()) EXPECT_TRUE(l == kCode || l == kCompanion) << l;
+    for (const auto& l : pos_lines()) EXPECT_TRUE(l == CODE || l == COMPANION) << l;
     std::this_thread::sleep_for(1500ms);  // ticks in which a wrong card would appear
     EXPECT_FALSE(panel_visible()) << "the injected keys were taken for a scan";
-    EXPECT_EQ(pos_lines().back(), kCompanion);
+    EXPECT_EQ(pos_lines().back(), COMPANION);
     EXPECT_EQ(focused(), pos_window);
 }
 
@@ -302,10 +290,11 @@ class WineAddButton : public WineProgram {
 
     // The window under the panel first, then the POS, which gets the focus; a card with its
     // button at rest.
-    void start_all(const std::string& companion = kCompanion) {
+    void start_all(const std::string& companion = COMPANION) {
         write_list(true, 30, companion);  // an overheard injection would show a card
         const std::string title = "Brivatag other window";
-        other = g_wine->start({kPos.string(), WineSession::windows_path(dir / "other.txt"), title});
+        other = shared_wine()->start(
+            {POS_PROGRAM.string(), WineSession::windows_path(dir / "other.txt"), title});
         ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "other.txt"); }, 60s));
         ASSERT_TRUE(wait_until(
             [&] {
@@ -337,11 +326,11 @@ class WineAddButton : public WineProgram {
 TEST_F(WineAddButton, ADoublePressAddsOnceAndNothingFallsThrough) {
     ASSERT_NO_FATAL_FAILURE(start_all());
     x().run({"xdotool", "click", "--repeat", "2", "--delay", "40", "1"});
-    ASSERT_TRUE(wait_until([&] { return pos_count(kCompanion) == 1; }, 15s))
+    ASSERT_TRUE(wait_until([&] { return pos_count(COMPANION) == 1; }, 15s))
         << read_file(dir / "pos.txt").value_or("");
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
     std::this_thread::sleep_for(2s);  // time for a second injection to show itself
-    EXPECT_EQ(pos_count(kCompanion), 1) << read_file(dir / "pos.txt").value_or("");
+    EXPECT_EQ(pos_count(COMPANION), 1) << read_file(dir / "pos.txt").value_or("");
     EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
     EXPECT_EQ(focused(), pos_window);
 }
@@ -368,9 +357,9 @@ TEST_F(WineAddButton, ShiftHeldAtThePressIsWaitedFor) {
     x().run({"xdotool", "click", "1"});
     std::this_thread::sleep_for(600ms);
     x().run({"xdotool", "keyup", "shift"});
-    EXPECT_TRUE(wait_until([&] { return pos_count(kCompanion) == 1; }, 15s))
+    EXPECT_TRUE(wait_until([&] { return pos_count(COMPANION) == 1; }, 15s))
         << read_file(dir / "pos.txt").value_or("");
-    for (const auto& l : pos_lines()) EXPECT_TRUE(l == kCode || l == kCompanion) << l;
+    for (const auto& l : pos_lines()) EXPECT_TRUE(l == CODE || l == COMPANION) << l;
     EXPECT_EQ(read_file(dir / "other.txt").value_or(""), "");
 }
 
@@ -395,9 +384,9 @@ TEST_F(WineProgram, AnAltKeypadScanOfACataloguedCodeShowsItsCard) {
     ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 15s));
     // Not a diagnostic card of "0055..." but the catalogued card, which alone shows outside
     // diagnostic mode.
-    scan_alt_keypad(kCode);
+    scan_alt_keypad(CODE);
     EXPECT_TRUE(wait_until([&] { return panel_visible(); }, 10s))
-        << "no card for an Alt+keypad scan of " << kCode;
+        << "no card for an Alt+keypad scan of " << CODE;
 }
 
 TEST_F(WineProgram, DemoShowsTheCardAndEndsByItself) {
@@ -414,9 +403,9 @@ TEST_F(WineProgram, DemoShowsTheCardAndEndsByItself) {
 }
 
 // What earlier runs left in the cache, and a valid answer already in the cache form.
-const std::string kOldCache =
+const std::string OLD_CACHE =
     R"({"produtos": [{"codbarras": "111111", "nome": "antigo"}], "segundos_popup": 1})";
-const std::string kServed =
+const std::string SERVED =
     R"({"produtos": [{"codbarras": "333333", "nome": "nuvem"}], "segundos_popup": 1})";
 
 // HTTPS through the Schannel plugin and wine's TLS: the program runs --demo, which ends once the
@@ -432,7 +421,7 @@ TEST_F(WineProgram, HttpsIsAcceptedOnlyFromAServerThatTheSystemTrusts) {
     for (auto* s : {&trusted, &self_signed}) {
         ASSERT_TRUE(s->ok());
         Route r;
-        r.body = kServed;
+        r.body = SERVED;
         s->set_routes({{"", r}});
     }
     struct Case {
@@ -448,21 +437,21 @@ TEST_F(WineProgram, HttpsIsAcceptedOnlyFromAServerThatTheSystemTrusts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(g_wine->restart_server());
+        ASSERT_TRUE(shared_wine()->restart_server());
         write_file(dir / "data" / "config_url.txt", c.server->base() + "\n");
-        write_file(dir / "data" / "config_cache.json", kOldCache);
+        write_file(dir / "data" / "config_cache.json", OLD_CACHE);
         const size_t asked = c.server->requests().size();
-        app = g_wine->start({kProgram.string(), "--demo"},
-                            {{"BA_HOME", WineSession::windows_path(dir / "data")}},
-                            (dir / "stderr.txt").string(), c.trust_ca ? certs.ca_dir : "");
+        app = shared_wine()->start({PROGRAM.string(), "--demo"},
+                                   {{"BA_HOME", WineSession::windows_path(dir / "data")}},
+                                   (dir / "stderr.txt").string(), c.trust_ca ? certs.ca_dir : "");
         const int status = app.wait_exit(120s);
         ASSERT_NE(status, -1) << "the demo did not end";
         EXPECT_EQ(read_file(dir / "data" / "config_cache.json").value_or(""),
-                  c.accepted ? kServed : kOldCache);
+                  c.accepted ? SERVED : OLD_CACHE);
         // A refused certificate ends the connection before any request is made.
         EXPECT_EQ(c.server->requests().size(), asked + (c.accepted ? 1 : 0));
     }
-    EXPECT_TRUE(g_wine->restart_server());
+    EXPECT_TRUE(shared_wine()->restart_server());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "tests/cloud/cloud_support.h"
-#include "tests/e2e_win/wine_session.h"
+#include "tests/e2e_win/wine_environment.h"
 #include "tests/support/files.h"
 
 namespace brivatag {
@@ -26,27 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const fs::path kSetup = windows_dist() / "brivatag-setup.exe";
-const std::string kRunKey = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Run)";
-const std::string kUninstallRoot = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall)";
+const fs::path SETUP = windows_dist() / "brivatag-setup.exe";
+const std::string RUN_KEY = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Run)";
+const std::string UNINSTALL_ROOT = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall)";
 
 // Exit codes of the installer and the uninstaller.
-constexpr int kInstalled = 0, kFolderRefused = 2, kCommandLineRefused = 3, kNotWritten = 4;
-
-// One X server, prefix and wine server for the whole run: booting a prefix takes a while.
-WineSession* g_wine = nullptr;
-
-class WineEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (wine_skip_reason().empty()) g_wine = new WineSession();
-    }
-    void TearDown() override {
-        delete g_wine;
-        g_wine = nullptr;
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WineEnvironment);
+constexpr int INSTALLED = 0, FOLDER_REFUSED = 2, COMMAND_LINE_REFUSED = 3, NOT_WRITTEN = 4;
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -67,8 +52,9 @@ class WineInstaller : public ::testing::Test {
   protected:
     void SetUp() override {
         if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
-        ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
-        ASSERT_TRUE(fs::exists(kSetup)) << kSetup << ": scripts/build-windows.sh makes it";
+        ASSERT_TRUE(shared_wine() && shared_wine()->ok())
+            << (shared_wine() ? shared_wine()->error() : "");
+        ASSERT_TRUE(fs::exists(SETUP)) << SETUP << ": scripts/build-windows.sh makes it";
         dir = fs::temp_directory_path() / ("brivatag-wine-setup-" + std::to_string(::getpid()) +
                                            "-" + std::to_string(counter++));
         fs::remove_all(dir);
@@ -86,10 +72,10 @@ class WineInstaller : public ::testing::Test {
     // Runs the installer to its end: its exit code, and what it said on its error output.
     int setup(const std::vector<std::string>& args, std::string* said = nullptr,
               const std::map<std::string, std::string>& env = {}) {
-        std::vector<std::string> argv{kSetup.string()};
+        std::vector<std::string> argv{SETUP.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         const fs::path err = dir / "setup-stderr.txt";
-        ChildProcess p = g_wine->start(argv, env, err.string());
+        ChildProcess p = shared_wine()->start(argv, env, err.string());
         const int st = p.wait_exit(180s);
         if (said) *said = read_file(err).value_or("");
         return st >= 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -102,7 +88,7 @@ class WineInstaller : public ::testing::Test {
 
     // The uninstaller runs on from a copy of itself, so its end is awaited by its effects.
     bool uninstall(const fs::path& folder) {
-        ChildProcess p = g_wine->start({(folder / "uninstall.exe").string(), "/S"});
+        ChildProcess p = shared_wine()->start({(folder / "uninstall.exe").string(), "/S"});
         p.wait_exit(60s);
         const bool done = wait_until(
             [&] { return !fs::exists(folder / "uninstall.exe") && running_from(folder).empty(); },
@@ -117,7 +103,7 @@ class WineInstaller : public ::testing::Test {
     // `p` as wine spells it on its own side: C:\... inside the prefix, Z:\... elsewhere.
     std::string win(const fs::path& p) {
         auto& known = windows_paths[p.string()];
-        if (known.empty()) known = chomp(g_wine->run({"winepath", "-w", p.string()}));
+        if (known.empty()) known = chomp(shared_wine()->run({"winepath", "-w", p.string()}));
         return known;
     }
 
@@ -125,7 +111,7 @@ class WineInstaller : public ::testing::Test {
     std::vector<pid_t> running_from(const fs::path& folder) {
         std::vector<pid_t> out;
         const std::string exe = lower(win(folder) + "\\brivatag.exe");
-        for (const pid_t pid : g_wine->processes("brivatag.exe")) {
+        for (const pid_t pid : shared_wine()->processes("brivatag.exe")) {
             std::string argv0 =
                 read_file(fs::path("/proc") / std::to_string(pid) / "cmdline").value_or("");
             argv0 = argv0.substr(0, argv0.find('\0'));
@@ -148,7 +134,7 @@ class WineInstaller : public ::testing::Test {
     // The Run key's values: name -> command.
     std::map<std::string, std::string> run_values() {
         std::map<std::string, std::string> out;
-        std::istringstream in(g_wine->run({"reg", "query", kRunKey}));
+        std::istringstream in(shared_wine()->run({"reg", "query", RUN_KEY}));
         for (std::string line; std::getline(in, line);) {
             const auto type = line.find("    REG_SZ    ");
             if (line.rfind("    ", 0) != 0 || type == std::string::npos) continue;
@@ -166,7 +152,7 @@ class WineInstaller : public ::testing::Test {
     }
     // The entries of the list of installed apps whose InstallLocation is `folder`.
     int entries_of(const fs::path& folder) {
-        std::istringstream in(g_wine->run({"reg", "query", kUninstallRoot, "/s"}));
+        std::istringstream in(shared_wine()->run({"reg", "query", UNINSTALL_ROOT, "/s"}));
         const std::string want = lower("    InstallLocation    REG_SZ    " + win(folder));
         int count = 0;
         for (std::string line; std::getline(in, line);) count += lower(chomp(line)) == want;
@@ -175,7 +161,7 @@ class WineInstaller : public ::testing::Test {
 
     fs::path unix_path(std::string command) {
         command.erase(std::remove(command.begin(), command.end(), '"'), command.end());
-        return chomp(g_wine->run({"winepath", "-u", command}));
+        return chomp(shared_wine()->run({"winepath", "-u", command}));
     }
 
     fs::path dir;
@@ -184,7 +170,7 @@ class WineInstaller : public ::testing::Test {
 };
 
 // Another program's folder, as a store's POS keeps it, and variants of what may sit beside it.
-const std::map<std::string, std::string> kPosFolder = {
+const std::map<std::string, std::string> POS_FOLDER = {
     {"pdv.exe", "MZ the POS"},
     {"pdv_core.dll", "MZ its core"},
     {"sqlite3.dll", "MZ a database"},
@@ -198,7 +184,7 @@ TEST_F(WineInstaller, AFolderHoldingOtherSoftwareIsRefusedAndLeftByteForByte) {
         const char* name;
         std::map<std::string, std::string> files;
     } folders[] = {
-        {"a POS", kPosFolder},
+        {"a POS", POS_FOLDER},
         {"another program's uninstaller", {{"uninstall.exe", "MZ someone else's"}}},
         {"the store's files and one more",
          {{"lista.json", "{}"}, {"fotos/cafe.png", "png"}, {"notes.txt", "mine"}}},
@@ -210,7 +196,7 @@ TEST_F(WineInstaller, AFolderHoldingOtherSoftwareIsRefusedAndLeftByteForByte) {
         for (const auto& [name, bytes] : f.files) write_file(folder / name, bytes);
         const auto before = snapshot(folder);
         std::string said;
-        EXPECT_EQ(setup_into(folder, {"/S"}, &said), kFolderRefused);
+        EXPECT_EQ(setup_into(folder, {"/S"}, &said), FOLDER_REFUSED);
         EXPECT_NE(said.find("holds files of other software"), std::string::npos) << said;
         EXPECT_EQ(snapshot(folder), before);
         EXPECT_TRUE(run_values_of(folder).empty());
@@ -229,7 +215,7 @@ TEST_F(WineInstaller, AFolderWithOnlyTheStoresFilesIsInstalledIntoAndLeftWithThe
     };
     for (const auto& [name, bytes] : store) write_file(folder / name, bytes);
     const auto before = snapshot(folder);
-    ASSERT_EQ(setup_into(folder, {"/S"}), kInstalled);
+    ASSERT_EQ(setup_into(folder, {"/S"}), INSTALLED);
     pid_t pid = 0;
     EXPECT_TRUE(runs_anew(folder, pid));
     EXPECT_TRUE(fs::exists(folder / "brivatag.exe"));
@@ -244,7 +230,7 @@ TEST_F(WineInstaller, AFolderWithOnlyTheStoresFilesIsInstalledIntoAndLeftWithThe
 
 TEST_F(WineInstaller, AFailedReplacementPutsTheEarlierInstallBackAndRunning) {
     const fs::path folder = dir / "earlier";
-    ASSERT_EQ(setup_into(folder, {"/S"}), kInstalled);
+    ASSERT_EQ(setup_into(folder, {"/S"}), INSTALLED);
     pid_t pid = 0;
     ASSERT_TRUE(runs_anew(folder, pid));
     const auto run_before = run_values_of(folder);
@@ -255,7 +241,7 @@ TEST_F(WineInstaller, AFailedReplacementPutsTheEarlierInstallBackAndRunning) {
     // A file where the installer must make a folder: the earlier files cannot be moved aside.
     write_file(folder / "brivatag-old.tmp", "in the way");
     std::string said;
-    EXPECT_EQ(setup_into(folder, {"/S"}, &said), kNotWritten);
+    EXPECT_EQ(setup_into(folder, {"/S"}, &said), NOT_WRITTEN);
     EXPECT_NE(said.find("Cannot replace the program files"), std::string::npos) << said;
     auto after = snapshot(folder);
     after.erase("brivatag.lock");
@@ -269,7 +255,7 @@ TEST_F(WineInstaller, AFailedReplacementPutsTheEarlierInstallBackAndRunning) {
     const fs::path blocked = dir / "blocked";
     write_file(blocked / "brivatag-new.tmp", "in the way");
     const auto blocked_before = snapshot(blocked);
-    EXPECT_EQ(setup_into(blocked, {"/S"}, &said), kNotWritten);
+    EXPECT_EQ(setup_into(blocked, {"/S"}, &said), NOT_WRITTEN);
     EXPECT_NE(said.find("Cannot write in"), std::string::npos) << said;
     EXPECT_EQ(snapshot(blocked), blocked_before);
     EXPECT_TRUE(run_values_of(blocked).empty());
@@ -278,8 +264,8 @@ TEST_F(WineInstaller, AFailedReplacementPutsTheEarlierInstallBackAndRunning) {
 
 TEST_F(WineInstaller, TwoFoldersAreTwoInstallsThatLeaveEachOtherAlone) {
     const fs::path a = dir / "a", b = dir / "b";
-    ASSERT_EQ(setup_into(a, {"/S"}), kInstalled);
-    ASSERT_EQ(setup_into(b, {"/S"}), kInstalled);
+    ASSERT_EQ(setup_into(a, {"/S"}), INSTALLED);
+    ASSERT_EQ(setup_into(b, {"/S"}), INSTALLED);
     pid_t pid_a = 0, pid_b = 0;
     ASSERT_TRUE(runs_anew(a, pid_a));
     ASSERT_TRUE(runs_anew(b, pid_b));
@@ -291,7 +277,7 @@ TEST_F(WineInstaller, TwoFoldersAreTwoInstallsThatLeaveEachOtherAlone) {
     EXPECT_EQ(entries_of(b), 1);
 
     // Reinstalling one ends and restarts that one only.
-    ASSERT_EQ(setup_into(a, {"/S"}), kInstalled);
+    ASSERT_EQ(setup_into(a, {"/S"}), INSTALLED);
     EXPECT_TRUE(runs_anew(a, pid_a));
     EXPECT_EQ(running_from(b), std::vector<pid_t>{pid_b});
 
@@ -324,13 +310,13 @@ TEST_F(WineInstaller, TheServiceAddressGoesIntoTheDataFolderTheProgramUses) {
         fs::create_directories(home);
         std::map<std::string, std::string> env;
         if (c.home == Home::UserVariable)
-            g_wine->run({"reg", "add", R"(HKCU\Environment)", "/v", "BA_HOME", "/t", "REG_SZ", "/d",
-                         WineSession::windows_path(home), "/f"});
+            shared_wine()->run({"reg", "add", R"(HKCU\Environment)", "/v", "BA_HOME", "/t",
+                                "REG_SZ", "/d", WineSession::windows_path(home), "/f"});
         if (c.home == Home::Environment) env["BA_HOME"] = WineSession::windows_path(home);
         std::string said;
         const int code = setup({"/S", "/CONFIGURL=" + url, "/D=" + win(program)}, &said, env);
-        g_wine->run({"reg", "delete", R"(HKCU\Environment)", "/v", "BA_HOME", "/f"});
-        EXPECT_EQ(code, kInstalled) << said;
+        shared_wine()->run({"reg", "delete", R"(HKCU\Environment)", "/v", "BA_HOME", "/f"});
+        EXPECT_EQ(code, INSTALLED) << said;
         const fs::path data = c.home == Home::None ? program : home;
         EXPECT_EQ(read_file(data / "config_url.txt").value_or(""), url + "\r\n");
         if (c.home != Home::None) {
@@ -350,17 +336,17 @@ TEST_F(WineInstaller, AnAddressTooLongToPassWholeIsRefused) {
     const std::string head = "https://config.example.com/";
     std::string said;
     const std::string too_long = head + std::string(1000, 'a');
-    EXPECT_EQ(setup_into(folder, {"/S", "/CONFIGURL=" + too_long}, &said), kCommandLineRefused);
+    EXPECT_EQ(setup_into(folder, {"/S", "/CONFIGURL=" + too_long}, &said), COMMAND_LINE_REFUSED);
     EXPECT_NE(said.find("characters long; the installer reads at most 1023"), std::string::npos)
         << said;
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(run_values_of(folder).empty());
 
     // All the rest of the command line: the installer's path in quotes, /S, /D= and blanks.
-    const std::size_t rest = win(kSetup).size() + 2 + 3 + 1 + 3 + win(folder).size() + 1;
+    const std::size_t rest = win(SETUP).size() + 2 + 3 + 1 + 3 + win(folder).size() + 1;
     ASSERT_LT(rest + 11 + head.size() + 100, 1023u);
     const std::string fits = head + std::string(1023 - rest - 11 - head.size() - 20, 'a');
-    EXPECT_EQ(setup_into(folder, {"/S", "/CONFIGURL=" + fits}, &said), kInstalled) << said;
+    EXPECT_EQ(setup_into(folder, {"/S", "/CONFIGURL=" + fits}, &said), INSTALLED) << said;
     EXPECT_EQ(read_file(folder / "config_url.txt").value_or(""), fits + "\r\n");
 }
 
@@ -379,13 +365,13 @@ TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstal
         for (const auto& p : server.requests()) n += p.path == "/api/config";
         return n;
     };
-    const fs::path home = g_wine->local_app_data() / "Programs" / "Brivatag";
+    const fs::path home = shared_wine()->local_app_data() / "Programs" / "Brivatag";
     ASSERT_FALSE(home.empty());
 
     // Silent install with the service's address; the program starts at once from its folder,
     // which is also its data folder: it reads config_url.txt there and writes its cache there.
     const std::string url = server.base() + "/";
-    ASSERT_EQ(setup({"/S", "/CONFIGURL=" + url}), kInstalled);
+    ASSERT_EQ(setup({"/S", "/CONFIGURL=" + url}), INSTALLED);
     for (const char* f : {"brivatag.exe", "Qt6Core.dll", "Qt6Widgets.dll", "Qt6Network.dll",
                           "platforms/qwindows.dll", "tls/qschannelbackend.dll",
                           "fonts/BrivaTagBlack.ttf", "licenses/README.txt", "uninstall.exe"})
@@ -411,7 +397,7 @@ TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstal
     };
 
     // Again, over the running program: it is ended, replaced and started anew.
-    ASSERT_EQ(setup({"/S"}), kInstalled);
+    ASSERT_EQ(setup({"/S"}), INSTALLED);
     EXPECT_TRUE(runs_anew(home, pid));
     EXPECT_TRUE(wait_until([&] { return requests() == 2; }, 60s));
     store_files_kept();

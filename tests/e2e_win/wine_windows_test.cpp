@@ -23,7 +23,7 @@
 #include "app/check.h"
 #include "panel/geometry.h"
 #include "tests/cloud/cloud_support.h"
-#include "tests/e2e_win/wine_session.h"
+#include "tests/e2e_win/wine_environment.h"
 #include "tests/support/files.h"
 #include "tests/support/panel_probe.h"
 
@@ -33,13 +33,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const fs::path kDist = windows_dist() / "brivatag";
-const fs::path kProgram = kDist / "brivatag.exe";
-const fs::path kSetup = windows_dist() / "brivatag-setup.exe";
-const fs::path kProbe = test_pos().parent_path() / "brivatag_resource_probe.exe";
+const fs::path DIST = windows_dist() / "brivatag";
+const fs::path PROGRAM = DIST / "brivatag.exe";
+const fs::path SETUP = windows_dist() / "brivatag-setup.exe";
+const fs::path PROBE = test_pos().parent_path() / "brivatag_resource_probe.exe";
 
 // One product with a photo, a message, a price and a companion: every row of the card.
-const std::string kList =
+const std::string LIST =
     R"({"segundos_popup": 6, "produtos": [{"codbarras": "7891234567895", "nome": "Cafe Torrado",)"
     R"( "preco": "R$ 4,99", "mensagem": "Leve o filtro", "codadd": "789100",)"
     R"( "foto": "listras.png"}]})";
@@ -82,28 +82,18 @@ int grey_text_pixels(const Picture& pic, const WindowGeometry& area) {
     return n;
 }
 
-WineSession* g_wine = nullptr;
-
-class WineEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        // Wine takes file and user names in the locale's character set: UTF-8 for accents.
-        setenv("LC_ALL", "C.UTF-8", 1);
-        if (wine_skip_reason().empty()) g_wine = new WineSession();
-    }
-    void TearDown() override {
-        delete g_wine;
-        g_wine = nullptr;
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WineEnvironment);
+// Wine takes file and user names in the locale's character set: UTF-8 for accents. Set while
+// the program starts, before the shared session does, so that wine and every program under it
+// inherit it.
+[[maybe_unused]] const bool UTF8_NAMES = setenv("LC_ALL", "C.UTF-8", 1) == 0;
 
 class WindowsProgram : public ::testing::Test {
   protected:
     void SetUp() override {
         if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
-        ASSERT_TRUE(g_wine && g_wine->ok()) << (g_wine ? g_wine->error() : "");
-        ASSERT_TRUE(fs::exists(kProgram)) << kProgram << ": scripts/build-windows.sh makes it";
+        ASSERT_TRUE(shared_wine() && shared_wine()->ok())
+            << (shared_wine() ? shared_wine()->error() : "");
+        ASSERT_TRUE(fs::exists(PROGRAM)) << PROGRAM << ": scripts/build-windows.sh makes it";
         dir = fresh_program_folder("brivatag-wine-windows-", counter++);
     }
     void TearDown() override {
@@ -111,11 +101,11 @@ class WindowsProgram : public ::testing::Test {
         fs::remove_all(dir);
     }
 
-    XSession& x() { return g_wine->x(); }
+    XSession& x() { return shared_wine()->x(); }
 
     // A data folder with the list, its photo, and a service address on which nothing listens.
     void write_data(const fs::path& data) {
-        write_file(data / "lista.json", kList);
+        write_file(data / "lista.json", LIST);
         write_file(data / "config_url.txt", "http://127.0.0.1:" + std::to_string(closed_port()));
         ASSERT_NO_FATAL_FAILURE(write_striped_photo(data / "fotos" / "listras.png"));
     }
@@ -123,7 +113,7 @@ class WindowsProgram : public ::testing::Test {
     void start(const fs::path& exe, std::vector<std::string> args,
                std::map<std::string, std::string> env = {}) {
         args.insert(args.begin(), exe.string());
-        app = g_wine->start(args, env, (dir / "stderr.txt").string());
+        app = shared_wine()->start(args, env, (dir / "stderr.txt").string());
         ASSERT_TRUE(app.running());
     }
     int exit_code(std::chrono::seconds limit = 90s) {
@@ -176,7 +166,7 @@ struct Resources {
 
 Resources read_resources(const fs::path& exe) {
     Resources r;
-    std::istringstream in(g_wine->run({kProbe.string(), WineSession::windows_path(exe)}));
+    std::istringstream in(shared_wine()->run({PROBE.string(), WineSession::windows_path(exe)}));
     for (std::string line; std::getline(in, line);) {
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
@@ -196,8 +186,8 @@ std::set<int> icon_sizes(const Resources& r) {
 }
 
 TEST_F(WindowsProgram, TheProgramAndItsInstallerCarryVersionIconAndManifest) {
-    ASSERT_TRUE(fs::exists(kProbe)) << kProbe << ": scripts/run-windows-tests.sh builds it";
-    const Resources program = read_resources(kProgram);
+    ASSERT_TRUE(fs::exists(PROBE)) << PROBE << ": scripts/run-windows-tests.sh builds it";
+    const Resources program = read_resources(PROGRAM);
     const std::string version = BRIVATAG_VERSION;
     const std::vector<std::pair<std::string, std::string>> texts = {
         {"ProductName", "Brivatag"},
@@ -216,7 +206,7 @@ TEST_F(WindowsProgram, TheProgramAndItsInstallerCarryVersionIconAndManifest) {
         EXPECT_NE(manifest.find(entry), std::string::npos) << entry << " in " << manifest;
 
     // The installer shows the very same images.
-    const Resources setup = read_resources(kSetup);
+    const Resources setup = read_resources(SETUP);
     EXPECT_EQ(setup.icons, program.icons);
     EXPECT_EQ(setup.values.at("ProductVersion"), version);
 }
@@ -242,7 +232,7 @@ bool signing_tested() {
 
 TEST_F(WindowsProgram, TheProgramAndTheInstallerAreSigned) {
     if (!signing_tested()) GTEST_SKIP() << "BRIVATAG_SIGN_CERT is not set: an unsigned build";
-    for (const fs::path& exe : {kProgram, kSetup}) EXPECT_EQ(signature_problem(exe), "") << exe;
+    for (const fs::path& exe : {PROGRAM, SETUP}) EXPECT_EQ(signature_problem(exe), "") << exe;
 }
 
 // The display at 150 % and 200 %, as wine takes it from LogPixels: the toolkit works in panel
@@ -264,11 +254,11 @@ class ScaledDisplay : public WindowsProgram, public ::testing::WithParamInterfac
         for (const char* key :
              {R"(HKCU\Control Panel\Desktop)",
               R"(HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts)"})
-            g_wine->run({"reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
-                         std::to_string(dpi), "/f"},
-                        &code);
+            shared_wine()->run({"reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                                std::to_string(dpi), "/f"},
+                               &code);
         // Wine reads it when its server starts.
-        return code == 0 && g_wine->restart_server();
+        return code == 0 && shared_wine()->restart_server();
     }
 };
 
@@ -279,7 +269,7 @@ TEST_P(ScaledDisplay, ThePanelKeepsItsShareTheWholeAddButtonAndASharpPhoto) {
                                         static_cast<int>(std::lround(1080 / scale)), 0, 0);
     const auto px = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
     ASSERT_NO_FATAL_FAILURE(
-        start(kProgram, {"--demo"}, {{"BA_HOME", WineSession::windows_path(dir / "data")}}));
+        start(PROGRAM, {"--demo"}, {{"BA_HOME", WineSession::windows_path(dir / "data")}}));
     const WindowGeometry panel = panel_at_rest(px(g.x_final));
     ASSERT_GT(panel.w, 0) << "no panel; the program's error output: "
                           << read_file(dir / "stderr.txt").value_or("");
@@ -316,15 +306,15 @@ INSTANTIATE_TEST_SUITE_P(LogPixels, ScaledDisplay, ::testing::Values(144, 192),
 // The program folder where a store may well put it, in a path with accented letters, used as
 // the data folder: the demo card with its photo, the cache written there, and --check naming it.
 TEST_F(WindowsProgram, RunsFromAFolderWithAccentedLetters) {
-    const fs::path folder = g_wine->prefix() / "drive_c" / "Lojas" / "São João" / "Brivatag";
+    const fs::path folder = shared_wine()->prefix() / "drive_c" / "Lojas" / "São João" / "Brivatag";
     fs::remove_all(folder.parent_path().parent_path());
     fs::create_directories(folder);
-    fs::copy(kDist, folder, fs::copy_options::recursive);
+    fs::copy(DIST, folder, fs::copy_options::recursive);
     ASSERT_NO_FATAL_FAILURE(write_data(folder));
     ConfigServer server;
     ASSERT_TRUE(server.ok());
     Route r;
-    r.body = kList;
+    r.body = LIST;
     server.set_routes({{"", r}});
     write_file(folder / "config_url.txt", server.base() + "\n");
 
@@ -354,7 +344,7 @@ TEST_F(WindowsProgram, RunsFromAFolderWithAccentedLetters) {
 TEST_F(WindowsProgram, TheRunningProgramsLabelsUseTheBrandFamilies) {
     ASSERT_NO_FATAL_FAILURE(write_data(dir / "data"));
     ASSERT_NO_FATAL_FAILURE(
-        start(kProgram, {"--demo"},
+        start(PROGRAM, {"--demo"},
               {{"BA_HOME", WineSession::windows_path(dir / "data")}, {"WINEDEBUG", "-all,+font"}}));
     ASSERT_GT(panel_at_rest().w, 0);
     EXPECT_EQ(exit_code(), 0);
@@ -383,7 +373,7 @@ TEST_F(WindowsProgram, TheToolkitsOwnOptionsChangeNothing) {
         std::vector<std::string> args{"--demo"};
         args.insert(args.end(), options.begin(), options.end());
         ASSERT_NO_FATAL_FAILURE(
-            start(kProgram, args, {{"BA_HOME", WineSession::windows_path(dir / "data")}}));
+            start(PROGRAM, args, {{"BA_HOME", WineSession::windows_path(dir / "data")}}));
         const WindowGeometry panel = panel_at_rest();
         ASSERT_GT(panel.w, 0);
         const auto card = still_card(x(), (dir / "shot.ppm").string(), panel, 1.0);
@@ -403,7 +393,7 @@ TEST_F(WindowsProgram, AToolkitThatCannotStartSaysWhatFailed) {
     // or without its platform folder; until the cause is known this case does not run.
     GTEST_SKIP() << "a missing platform plugin does not end the program under wine yet";
     const fs::path folder = dir / "broken";
-    fs::copy(kDist, folder, fs::copy_options::recursive);
+    fs::copy(DIST, folder, fs::copy_options::recursive);
     fs::remove_all(folder / "platforms");
     // Under wine the toolkit would still find the plugin in the kit the program was built
     // against (its folder is reachable through Z:): a platform no folder holds fails the same way.
@@ -424,8 +414,8 @@ TEST_F(WindowsProgram, AToolkitThatCannotStartSaysWhatFailed) {
 // its own, made for that user. The installed uninstaller shows the program's icon and, with a
 // certificate, is signed.
 TEST(WineAccentedUser, InstallsRunsAndUninstallsUnderTheirProfile) {
-    ASSERT_TRUE(fs::exists(kSetup)) << kSetup << ": scripts/build-windows.sh makes it";
-    const Resources program = read_resources(kProgram);
+    ASSERT_TRUE(fs::exists(SETUP)) << SETUP << ": scripts/build-windows.sh makes it";
+    const Resources program = read_resources(PROGRAM);
     std::map<std::string, std::string> saved;
     for (const char* v : {"USER", "WINEPREFIX", "DISPLAY"})
         saved[v] = std::getenv(v) ? std::getenv(v) : "";
@@ -434,7 +424,7 @@ TEST(WineAccentedUser, InstallsRunsAndUninstallsUnderTheirProfile) {
         WineSession user;
         ASSERT_TRUE(user.ok()) << user.error();
         const fs::path home = user.prefix() / "drive_c/users/joão/AppData/Local/Programs/Brivatag";
-        ChildProcess setup = user.start({kSetup.string(), "/S"});
+        ChildProcess setup = user.start({SETUP.string(), "/S"});
         const int st = setup.wait_exit(180s);
         ASSERT_TRUE(st >= 0 && WIFEXITED(st) && WEXITSTATUS(st) == 0);
         EXPECT_TRUE(fs::exists(home / "brivatag.exe"));
@@ -443,7 +433,7 @@ TEST(WineAccentedUser, InstallsRunsAndUninstallsUnderTheirProfile) {
         EXPECT_TRUE(wait_until([&] { return fs::exists(home / "brivatag.lock"); }, 30s));
         ASSERT_TRUE(fs::exists(home / "uninstall.exe"));
         std::istringstream in(
-            user.run({kProbe.string(), WineSession::windows_path(home / "uninstall.exe")}));
+            user.run({PROBE.string(), WineSession::windows_path(home / "uninstall.exe")}));
         std::set<std::string> icons;
         for (std::string line; std::getline(in, line);)
             if (line.rfind("icon=", 0) == 0) icons.insert(chomp(line.substr(5)));

@@ -24,9 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const fs::path kStore = "/etc/brivatag";
-const fs::path kAutostart = "/etc/xdg/autostart/brivatag.desktop";
-const std::string kCode = "7891000100103";
+const fs::path STORE = "/etc/brivatag";
+const fs::path AUTOSTART = "/etc/xdg/autostart/brivatag.desktop";
+const std::string CODE = "7891000100103";
 
 struct Outcome {
     int status = -1;  // as from waitpid; -1 when it did not end in time
@@ -86,9 +86,9 @@ class DebianPackage : public ::testing::Test {
         fs::remove_all(work);
         fs::create_directories(work / "logs");
         // The machine's own store defaults step aside for the test and come back after it.
-        if (fs::exists(kStore)) {
-            saved_store = kStore.string() + ".saved-by-test-" + std::to_string(getpid());
-            ASSERT_TRUE(run(as_root({"mv", "-T", kStore, saved_store}), log("save")).ok());
+        if (fs::exists(STORE)) {
+            saved_store = STORE.string() + ".saved-by-test-" + std::to_string(getpid());
+            ASSERT_TRUE(run(as_root({"mv", "-T", STORE, saved_store}), log("save")).ok());
         }
         armed = true;
     }
@@ -99,10 +99,10 @@ class DebianPackage : public ::testing::Test {
         pos.stop();
         x.reset();
         if (package_installed()) run(as_root({"dpkg", "-r", "brivatag"}), log("cleanup-remove"));
-        run(as_root({"rm", "-rf", kStore}), log("cleanup-store"));
+        run(as_root({"rm", "-rf", STORE}), log("cleanup-store"));
         if (!saved_store.empty()) {
-            EXPECT_TRUE(run(as_root({"mv", "-T", saved_store, kStore}), log("restore")).ok())
-                << "the machine's " << kStore << " is at " << saved_store;
+            EXPECT_TRUE(run(as_root({"mv", "-T", saved_store, STORE}), log("restore")).ok())
+                << "the machine's " << STORE << " is at " << saved_store;
         }
         run(as_root({"rm", "-rf", work}), log("cleanup-work"));
     }
@@ -125,12 +125,12 @@ class DebianPackage : public ::testing::Test {
         const fs::path staged = work / "store";
         write_file(staged / "config_url.txt", "http://127.0.0.1:9\n");
         write_file(staged / "lista.json",
-                   R"({"segundos_popup": 30, "produtos": [{"codbarras": ")" + kCode +
+                   R"({"segundos_popup": 30, "produtos": [{"codbarras": ")" + CODE +
                        R"(", "nome": "Cafe Torrado 500g", "preco": "R$ 17,90",)"
                        R"( "codadd": "7891000055120", "foto": "cafe.png"}]})");
         fs::create_directories(staged / "fotos");
         fs::copy_file(BRIVATAG_SOURCE_DIR "/examples/fotos/cafe.png", staged / "fotos/cafe.png");
-        ASSERT_TRUE(run(as_root({"cp", "-R", "-T", staged, kStore}), log("store")).ok());
+        ASSERT_TRUE(run(as_root({"cp", "-R", "-T", staged, STORE}), log("store")).ok());
     }
 
     // The POS: an xterm whose typed lines land in pos.txt; it gets the focus.
@@ -186,8 +186,8 @@ TEST_F(DebianPackage, InstallsStartsAtLogonWithASeededUserFolderAndRemovesCleanl
     ASSERT_TRUE(installed.ok()) << installed.output;
     ASSERT_TRUE(package_installed());
 
-    const std::vector<std::string> command = exec_words(read_file(kAutostart).value_or(""));
-    ASSERT_FALSE(command.empty()) << read_file(kAutostart).value_or("");
+    const std::vector<std::string> command = exec_words(read_file(AUTOSTART).value_or(""));
+    ASSERT_FALSE(command.empty()) << read_file(AUTOSTART).value_or("");
 
     // A user logs on for the first time: no data folder yet (and a blank in the path).
     const fs::path home = work / "home a";
@@ -202,13 +202,13 @@ TEST_F(DebianPackage, InstallsStartsAtLogonWithASeededUserFolderAndRemovesCleanl
     app = x->spawn(argv, {}, "", log("app.err").string());
     ASSERT_TRUE(wait_until(
         [&] {
-            x->run({"xdotool", "type", "--delay", "10", kCode});
+            x->run({"xdotool", "type", "--delay", "10", CODE});
             x->run({"xdotool", "key", "Return"});
             return wait_until([&] { return panel_visible(); }, 2s);
         },
         60s))
         << read_file(log("app.err")).value_or("");
-    EXPECT_NE(read_file(work / "pos.txt").value_or("").find(kCode + "\n"), std::string::npos)
+    EXPECT_NE(read_file(work / "pos.txt").value_or("").find(CODE + "\n"), std::string::npos)
         << "the scan reaches the POS";
 
     // The installed program runs, on the user's own folder, seeded with the store's files.
@@ -219,7 +219,7 @@ TEST_F(DebianPackage, InstallsStartsAtLogonWithASeededUserFolderAndRemovesCleanl
                   .find(std::string("BA_HOME=") + data.c_str() + '\0'),
               std::string::npos);
     for (const char* f : {"config_url.txt", "lista.json", "fotos/cafe.png"})
-        EXPECT_TRUE(read_file(data / f).value_or("") == read_file(kStore / f).value_or(""))
+        EXPECT_TRUE(read_file(data / f).value_or("") == read_file(STORE / f).value_or(""))
             << f << " differs";
     app.stop();
 
@@ -244,7 +244,7 @@ TEST_F(DebianPackage, InstallsStartsAtLogonWithASeededUserFolderAndRemovesCleanl
     EXPECT_TRUE(read_file(own / "fotos/cafe.png").value_or("") == "the user's own photo")
         << "photo replaced";
     EXPECT_EQ(read_file(own / "config_url.txt").value_or(""),
-              read_file(kStore / "config_url.txt").value_or(""));
+              read_file(STORE / "config_url.txt").value_or(""));
     EXPECT_FALSE(fs::exists(work / "home b/.local/share/brivatag"));
 
     // Removal takes the program and the autostart entry, and leaves the users' and the store's
@@ -262,7 +262,7 @@ TEST_F(DebianPackage, InstallsStartsAtLogonWithASeededUserFolderAndRemovesCleanl
     EXPECT_TRUE(fs::exists(data / "lista.json"));
     EXPECT_TRUE(fs::exists(data / "fotos/cafe.png"));
     EXPECT_TRUE(fs::exists(own / "lista.json"));
-    EXPECT_TRUE(fs::exists(kStore / "lista.json"));
+    EXPECT_TRUE(fs::exists(STORE / "lista.json"));
 }
 
 }  // namespace

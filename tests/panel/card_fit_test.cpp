@@ -28,7 +28,7 @@ struct Texts {
     const char* mensagem;
 };
 
-const std::string kExamples = std::string(BRIVATAG_SOURCE_DIR) + "/examples";
+const std::string EXAMPLES = std::string(BRIVATAG_SOURCE_DIR) + "/examples";
 
 // `inner` lies whole inside `outer`, both in the panel window's coordinates.
 ::testing::AssertionResult whole_inside(const QWidget* inner, const QWidget* outer,
@@ -65,7 +65,7 @@ TEST(CardFit, AddButtonAndCodeLineStayWholeOnEveryScreenAndScale) {
                 test::FakeTimers timers;
                 PanelContext ctx;
                 ctx.snapshot = [] { return std::make_shared<const Config>(); };
-                ctx.base_dir = kExamples;
+                ctx.base_dir = EXAMPLES;
                 ctx.timers = &timers;
                 ctx.screen_w = s.w;
                 ctx.screen_h = s.h;

@@ -15,10 +15,10 @@
 namespace brivatag {
 namespace {
 
-const std::string kExamples = std::string(BRIVATAG_SOURCE_DIR) + "/examples";
+const std::string EXAMPLES = std::string(BRIVATAG_SOURCE_DIR) + "/examples";
 
 std::shared_ptr<const Config> example_store() {
-    const auto doc = _ler_local(kExamples + "/lista.json");
+    const auto doc = _ler_local(EXAMPLES + "/lista.json");
     if (!doc) return nullptr;
     return std::make_shared<const Config>(normalise(*doc));
 }
@@ -30,7 +30,7 @@ struct ExamplePanel {
         test::load_brand_fonts();
         PanelContext ctx;
         ctx.snapshot = [cfg] { return cfg; };
-        ctx.base_dir = kExamples;
+        ctx.base_dir = EXAMPLES;
         ctx.timers = &timers;
         ctx.screen_w = 1920;
         ctx.screen_h = 1080;

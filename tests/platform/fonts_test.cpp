@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class Fonts : public ::testing::Test {
   protected:
@@ -48,9 +48,9 @@ fs::path Fonts::dir_;
 std::unique_ptr<QGuiApplication> Fonts::app_;
 
 TEST_F(Fonts, ARegisteredFileProvidesItsFamily) {
-    ASSERT_TRUE(fs::is_regular_file(kDejaVu)) << "fonts-dejavu-core is missing";
+    ASSERT_TRUE(fs::is_regular_file(DEJAVU_SANS)) << "fonts-dejavu-core is missing";
     ASSERT_FALSE(QFontDatabase::families().contains("DejaVu Sans"));
-    EXPECT_TRUE(register_private_font(kDejaVu));
+    EXPECT_TRUE(register_private_font(DEJAVU_SANS));
     EXPECT_TRUE(QFontDatabase::families().contains("DejaVu Sans"));
 }
 

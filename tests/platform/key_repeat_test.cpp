@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr unsigned kOne = 10, kTwo = 11, kShift = 50;
+constexpr unsigned FIRST_KEY = 10, SECOND_KEY = 11, SHIFT_KEY = 50;
 
 class KeyRepeatTest : public ::testing::Test {
   protected:
@@ -20,7 +20,7 @@ class KeyRepeatTest : public ::testing::Test {
         c.enabled = true;
         c.delay = 300ms;
         c.interval = 30ms;
-        for (unsigned k : {kOne, kTwo}) c.per_key[k / 8] |= 1 << (k % 8);
+        for (unsigned k : {FIRST_KEY, SECOND_KEY}) c.per_key[k / 8] |= 1 << (k % 8);
         r_.set_controls(c);
     }
 
@@ -39,53 +39,53 @@ class KeyRepeatTest : public ::testing::Test {
 };
 
 TEST_F(KeyRepeatTest, AHeldKeyRepeatsAfterTheDelayAtTheInterval) {
-    r_.pressed(kOne, now_);
+    r_.pressed(FIRST_KEY, now_);
     EXPECT_EQ(r_.next_due(), now_ + 300ms);
     EXPECT_TRUE(advance(299).empty());
-    EXPECT_EQ(advance(1 + 90), (std::vector<unsigned>(4, kOne)));  // at 300, 330, 360, 390
-    r_.released(kOne);
+    EXPECT_EQ(advance(1 + 90), (std::vector<unsigned>(4, FIRST_KEY)));  // at 300, 330, 360, 390
+    r_.released(FIRST_KEY);
     EXPECT_FALSE(r_.next_due());
     EXPECT_TRUE(advance(1000).empty());
 }
 
 TEST_F(KeyRepeatTest, TheNewestRepeatingKeyTakesOverAndKeepsRepeatingPastTheOthersRelease) {
-    r_.pressed(kOne, now_);
+    r_.pressed(FIRST_KEY, now_);
     advance(400);
-    r_.pressed(kTwo, now_);
+    r_.pressed(SECOND_KEY, now_);
     EXPECT_TRUE(advance(299).empty());
-    r_.released(kOne);
-    EXPECT_EQ(advance(1), (std::vector<unsigned>{kTwo}));
+    r_.released(FIRST_KEY);
+    EXPECT_EQ(advance(1), (std::vector<unsigned>{SECOND_KEY}));
 }
 
 TEST_F(KeyRepeatTest, PressingAKeyThatDoesNotRepeatLeavesTheRepeatGoing) {
-    r_.pressed(kOne, now_);
+    r_.pressed(FIRST_KEY, now_);
     advance(310);
-    r_.pressed(kShift, now_);
-    EXPECT_EQ(advance(30), (std::vector<unsigned>{kOne}));
-    r_.released(kShift);
-    EXPECT_EQ(advance(30), (std::vector<unsigned>{kOne}));
+    r_.pressed(SHIFT_KEY, now_);
+    EXPECT_EQ(advance(30), (std::vector<unsigned>{FIRST_KEY}));
+    r_.released(SHIFT_KEY);
+    EXPECT_EQ(advance(30), (std::vector<unsigned>{FIRST_KEY}));
 }
 
 TEST_F(KeyRepeatTest, ASecondPressOfTheRepeatingKeyKeepsItsBeat) {
-    r_.pressed(kOne, now_);
+    r_.pressed(FIRST_KEY, now_);
     advance(310);
-    r_.pressed(kOne, now_);
-    EXPECT_EQ(advance(20), (std::vector<unsigned>{kOne}));
+    r_.pressed(FIRST_KEY, now_);
+    EXPECT_EQ(advance(20), (std::vector<unsigned>{FIRST_KEY}));
 }
 
 TEST_F(KeyRepeatTest, AfterAStallRepeatsResumeWithoutABurst) {
-    r_.pressed(kOne, now_);
+    r_.pressed(FIRST_KEY, now_);
     now_ += 1s;
-    EXPECT_EQ(r_.due(now_), kOne);
+    EXPECT_EQ(r_.due(now_), FIRST_KEY);
     EXPECT_EQ(r_.due(now_), 0u);
     EXPECT_EQ(r_.next_due(), now_ + 30ms);
 }
 
 TEST_F(KeyRepeatTest, TurningRepeatOffStopsAHeldKey) {
-    r_.pressed(kOne, now_);
+    r_.pressed(FIRST_KEY, now_);
     r_.set_controls({});
     EXPECT_FALSE(r_.next_due());
-    r_.pressed(kTwo, now_);
+    r_.pressed(SECOND_KEY, now_);
     EXPECT_TRUE(advance(1000).empty());
 }
 

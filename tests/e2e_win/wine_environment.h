@@ -1,0 +1,16 @@
+#pragma once
+// The wine session of a GoogleTest program of tests/e2e_win: one X server, prefix and wine
+// server for the whole run, since booting a prefix takes a while. A global test environment
+// starts it before the first test and ends it after the last; linking this library registers
+// that environment, once per program.
+
+#include "tests/e2e_win/wine_session.h"
+
+namespace brivatag {
+
+// The run's session: null when wine_skip_reason() says the tests cannot run here, and outside
+// the run (before the first test, after the last). A session that failed to start is there, not
+// ok(), with its error.
+WineSession* shared_wine();
+
+}  // namespace brivatag
