@@ -1,5 +1,6 @@
 // Reading one local document: the cache or the hand-placed list.
 
+#include <memory>
 #include <new>
 
 #include "catalogue/document.h"
@@ -23,11 +24,12 @@ std::nullopt_t failed(LocalRead& read, LocalRead::Failure failure, std::string r
 
 std::optional<Json> _ler_local(const std::string& caminho, bool hand_written, LocalRead& read) {
     using F = LocalRead::Failure;
-    FileBuffer data(0);
+    // The values keep the file's bytes: their long texts are read where they stand.
+    auto data = std::make_shared<FileBuffer>(0);
     std::optional<std::size_t> size;
     try {
         std::string why;
-        size = read_capped(path_from_utf8(caminho), data, MAX_DOCUMENT_BYTES, &why);
+        size = read_capped(path_from_utf8(caminho), *data, MAX_DOCUMENT_BYTES, &why);
         if (!size) {
             if (why == "missing") return failed(read, F::Missing, why);
             if (why == "not a file") return failed(read, F::NotAFile, why);
@@ -40,20 +42,16 @@ std::optional<Json> _ler_local(const std::string& caminho, bool hand_written, Lo
     } catch (...) {
         return failed(read, F::Unreadable, "cannot read");
     }
-    std::string_view text(data.data(), *size);
+    std::string_view text(data->data(), *size);
     if (hand_written) {
         if (const char* encoding = utf16_encoding(text))
             return failed(read, F::NotUtf8,
                           std::string("saved as ") + encoding + "; save it as UTF-8");
         read.skipped_bom = skip_bom(text);
     }
-    const std::size_t skipped = *size - text.size();
-    const detail::ReleaseFn release = [&data, skipped](std::size_t n) {
-        data.release_prefix(n + skipped);
-    };
     detail::ReadOptions options;
-    options.release = &release;
     options.value_budget = read.value_budget;
+    options.keep_text = std::move(data);
     auto outcome = detail::read_json(text, &read.reason, options);
     // Over the budget the file is not broken, only too large, like a file over the byte cap.
     if (outcome.over_budget) return failed(read, F::Unreadable);

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <chrono>
+#include <memory>
 #include <new>
 
 #include "cloud/download.h"
@@ -52,11 +53,15 @@ std::optional<std::string> download(const QUrl& url, const FetchLimits& limits,
 
 std::optional<Json> fetch(const std::string& config_url, const FetchLimits& limits,
                           std::string* error) {
-    const auto body = download(url_with_time(config_url), limits, error);
+    auto body = download(url_with_time(config_url), limits, error);
     if (!body) return std::nullopt;
     // The reader rejects invalid UTF-8 and a byte-order mark.
     std::string why;
-    auto [parsed, over_budget] = detail::read_json(*body, &why, detail::ReadOptions{});
+    // The values keep the body: their long texts are read where they stand.
+    auto kept = std::make_shared<const std::string>(std::move(*body));
+    detail::ReadOptions options;
+    options.keep_text = kept;
+    auto [parsed, over_budget] = detail::read_json(*kept, &why, options);
     if (!parsed) {
         if (error) *error = (over_budget ? "the answer holds " : "the answer is not JSON: ") + why;
         return std::nullopt;

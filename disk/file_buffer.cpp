@@ -15,8 +15,6 @@ FileBuffer::~FileBuffer() {
     delete[] data_;
 }
 
-void FileBuffer::release_prefix(std::size_t) {}
-
 void FileBuffer::grow(std::size_t n) {
     char* fresh = new char[n];
     if (data_) std::memcpy(fresh, data_, std::min(size_, n));

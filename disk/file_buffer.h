@@ -1,5 +1,5 @@
 #pragma once
-// A file's bytes, not zeroed first, in a block that can grow and give back what was read.
+// A file's bytes, not zeroed first, in a block that can grow.
 
 #include <cstddef>
 
@@ -15,10 +15,6 @@ class FileBuffer {
     char* data() { return data_; }
     std::size_t size() const { return size_; }
 
-    // The first `n` bytes will not be read again: where the system allows, their memory goes
-    // back to it, so that the text and the values built from it are not both held in full.
-    void release_prefix(std::size_t n);
-
     // Room for `n` bytes, keeping the content.
     void grow(std::size_t n);
 
@@ -26,7 +22,6 @@ class FileBuffer {
     char* data_ = nullptr;
     std::size_t size_ = 0;
     bool mapped_ = false;
-    std::size_t released_ = 0;
 };
 
 }  // namespace brivatag

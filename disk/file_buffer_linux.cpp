@@ -14,7 +14,6 @@ namespace brivatag {
 namespace {
 
 constexpr std::size_t MAPPED_FROM = 4u << 20;
-constexpr std::uintptr_t HUGE_PAGE = 2u << 20;
 
 void free_block(char* p, std::size_t n, bool mapped) {
     if (mapped) {
@@ -34,18 +33,6 @@ FileBuffer::~FileBuffer() {
     free_block(data_, size_, mapped_);
 }
 
-// Whole huge pages only: giving back part of one splits it, which makes the rest of the read
-// several times slower. A heap block keeps its pages: it is likely used again, and faulting
-// pages back in costs more than the parse.
-void FileBuffer::release_prefix(std::size_t n) {
-    const auto base = reinterpret_cast<std::uintptr_t>(data_);
-    const std::uintptr_t end = (base + std::min(n, size_)) & ~(HUGE_PAGE - 1);
-    if (mapped_ && end > base + released_) {
-        madvise(data_ + released_, end - base - released_, MADV_DONTNEED);
-        released_ = end - base;
-    }
-}
-
 void FileBuffer::grow(std::size_t n) {
     bool mapped = false;
     char* fresh = nullptr;
@@ -63,7 +50,6 @@ void FileBuffer::grow(std::size_t n) {
     data_ = fresh;
     size_ = n;
     mapped_ = mapped;
-    released_ = 0;
 }
 
 }  // namespace brivatag

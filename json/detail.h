@@ -3,7 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -19,6 +20,15 @@ struct Access {
     static void set_text(Json& j, std::string_view text, bool integer) {
         j.set_text(integer ? Json::Type::Integer : Json::Type::String, text);
     }
+    // A long text left where it stands in the document's text, which the caller keeps alive.
+    static void set_text_in_store(Json& j, std::string_view text, bool integer) {
+        j.destroy();
+        j.store(text.data());
+        const auto n = static_cast<std::uint32_t>(text.size());
+        std::memcpy(j.raw_ + sizeof(const char*), &n, sizeof n);
+        j.small_ = Json::IN_STORE;
+        j.type_ = integer ? Json::Type::Integer : Json::Type::String;
+    }
 };
 
 // `text` is an optional '-', digits with an optional point and fraction (one side may be empty)
@@ -30,15 +40,14 @@ double parse_double(std::string_view text);
 // exponents -4 to 15 (a whole value gets ".0") and as d.ddde+XX otherwise.
 void format_double(double d, std::string& out);
 
-// Told now and then how many leading bytes of the text the reader will not look at again.
-using ReleaseFn = std::function<void(std::size_t)>;
-
 // How one read may go.
 struct ReadOptions {
-    // Lets the caller give back the memory of the text already read.
-    const ReleaseFn* release = nullptr;
     // The memory the values may take, as the reader counts it (see MAX_VALUE_BYTES).
     std::size_t value_budget = MAX_VALUE_BYTES;
+    // When set, it owns the text being read and the values keep it alive: long texts without
+    // escapes are left where they stand instead of copied, so that a document's texts are not
+    // held twice while it is read (and, read from a file, not copied at all).
+    std::shared_ptr<const void> keep_text;
 };
 
 struct ReadOutcome {

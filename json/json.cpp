@@ -13,6 +13,7 @@ namespace brivatag {
 // The blocks of arrays and objects, shared by every copy of the value; the last copy frees it.
 struct Json::ArrayBlock {
     std::atomic<std::size_t> refs{1};
+    std::shared_ptr<const JsonStore> store;  // first in, last out: the items may stand in it
     JsonArray items;
 };
 
@@ -87,7 +88,8 @@ void Json::copy_from(const Json& o) {
     switch (o.type_) {
         case Type::Integer:
         case Type::String:
-            if (o.small_ == LONG_TEXT) {
+            // A copy holds its own text: it may outlive the document the original stands in.
+            if (o.small_ == LONG_TEXT || o.small_ == IN_STORE) {
                 set_text(o.type_, o.text());
                 return;
             }
@@ -145,9 +147,10 @@ Json Json::string(std::string_view s) {
     return j;
 }
 
-Json Json::array(JsonArray items) {
+Json Json::array(JsonArray items, std::shared_ptr<const JsonStore> store) {
     auto* block = new ArrayBlock;
     block->items = std::move(items);
+    block->store = std::move(store);
     Json j;
     j.store(block);
     j.type_ = Type::Array;
@@ -155,19 +158,19 @@ Json Json::array(JsonArray items) {
 }
 
 Json Json::object(JsonMembers members) {
-    auto keys = std::make_shared<JsonKeys>();
+    auto store = std::make_shared<JsonStore>();
     std::vector<JsonMember> held;
     held.reserve(members.size());
     for (auto& [key, value] : members) {
-        held.emplace_back(keys->emplace_back(std::move(key)), std::move(value));
+        held.emplace_back(store->keys.emplace_back(std::move(key)), std::move(value));
     }
-    return object(std::move(held), std::move(keys));
+    return object(std::move(held), std::move(store));
 }
 
-Json Json::object(std::vector<JsonMember> members, std::shared_ptr<const JsonKeys> keys) {
+Json Json::object(std::vector<JsonMember> members, std::shared_ptr<const JsonStore> store) {
     auto* block = new ObjectBlock;
     block->object.members = std::move(members);
-    block->object.keys = std::move(keys);
+    block->object.store = std::move(store);
     Json j;
     j.store(block);
     j.type_ = Type::Object;

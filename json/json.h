@@ -2,7 +2,8 @@
 // The JSON value model shared by the reader, the cache writer and every reader of the catalogue.
 // Values are immutable once built; arrays and objects are shared, so copying an entry is cheap
 // and it stays alive for as long as anyone holds it. Texts are held by value: up to 14 bytes
-// inside the value itself, longer ones in one block of their exact size. The keys of objects are
+// inside the value itself, longer ones in one block of their exact size, or, in what the reader
+// builds from a text it was given to keep, where they stand in that text. The keys of objects are
 // held once for all the objects of a document, which repeat the same few keys.
 
 #include <cstdint>
@@ -26,9 +27,13 @@ using JsonArray = std::vector<Json>;
 // place, last value), so the keys of a document's objects are unique.
 using JsonMembers = std::vector<std::pair<std::string, Json>>;
 
-// The texts of the keys of one document's objects (or of one object built in code): each held
-// once, at an address that never changes.
-using JsonKeys = std::deque<std::string>;
+// What the values of one document refer to, kept alive by each of its arrays and objects: the
+// texts of the keys of its objects (or of one object built in code), each held once at an address
+// that never changes; and the document's text, when its long texts were left in it.
+struct JsonStore {
+    std::deque<std::string> keys;
+    std::shared_ptr<const void> text;
+};
 
 // A member of an object as it is held: its key refers into the keys of its document.
 struct JsonMember;
@@ -56,10 +61,10 @@ class Json {
     static Json integer(std::string_view digits);
     static Json number(double d);
     static Json string(std::string_view s);
-    static Json array(JsonArray items);
+    // An array, or an object whose members' keys live in `store`, keeping `store` alive.
+    static Json array(JsonArray items, std::shared_ptr<const JsonStore> store = nullptr);
     static Json object(JsonMembers members);
-    // An object whose members' keys live in `keys`.
-    static Json object(std::vector<JsonMember> members, std::shared_ptr<const JsonKeys> keys);
+    static Json object(std::vector<JsonMember> members, std::shared_ptr<const JsonStore> store);
 
     Type type() const { return type_; }
     bool is_null() const { return type_ == Type::Null; }
@@ -79,7 +84,12 @@ class Json {
     // as long as this value, unmoved.
     std::string_view text() const {
         if (type_ != Type::String && type_ != Type::Integer) return {};
-        if (small_ != LONG_TEXT) return {raw_, small_};
+        if (small_ <= SMALL_TEXT) return {raw_, small_};
+        if (small_ == IN_STORE) {
+            std::uint32_t n;
+            std::memcpy(&n, raw_ + sizeof(const char*), sizeof n);
+            return {load<const char*>(), n};
+        }
         const char* block = load<const char*>();
         std::size_t n;
         std::memcpy(&n, block, sizeof n);
@@ -100,8 +110,10 @@ class Json {
 
     // Texts of up to this many bytes live inside the value.
     static constexpr std::size_t SMALL_TEXT = 14;
-    // In `small_` of a string or integer: the text is in a block of its own.
+    // In `small_` of a string or integer: the text is in a block of its own; or it stands in the
+    // text of its document, which the array or object holding the value keeps alive.
     static constexpr std::uint8_t LONG_TEXT = 0xFF;
+    static constexpr std::uint8_t IN_STORE = 0xFE;
 
     template <class T>
     T load() const {
@@ -134,7 +146,8 @@ class Json {
     }
 
     // Sixteen bytes, so that a member costs 24, its key being shared. `raw_` holds a short text,
-    // or in its first bytes a double or the address of a text block, an array or an object.
+    // or in its first bytes a double or the address of a text block, an array or an object, or
+    // the address and the 32-bit length of a text in its document.
     alignas(8) char raw_[SMALL_TEXT] = {};
     std::uint8_t small_ = 0;  // a bool's value, a short text's length, or LONG_TEXT
     Type type_ = Type::Null;
@@ -152,8 +165,8 @@ struct JsonMember {
 };
 
 struct JsonObject {
+    std::shared_ptr<const JsonStore> store;  // what the members' keys and texts refer to
     std::vector<JsonMember> members;
-    std::shared_ptr<const JsonKeys> keys;  // what the members' keys refer to
 };
 
 }  // namespace brivatag

@@ -47,8 +47,10 @@ class Reader : private detail::Scanner {
   public:
     Reader(std::string_view text, std::string* error, const detail::ReadOptions& options)
         : Scanner(text, error),
-          release_(options.release && *options.release ? options.release : nullptr),
-          budget_(options.value_budget) {}
+          budget_(options.value_budget),
+          in_place_(options.keep_text != nullptr) {
+        store_->text = options.keep_text;
+    }
 
     bool over_budget() const { return over_budget_; }
 
@@ -62,6 +64,8 @@ class Reader : private detail::Scanner {
         if (!value(v, 0)) return std::nullopt;
         skip_whitespace();
         if (p_ != end_) return fail("text after the value");
+        // A text alone has no array or object to keep the document alive: it gets its own copy.
+        if (v.is_string() || v.is_integer()) return Json(v);
         return v;
     }
 
@@ -75,19 +79,19 @@ class Reader : private detail::Scanner {
                                    budget_text(budget_) + " allowed";
         return error(reason.c_str());
     }
-    // A text of `n` bytes held by a value.
-    bool spend_text(std::size_t n) { return n <= SMALL_TEXT || spend(n + HEAP_TEXT_EXTRA); }
+    // A string's text or an integer's digits into `out`: left where it stands in a text the
+    // values keep, which costs nothing more; else within the value when short, or in a block.
+    bool set_text(Json& out, std::string_view t, bool integer) {
+        if (t.size() > SMALL_TEXT && in_place_ && points_into_text(t) && t.size() <= UINT32_MAX) {
+            detail::Access::set_text_in_store(out, t, integer);
+            return true;
+        }
+        detail::Access::set_text(out, t, integer);
+        return t.size() <= SMALL_TEXT || spend(t.size() + HEAP_TEXT_EXTRA);
+    }
     // A key, held once in the document's table of keys.
     bool spend_key(const std::string& s) {
         return s.capacity() <= INLINE_KEY || spend(s.capacity() + HEAP_TEXT_EXTRA);
-    }
-
-    // Between two elements nothing points back into the text: the caller may drop what was read.
-    void maybe_release() {
-        if (release_ && static_cast<std::size_t>(p_ - released_) >= RELEASE_STEP) {
-            released_ = p_;
-            (*release_)(offset_());
-        }
     }
 
     // `out` is null on entry.
@@ -100,8 +104,7 @@ class Reader : private detail::Scanner {
             case '"': {
                 std::string_view s;
                 if (!string(text_, s)) return false;
-                detail::Access::set_text(out, s, false);
-                return spend_text(s.size());
+                return set_text(out, s, false);
             }
             case 't':
                 if (!literal("true", 4)) return false;
@@ -158,8 +161,7 @@ class Reader : private detail::Scanner {
         }
         std::string_view t(reinterpret_cast<const char*>(start), p_ - start);
         if (is_integer) {
-            detail::Access::set_text(out, t, true);
-            return spend_text(t.size());
+            return set_text(out, t, true);
         } else {
             out = Json::number(detail::parse_double(t));
         }
@@ -219,7 +221,7 @@ class Reader : private detail::Scanner {
         skip_whitespace();
         if (p_ != end_ && *p_ == ']') {
             ++p_;
-            out = Json::array(std::move(items));
+            out = Json::array(std::move(items), in_place_ ? store_ : nullptr);
             return true;
         }
         if (!reserve(items, guess(guess_arrays_, depth))) return false;
@@ -233,7 +235,6 @@ class Reader : private detail::Scanner {
             if (p_ == end_) return error("unterminated array");
             if (*p_ == ',') {
                 ++p_;
-                maybe_release();
             } else if (*p_ == ']') {
                 ++p_;
                 break;
@@ -243,7 +244,7 @@ class Reader : private detail::Scanner {
         }
         remember(guess_arrays_, depth, items.size());
         fit(items);
-        out = Json::array(std::move(items));
+        out = Json::array(std::move(items), in_place_ ? store_ : nullptr);
         return true;
     }
 
@@ -263,7 +264,7 @@ class Reader : private detail::Scanner {
         auto known = key_table_.find(key_text);
         if (known == key_table_.end()) {
             if (!spend(KEY_ENTRY)) return false;
-            const std::string& held = keys_->emplace_back(key_text);
+            const std::string& held = store_->keys.emplace_back(key_text);
             if (!spend_key(held)) return false;
             known = key_table_.emplace(held, &held).first;
         }
@@ -311,7 +312,7 @@ class Reader : private detail::Scanner {
         skip_whitespace();
         if (p_ != end_ && *p_ == '}') {
             ++p_;
-            out = Json::object(std::move(members), keys_);
+            out = Json::object(std::move(members), store_);
             return true;
         }
         if (!reserve(members, guess(guess_objects_, depth))) return false;
@@ -343,7 +344,6 @@ class Reader : private detail::Scanner {
             if (p_ == end_) return error("unterminated object");
             if (*p_ == ',') {
                 ++p_;
-                maybe_release();
             } else if (*p_ == '}') {
                 ++p_;
                 break;
@@ -353,19 +353,17 @@ class Reader : private detail::Scanner {
         }
         remember(guess_objects_, depth, members.size());
         fit(members);
-        out = Json::object(std::move(members), keys_);
+        out = Json::object(std::move(members), store_);
         return true;
     }
 
-    static constexpr std::size_t RELEASE_STEP = 256 * 1024;
-
-    const detail::ReleaseFn* release_;
     const std::size_t budget_;
+    const bool in_place_;  // long texts stay in the text, which the values keep
     std::size_t spent_ = 0;
     bool over_budget_ = false;
     std::vector<std::uint32_t> guess_arrays_, guess_objects_;
-    // The keys of the document, each held once, and the table that finds them.
-    std::shared_ptr<JsonKeys> keys_ = std::make_shared<JsonKeys>();
+    // The keys of the document, each held once, its text when kept, and the table of keys.
+    std::shared_ptr<JsonStore> store_ = std::make_shared<JsonStore>();
     std::unordered_map<std::string_view, const std::string*> key_table_;
     std::vector<std::vector<const std::string*>> last_keys_;  // by depth, in order
     std::string key_text_;

@@ -4,6 +4,7 @@
 // of the library's API.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -31,10 +32,8 @@ class Scanner {
         }
         return std::nullopt;
     }
-    // Line and column (in characters) for a person to look at; the byte offset once the start
-    // of the text has been given back.
+    // Line and column (in characters) for a person to look at.
     std::string where_() const {
-        if (released_ != start_) return " at byte " + std::to_string(offset_());
         std::size_t line = 1, column = 1;
         for (const unsigned char* q = start_; q != p_; ++q) {
             if (*q == '\n') {
@@ -50,7 +49,12 @@ class Scanner {
         fail(reason);
         return false;
     }
-    std::size_t offset_() const { return static_cast<std::size_t>(p_ - start_); }
+    // True when `t` is a part of the text being read, not a decoded copy.
+    bool points_into_text(std::string_view t) const {
+        const auto p = reinterpret_cast<std::uintptr_t>(t.data());
+        return p >= reinterpret_cast<std::uintptr_t>(start_) &&
+               p + t.size() <= reinterpret_cast<std::uintptr_t>(end_);
+    }
 
     void skip_whitespace() {
         while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
@@ -197,8 +201,6 @@ class Scanner {
     const unsigned char* const end_;
     const unsigned char* const start_ = p_;
     std::string* error_;
-    // The text before this was given back: positions are then told as byte offsets.
-    const unsigned char* released_ = p_;
 };
 
 }  // namespace brivatag::detail

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
+#include "json/detail.h"
 #include "json/io.h"
 
 namespace brivatag {
@@ -146,6 +148,51 @@ TEST(Reading, LongStringsAcrossTheFastScan) {
         std::string with_control = "\"" + body + "\x1f" + body + "\"";
         EXPECT_FALSE(read_json(with_control)) << pos;
     }
+}
+
+// Read from a text the values keep, long texts stay where they stand in it; what a caller keeps
+// of the document (an inner array or object, a copied text) stays whole after the document and
+// the text's first owner are gone.
+TEST(Reading, ValuesLeftInTheirTextKeepItAlive) {
+    const std::string long_text(40, 'p');
+    const std::string digits = "123456789012345678901234567890";
+    const std::string doc = R"({"o": {"s": ")" + long_text + R"(", "i": )" + digits +
+                            R"(, "e": "tab\t)" + long_text + R"("}, "a": [")" + long_text +
+                            R"(", "short"], "c": ")" + long_text + "\"}";
+    Json inner_object, inner_array, copied;
+    {
+        auto text = std::make_shared<std::string>(doc);
+        detail::ReadOptions options;
+        options.keep_text = text;
+        auto read = detail::read_json(*text, nullptr, options).value;
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, *read_json(doc));
+        const auto in_text = [&](std::string_view t) {
+            return t.data() >= text->data() && t.data() + t.size() <= text->data() + text->size();
+        };
+        EXPECT_TRUE(in_text(read->get("c")->text()));
+        EXPECT_TRUE(in_text(read->get("o")->get("i")->text()));
+        EXPECT_FALSE(in_text(read->get("o")->get("e")->text()));  // decoded: a copy
+        inner_object = *read->get("o");
+        inner_array = *read->get("a");
+        copied = *read->get("c");
+        EXPECT_FALSE(in_text(copied.text()));
+    }
+    EXPECT_EQ(inner_object.get("s")->text(), long_text);
+    EXPECT_EQ(inner_object.get("i")->text(), digits);
+    EXPECT_EQ(inner_object.get("e")->text(), "tab\t" + long_text);
+    EXPECT_EQ(inner_array.items()[0].text(), long_text);
+    EXPECT_EQ(copied.text(), long_text);
+
+    // A document that is a text alone has nothing to keep its text alive: it is copied.
+    Json alone;
+    {
+        auto text = std::make_shared<std::string>("\"" + long_text + "\"");
+        detail::ReadOptions options;
+        options.keep_text = text;
+        alone = *detail::read_json(*text, nullptr, options).value;
+    }
+    EXPECT_EQ(alone.text(), long_text);
 }
 
 TEST(Writing, ValuesBuiltInCode) {
