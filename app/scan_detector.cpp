@@ -33,8 +33,7 @@ bool is_scannable(std::string_view code) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < code.size(); ++n) {
         // The length of the sequence its lead byte announces; one_code_point checks the rest.
-        const auto lead = static_cast<std::uint8_t>(code[i]);
-        const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::size_t len = utf8_sequence_length(static_cast<unsigned char>(code[i]));
         if (!is_character_key(code.substr(i, len))) return false;
         i += len;
     }

@@ -81,9 +81,7 @@ std::string trim(std::string_view text) {
         start += n;
     }
     while (end != start) {
-        // Back to the lead byte of the last character (at most 4 bytes back).
-        const unsigned char* p = end - 1;
-        while (p != start && (*p & 0xC0) == 0x80 && end - p < 4) --p;
+        const unsigned char* p = utf8_last_start(start, end);
         std::size_t n = decode(p, end, cp);
         if (p + n != end) {  // stray continuation bytes: not blank
             break;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "panel/card_text.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 
@@ -10,10 +11,6 @@ namespace {
 // No glyph of a text face advances less than this share of its em (the narrowest ones, such as
 // "i", "l" or ".", take about a quarter), and no line is lower than one em.
 constexpr double MIN_ADVANCE_EM = 0.15;
-
-bool continuation(unsigned char b) {
-    return (b & 0xC0) == 0x80;
-}
 
 }  // namespace
 
@@ -25,14 +22,7 @@ std::size_t card_text_limit(int width_px, int height_px, const QFont& font) {
 }
 
 std::string_view cut_for_card(std::string_view text, std::size_t max_chars) {
-    if (text.size() <= max_chars) return text;  // fewer bytes than allowed characters
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (continuation(static_cast<unsigned char>(text[i]))) continue;
-        if (chars == max_chars) return text.substr(0, i);  // cut before a lead byte only
-        ++chars;
-    }
-    return text;
+    return text.substr(0, utf8_prefix_bytes(text, max_chars));
 }
 
 }  // namespace brivatag

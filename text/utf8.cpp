@@ -73,4 +73,21 @@ bool decode_utf8(std::string_view text, std::vector<char32_t>& out) {
     return true;
 }
 
+std::size_t utf8_prefix_bytes(std::string_view text, std::size_t max_chars) {
+    if (text.size() <= max_chars) return text.size();  // fewer bytes than allowed characters
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (is_utf8_continuation(static_cast<unsigned char>(text[i]))) continue;
+        if (chars == max_chars) return i;
+        ++chars;
+    }
+    return text.size();
+}
+
+const unsigned char* utf8_last_start(const unsigned char* start, const unsigned char* end) {
+    const unsigned char* p = end - 1;
+    while (p != start && is_utf8_continuation(*p) && end - p < 4) --p;
+    return p;
+}
+
 }  // namespace brivatag

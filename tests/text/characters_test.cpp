@@ -43,10 +43,20 @@ TEST(Characters, DecimalDigitValuesOfEveryScript) {
     const Case cases[] = {
         {'0', 0},    {'9', 9},     {'/', -1},    {':', -1},    {0x660, 0},   {0x669, 9},
         {0x66A, -1}, {0xFF15, 5},  {0x1D7CE, 0}, {0x1D7FF, 9}, {0x1FBF9, 9}, {0x1FBFA, -1},
-        {0xB2, -1},  {0x2163, -1}, {0x1E4F3, 3}, {0x11F59, 9}, {0x0, -1},    {0x10FFFF, -1},
+        {0xB2, -1},  {0x2163, -1}, {0x16AC9, 9}, {0x1E2F5, 5}, {0x0, -1},    {0x10FFFF, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decimal_digit_value(c.c), c.value) << std::hex << static_cast<unsigned>(c.c);
+}
+
+// Both tables come from one Unicode version: a character read as a digit of seconds is one the
+// scan detector takes as a letter or digit too.
+TEST(Characters, EveryDecimalDigitIsALetterOrDigit) {
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (decimal_digit_value(c) >= 0) {
+            ASSERT_TRUE(is_letter_or_digit(c)) << std::hex << static_cast<unsigned>(c);
+        }
+    }
 }
 
 TEST(Utf8, DecodeRejectsWhatIsNotText) {
