@@ -20,7 +20,8 @@ std::string catalogue_key(const Json& entry) {
     if (!entry.is_object()) return {};
     const Json* cod = entry.get("codbarras");
     if (!cod) return {};
-    if (cod->is_string() && no_blank_ends(cod->text())) return std::string(cod->text());  // the usual case
+    if (cod->is_string() && no_blank_ends(cod->text()))
+        return std::string(cod->text());  // the usual case
     return trim(text_of(*cod));
 }
 

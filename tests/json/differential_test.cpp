@@ -354,8 +354,7 @@ TEST(Differential, AgreesWithPythonJson) {
         std::ofstream f(input, std::ios::binary);
         for (const auto& d : docs) f << d.size() << '\n' << d;
     }
-    run_capture({"/usr/bin/python3",
-                 std::string(BRIVATAG_SOURCE_DIR) + "/tests/json/oracle.py",
+    run_capture({"/usr/bin/python3", std::string(BRIVATAG_SOURCE_DIR) + "/tests/json/oracle.py",
                  input.string(), out.string()});
     std::ifstream f(out, std::ios::binary);
     std::stringstream ss;
