@@ -82,7 +82,12 @@ int main(int argc, char** argv) {
         return code;
     }
 
+    // A toolkit that cannot start (on Windows) shows its reason in a message box before its fatal
+    // error, and the box would wait for a click: refused, the fatal error comes at once and ends
+    // the program with its one line.
+    refuse_dialogs();
     QApplication qapp(g_toolkit_argc, g_toolkit_argv);
+    allow_dialogs();
     QApplication::setQuitOnLastWindowClosed(false);  // only the demo ends the loop
 
     // Never destroyed: when the loop ends the process ends at once, so no background thread

@@ -120,6 +120,17 @@ void use_parent_console();
 // always exists for a program that runs (Windows).
 bool graphical_session_missing();
 
+// Keeps the calling thread from opening any dialog box from now until `allow_dialogs()`: one that
+// is asked for (a message box among them) is never made, and the call that asked fails at once.
+// Other windows are made as ever, and other threads are not touched. On Windows the toolkit that
+// cannot start (no platform plugin) says so in a message box of its own before its fatal error,
+// and that box would hold a program started at logon until someone clicked it: around the
+// toolkit's start, the program refuses it and ends with its one line instead. Does nothing where
+// the toolkit shows no such box. Call both from the same thread.
+void refuse_dialogs();
+// Lets the calling thread open dialog boxes again.
+void allow_dialogs();
+
 // Monotonic seconds: the clock of the scan detector and of the injection guard.
 double monotonic_seconds();
 

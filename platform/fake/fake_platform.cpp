@@ -251,6 +251,8 @@ void use_parent_console() {}
 bool graphical_session_missing() {
     return false;
 }
+void refuse_dialogs() {}
+void allow_dialogs() {}
 void set_up_memory() {}
 void release_free_memory() {}
 InstanceLock probe_instance_lock(const std::string&) {

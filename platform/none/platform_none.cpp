@@ -44,6 +44,8 @@ void use_parent_console() {}
 bool graphical_session_missing() {
     return false;
 }
+void refuse_dialogs() {}
+void allow_dialogs() {}
 InstanceLock probe_instance_lock(const std::string&) {
     return InstanceLock::Unavailable;
 }

@@ -387,18 +387,16 @@ TEST_F(WindowsProgram, TheToolkitsOwnOptionsChangeNothing) {
 }
 
 // A program folder without its window-system plugin: the one line says what failed, in the
-// toolkit's own words, instead of blaming a display.
+// toolkit's own words, instead of blaming a display, and the program ends at once, with no
+// message box of the toolkit's waiting for a click.
 TEST_F(WindowsProgram, AToolkitThatCannotStartSaysWhatFailed) {
-    // Seen under wine: the program started this way neither ends nor prints within 90 s, with
-    // or without its platform folder; until the cause is known this case does not run.
-    GTEST_SKIP() << "a missing platform plugin does not end the program under wine yet";
     const fs::path folder = dir / "broken";
     fs::copy(DIST, folder, fs::copy_options::recursive);
+    // The toolkit looks for its plugins in the program's folder only, never in the kit it was
+    // built from. Naming a platform that no folder holds would not do: the toolkit falls back on
+    // its default, the folder's plugin, and starts.
     fs::remove_all(folder / "platforms");
-    // Under wine the toolkit would still find the plugin in the kit the program was built
-    // against (its folder is reachable through Z:): a platform no folder holds fails the same way.
-    ASSERT_NO_FATAL_FAILURE(
-        start(folder / "brivatag.exe", {}, {{"QT_QPA_PLATFORM", "brivatag-missing"}}));
+    ASSERT_NO_FATAL_FAILURE(start(folder / "brivatag.exe", {}));
     EXPECT_EQ(exit_code(), 1);
     // Wine's own launcher may add lines of its own; the program's is the one that starts so.
     std::vector<std::string> ours;
