@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "catalogue/document.h"
+#include "json/detail.h"
 #include "json/io.h"
 
 using namespace brivatag;
@@ -33,6 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto v = read_json(text, &error);
     require(v.has_value() || !error.empty());
     if (!v) return 0;
+
+    // Read in place from a text the values keep: the same value, whole once the text's first
+    // owner is gone.
+    {
+        auto kept = std::make_shared<const std::string>(text);
+        detail::ReadOptions options;
+        options.keep_text = kept;
+        auto in_place = detail::read_json(*kept, nullptr, options).value;
+        kept.reset();
+        require(in_place && *in_place == *v);
+    }
 
     std::string written;
     if (write_json(*v, written)) {
