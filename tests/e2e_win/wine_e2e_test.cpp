@@ -61,12 +61,11 @@ std::string list_json(bool diag, double seconds, const std::string& companion = 
     return s.str();
 }
 
-class WineProgram : public ::testing::Test {
+class WineProgram : public SharedWineTest {
   protected:
     void SetUp() override {
-        if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
-        ASSERT_TRUE(shared_wine() && shared_wine()->ok())
-            << (shared_wine() ? shared_wine()->error() : "");
+        SharedWineTest::SetUp();
+        if (stopped()) return;
         ASSERT_TRUE(fs::exists(PROGRAM)) << PROGRAM << ": scripts/build-windows.sh makes it";
         dir = fresh_program_folder("brivatag-wine-e2e-", counter++);
     }

@@ -4,6 +4,8 @@
 // starts it before the first test and ends it after the last; linking this library registers
 // that environment, once per program.
 
+#include <gtest/gtest.h>
+
 #include "tests/e2e_win/wine_session.h"
 
 namespace brivatag {
@@ -12,5 +14,18 @@ namespace brivatag {
 // the run (before the first test, after the last). A session that failed to start is there, not
 // ok(), with its error.
 WineSession* shared_wine();
+
+// A fixture whose tests run in the shared session: skipped, saying why, where wine cannot run
+// them; failed when the session did not start. A fixture built on it calls this SetUp first and
+// returns when the test is skipped or has failed.
+class SharedWineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
+        ASSERT_TRUE(shared_wine() && shared_wine()->ok())
+            << (shared_wine() ? shared_wine()->error() : "");
+    }
+    bool stopped() const { return IsSkipped() || HasFatalFailure(); }
+};
 
 }  // namespace brivatag

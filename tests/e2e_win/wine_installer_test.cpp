@@ -48,12 +48,11 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     return out;
 }
 
-class WineInstaller : public ::testing::Test {
+class WineInstaller : public SharedWineTest {
   protected:
     void SetUp() override {
-        if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
-        ASSERT_TRUE(shared_wine() && shared_wine()->ok())
-            << (shared_wine() ? shared_wine()->error() : "");
+        SharedWineTest::SetUp();
+        if (stopped()) return;
         ASSERT_TRUE(fs::exists(SETUP)) << SETUP << ": scripts/build-windows.sh makes it";
         dir = fs::temp_directory_path() / ("brivatag-wine-setup-" + std::to_string(::getpid()) +
                                            "-" + std::to_string(counter++));

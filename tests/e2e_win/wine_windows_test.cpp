@@ -87,12 +87,11 @@ int grey_text_pixels(const Picture& pic, const WindowGeometry& area) {
 // inherit it.
 [[maybe_unused]] const bool UTF8_NAMES = setenv("LC_ALL", "C.UTF-8", 1) == 0;
 
-class WindowsProgram : public ::testing::Test {
+class WindowsProgram : public SharedWineTest {
   protected:
     void SetUp() override {
-        if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
-        ASSERT_TRUE(shared_wine() && shared_wine()->ok())
-            << (shared_wine() ? shared_wine()->error() : "");
+        SharedWineTest::SetUp();
+        if (stopped()) return;
         ASSERT_TRUE(fs::exists(PROGRAM)) << PROGRAM << ": scripts/build-windows.sh makes it";
         dir = fresh_program_folder("brivatag-wine-windows-", counter++);
     }
