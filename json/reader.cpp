@@ -46,9 +46,7 @@ std::string budget_text(std::size_t bytes) {
 class Reader : private detail::Scanner {
   public:
     Reader(std::string_view text, std::string* error, const detail::ReadOptions& options)
-        : Scanner(text, error),
-          budget_(options.value_budget),
-          in_place_(options.keep_text != nullptr) {
+        : Scanner(text, error), budget_(options.value_budget) {
         store_->text = options.keep_text;
     }
 
@@ -82,7 +80,7 @@ class Reader : private detail::Scanner {
     // A string's text or an integer's digits into `out`: left where it stands in a text the
     // values keep, which costs nothing more; else within the value when short, or in a block.
     bool set_text(Json& out, std::string_view t, bool integer) {
-        if (t.size() > SMALL_TEXT && in_place_ && points_into_text(t) && t.size() <= UINT32_MAX) {
+        if (t.size() > SMALL_TEXT && in_place() && points_into_text(t) && t.size() <= UINT32_MAX) {
             detail::Access::set_text_in_store(out, t, integer);
             return true;
         }
@@ -221,7 +219,7 @@ class Reader : private detail::Scanner {
         skip_whitespace();
         if (p_ != end_ && *p_ == ']') {
             ++p_;
-            out = Json::array(std::move(items), in_place_ ? store_ : nullptr);
+            out = Json::array(std::move(items), in_place() ? store_ : nullptr);
             return true;
         }
         if (!reserve(items, guess(guess_arrays_, depth))) return false;
@@ -244,7 +242,7 @@ class Reader : private detail::Scanner {
         }
         remember(guess_arrays_, depth, items.size());
         fit(items);
-        out = Json::array(std::move(items), in_place_ ? store_ : nullptr);
+        out = Json::array(std::move(items), in_place() ? store_ : nullptr);
         return true;
     }
 
@@ -357,8 +355,10 @@ class Reader : private detail::Scanner {
         return true;
     }
 
+    // Long texts stay where they stand when the values keep the text.
+    bool in_place() const { return store_->text != nullptr; }
+
     const std::size_t budget_;
-    const bool in_place_;  // long texts stay in the text, which the values keep
     std::size_t spent_ = 0;
     bool over_budget_ = false;
     std::vector<std::uint32_t> guess_arrays_, guess_objects_;

@@ -39,7 +39,7 @@ class Scanner {
             if (*q == '\n') {
                 ++line;
                 column = 1;
-            } else if ((*q & 0xC0) != 0x80) {
+            } else if (!is_utf8_continuation(*q)) {
                 ++column;
             }
         }

@@ -28,35 +28,38 @@ std::size_t decode_utf8_sequence(const unsigned char* p, const unsigned char* en
     if (p[1] < lo || p[1] > hi) return 0;
     cp = (cp << 6) | (p[1] & 0x3F);
     for (std::size_t i = 2; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
+        if (!is_utf8_continuation(p[i])) return 0;
         cp = (cp << 6) | (p[i] & 0x3F);
     }
     return n;
 }
 
-void append_utf8(char32_t cp, std::string& s) {
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
+int encode_utf8(char32_t c, char* out) {
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
     }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
 }
 
-int encode_utf8(char32_t c, char* out) {
-    std::string s;
-    append_utf8(c, s);
-    s.copy(out, s.size());
-    return static_cast<int>(s.size());
+void append_utf8(char32_t cp, std::string& s) {
+    char bytes[4];
+    s.append(bytes, static_cast<std::size_t>(encode_utf8(cp, bytes)));
 }
 
 bool decode_utf8(std::string_view text, std::vector<char32_t>& out) {

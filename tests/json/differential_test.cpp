@@ -15,6 +15,7 @@
 
 #include "json/io.h"
 #include "tests/support/child_process.h"
+#include "text/utf8.h"
 
 namespace brivatag {
 namespace {
@@ -115,24 +116,6 @@ class Generator {
         }
     }
 
-    static void utf8(char32_t c, std::string& s) {
-        if (c < 0x80) {
-            s += static_cast<char>(c);
-        } else if (c < 0x800) {
-            s += static_cast<char>(0xC0 | (c >> 6));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            s += static_cast<char>(0xE0 | (c >> 12));
-            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            s += static_cast<char>(0xF0 | (c >> 18));
-            s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-
     void escape_u(char32_t c, std::string& s) {
         char buf[8];
         std::snprintf(buf, sizeof buf, chance(50) ? "\\u%04x" : "\\u%04X",
@@ -163,13 +146,13 @@ class Generator {
                 case 3: {
                     static const char32_t rare[] = {0x7F,   0xE9,   0x85,    0x2028,   0x20AC,
                                                     0xFEFF, 0xFFFF, 0x1F600, 0x10FFFF, 0x3000};
-                    utf8(rare[between(0, std::size(rare) - 1)], s);
+                    append_utf8(rare[between(0, std::size(rare) - 1)], s);
                     break;
                 }
                 case 4: {
                     char32_t c = static_cast<char32_t>(between(0x80, 0x10FFFF));
                     if (c >= 0xD800 && c <= 0xDFFF) c = 0x41;
-                    utf8(c, s);
+                    append_utf8(c, s);
                     break;
                 }
                 default: {
