@@ -1,13 +1,10 @@
 // The console of the command line that started this GUI program: Windows gives such a program no
-// console, so a report written to the standard output is lost unless it is redirected. For the
-// same reason the toolkit tells a GUI program's failure to start in a message box, which the
-// program can refuse.
+// console, so a report written to the standard output is lost unless it is redirected.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
 
 #include "platform/platform.h"
 
@@ -24,21 +21,6 @@ bool redirected(DWORD which) {
 }
 
 UINT g_code_page = 0;  // the console's own output code page, given back at the end
-
-// The thread's hook that refuses dialog boxes while `refuse_dialogs()` holds.
-thread_local HHOOK t_dialog_hook = nullptr;
-
-// Called before each window of the thread is made: a dialog box (message boxes are dialogs of
-// the system's dialog class "#32770") is refused, and whoever asked for it gets no window.
-LRESULT CALLBACK refuse_dialog_windows(int code, WPARAM w, LPARAM l) {
-    if (code == HCBT_CREATEWND) {
-        wchar_t name[8] = {};
-        if (GetClassNameW(reinterpret_cast<HWND>(w), name, 8) > 0 &&
-            std::wcscmp(name, L"#32770") == 0)
-            return 1;
-    }
-    return CallNextHookEx(nullptr, code, w, l);
-}
 
 void give_back_code_page() {
     std::fflush(nullptr);
@@ -62,16 +44,6 @@ void use_parent_console() {
 
 bool graphical_session_missing() {
     return false;
-}
-
-void refuse_dialogs() {
-    if (t_dialog_hook == nullptr)
-        t_dialog_hook =
-            SetWindowsHookExW(WH_CBT, refuse_dialog_windows, nullptr, GetCurrentThreadId());
-}
-
-void allow_dialogs() {
-    if (t_dialog_hook != nullptr && UnhookWindowsHookEx(t_dialog_hook)) t_dialog_hook = nullptr;
 }
 
 }  // namespace brivatag

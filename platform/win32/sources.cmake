@@ -2,6 +2,7 @@
 # The service files share their names with their twins in ../x11/.
 target_sources(brivatag_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/console.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dialogs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/environment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/focus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fonts.cpp

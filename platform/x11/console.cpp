@@ -14,8 +14,4 @@ bool graphical_session_missing() {
     return display == nullptr || *display == '\0';
 }
 
-// The toolkit on X11 reports a failed start on the error output only, never in a dialog box.
-void refuse_dialogs() {}
-void allow_dialogs() {}
-
 }  // namespace brivatag

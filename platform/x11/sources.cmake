@@ -5,6 +5,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(BRIVATAG_X11 REQUIRED IMPORTED_TARGET GLOBAL x11 xi xtst xkbcommon)
 target_sources(brivatag_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/console.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dialogs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/environment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/focus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fonts.cpp
