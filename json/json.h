@@ -132,6 +132,8 @@ class Json {
 
     // Inline: values are moved several times while a document is read.
     void destroy() noexcept {
+        // Only a text in a block of its own (no other value has LONG_TEXT), an array and an object
+        // own something.
         if (small_ == LONG_TEXT || type_ >= Type::Array) release();
         type_ = Type::Null;
         small_ = 0;
