@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "catalogue/document.h"
+#include "catalogue/sources.h"
 #include "catalogue/sync_loop.h"
 #include "cloud/fetch.h"
 

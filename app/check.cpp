@@ -8,7 +8,9 @@
 #include <optional>
 #include <ostream>
 
-#include "catalogue/document.h"
+#include "catalogue/local_file.h"
+#include "catalogue/normalise.h"
+#include "catalogue/sources.h"
 #include "cloud/endpoint.h"
 #include "cloud/fetch.h"
 #include "disk/path.h"

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/document.h"
+#include "catalogue/sources.h"
 
 using namespace brivatag;
 namespace fs = std::filesystem;

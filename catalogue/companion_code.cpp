@@ -1,6 +1,6 @@
 #include "catalogue/companion_code.h"
 
-#include "catalogue/document.h"
+#include "catalogue/text_form.h"
 #include "text/characters.h"
 #include "text/format_characters.h"
 #include "text/utf8.h"

@@ -1,9 +1,10 @@
 // Reading one local document: the cache or the hand-placed list.
 
+#include "catalogue/local_file.h"
+
 #include <memory>
 #include <new>
 
-#include "catalogue/document.h"
 #include "disk/file_buffer.h"
 #include "disk/path.h"
 #include "disk/read_capped.h"

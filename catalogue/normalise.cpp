@@ -1,7 +1,9 @@
 // The normalisation of a chosen document into a settings snapshot.
 
-#include "catalogue/document.h"
+#include "catalogue/normalise.h"
+
 #include "catalogue/seconds.h"
+#include "catalogue/text_form.h"
 
 namespace brivatag {
 

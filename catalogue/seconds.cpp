@@ -7,7 +7,7 @@
 #include <limits>
 #include <string_view>
 
-#include "catalogue/document.h"
+#include "catalogue/text_form.h"
 #include "json/detail.h"
 #include "text/characters.h"
 #include "text/utf8.h"

@@ -1,8 +1,11 @@
 // The order in which the document's sources are tried.
 
+#include "catalogue/sources.h"
+
 #include <new>
 
-#include "catalogue/document.h"
+#include "catalogue/local_file.h"
+#include "catalogue/normalise.h"
 
 namespace brivatag {
 

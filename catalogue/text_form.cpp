@@ -1,8 +1,9 @@
 // How a document value becomes text (a code, a price, an add code) or a switch.
 
+#include "catalogue/text_form.h"
+
 #include <cmath>
 
-#include "catalogue/document.h"
 #include "json/detail.h"
 #include "text/utf8.h"
 

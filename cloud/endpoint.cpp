@@ -3,7 +3,8 @@
 #include <QUrl>
 #include <QUtf8StringView>
 
-#include "catalogue/document.h"
+#include "catalogue/local_file.h"
+#include "catalogue/text_form.h"
 #include "cloud/endpoint.h"
 #include "disk/path.h"
 #include "disk/read_capped.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "catalogue/document.h"
+#include "catalogue/local_file.h"
 #include "json/json.h"
 
 namespace brivatag {

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "catalogue/document.h"
+#include "catalogue/text_form.h"
 #include "panel/palette.h"
 #include "panel/widgets.h"
 

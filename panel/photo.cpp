@@ -6,7 +6,6 @@
 #include <QImageReader>
 #include <algorithm>
 
-#include "catalogue/document.h"
 #include "disk/path.h"
 #include "disk/regular_file.h"
 #include "panel/card_layout.h"

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "catalogue/document.h"
+#include "catalogue/local_file.h"
+#include "catalogue/normalise.h"
+#include "catalogue/sources.h"
+#include "catalogue/text_form.h"
 #include "disk/path.h"
 #include "json/io.h"
 #include "tests/support/files.h"

@@ -10,7 +10,8 @@
 #include <new>
 #include <optional>
 
-#include "catalogue/document.h"
+#include "catalogue/local_file.h"
+#include "catalogue/sources.h"
 #include "disk/read_capped.h"
 #include "json/detail.h"
 #include "json/io.h"

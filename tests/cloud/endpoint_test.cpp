@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "catalogue/document.h"
+#include "catalogue/local_file.h"
 #include "cloud/endpoint.h"
 #include "tests/cloud/cloud_support.h"
 #include "tests/support/files.h"

@@ -13,7 +13,8 @@
 #include <functional>
 #include <thread>
 
-#include "catalogue/document.h"
+#include "catalogue/local_file.h"
+#include "catalogue/sources.h"
 #include "cloud/endpoint.h"
 #include "cloud/fetch.h"
 #include "json/io.h"

@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "catalogue/document.h"
+#include "catalogue/normalise.h"
+#include "catalogue/text_form.h"
 #include "json/detail.h"
 #include "json/io.h"
 

@@ -8,7 +8,8 @@
 #include <QCryptographicHash>
 #include <QFontInfo>
 
-#include "catalogue/document.h"
+#include "catalogue/local_file.h"
+#include "catalogue/normalise.h"
 #include "panel/palette.h"
 #include "tests/panel/panel_support.h"
 

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "catalogue/document.h"
+#include "catalogue/local_file.h"
+#include "catalogue/normalise.h"
 #include "disk/path.h"
 #include "platform/win32/win32_internal.h"
 
