@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -175,6 +176,12 @@ long max_of(const std::vector<Sample>& v, std::size_t from, std::size_t to, long
     long m = 0;
     for (std::size_t i = from; i < to && i < v.size(); ++i) m = std::max(m, v[i].*field);
     return m;
+}
+
+long min_of(const std::vector<Sample>& v, std::size_t from, std::size_t to, long Sample::*field) {
+    long m = LONG_MAX;
+    for (std::size_t i = from; i < to && i < v.size(); ++i) m = std::min(m, v[i].*field);
+    return m == LONG_MAX ? 0 : m;
 }
 
 }  // namespace
@@ -350,20 +357,27 @@ int main(int argc, char** argv) {
                   " MB stays in the middle third of the syncs, " + std::to_string(stay_end / 1024) +
                   " MB in the last");
     }
+    // Threads come and go all the time (each tone has one, the network its own), so one sample
+    // may catch one more than any other; a thread that is never given back raises the floor, the
+    // fewest threads seen in a stretch of the run.
     const std::size_t third = samples.size() / 3;
     const long thr_mid = max_of(samples, third, 2 * third, &Sample::threads);
     const long thr_end = max_of(samples, 2 * third, samples.size(), &Sample::threads);
-    check(thr_end <= thr_mid,
-          "threads still grow: " + std::to_string(thr_mid) + " then " + std::to_string(thr_end));
+    const long floor_mid = min_of(samples, third, 2 * third, &Sample::threads);
+    const long floor_end = min_of(samples, 2 * third, samples.size(), &Sample::threads);
+    check(floor_end <= floor_mid, "threads still grow: at least " + std::to_string(floor_mid) +
+                                      " in the middle third, " + std::to_string(floor_end) +
+                                      " in the last");
 
     std::printf(
         "soak: %ld scans typed in %.1f s (%.1f a second), %ld cards; %d catalogue versions, "
         "%zu syncs; RSS that stays: %.0f MB after the first sync, at most %.0f MB in the middle "
-        "third of the syncs and %.0f MB in the last; RSS peak %.0f MB; threads at most %ld in "
-        "the middle third of the run, %ld in the last\n",
+        "third of the syncs and %.0f MB in the last; RSS peak %.0f MB; threads %ld to %ld in "
+        "the middle third of the run, %ld to %ld in the last\n",
         scans, typing_s, scans / typing_s, cards, version + 1, syncs, stay_first / 1024.0,
         stay_mid / 1024.0, stay_end / 1024.0,
-        max_of(samples, 0, samples.size(), &Sample::rss_kb) / 1024.0, thr_mid, thr_end);
+        max_of(samples, 0, samples.size(), &Sample::rss_kb) / 1024.0, floor_mid, thr_mid, floor_end,
+        thr_end);
     if (!failures.empty()) {
         for (const std::string& f : failures) std::printf("soak: FAILED: %s\n", f.c_str());
         std::printf("%s", read_file(dir / "stderr.txt").value_or("").c_str());
