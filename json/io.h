@@ -14,9 +14,10 @@ namespace brivatag {
 // each value's slot, the heap text of its long strings, each container's block. The byte cap
 // bounds the text, not the values: a few bytes such as "[]," cost a hundred bytes or more once
 // read, so a capped document of tiny values would otherwise take gigabytes. Over this a document
-// fails like any bad one. It admits some 280,000 products of ordinary size; a long text left in
-// the document's text costs only its slot, the text being bounded by the byte cap. The previous
-// and the new catalogue of a sync, each with its text, fit in a gigabyte.
+// fails like any bad one. A long text left in the document's text costs only its slot, the text
+// being bounded by the byte cap, so a product of ordinary size (some 340 bytes of text) counts
+// about 270 bytes: the byte cap, not this, is what a list of ordinary products meets first. The
+// previous and the new catalogue of a sync, each with its text, fit in a gigabyte.
 inline constexpr std::size_t MAX_VALUE_BYTES = std::size_t{256} << 20;
 
 // Reads one JSON value from UTF-8 bytes: RFC 8259 plus the bare tokens NaN, Infinity and
