@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -172,16 +171,19 @@ class Scanner {
     unsigned enter_ = 0;
 };
 
-long max_of(const std::vector<Sample>& v, std::size_t from, std::size_t to, long Sample::*field) {
-    long m = 0;
-    for (std::size_t i = from; i < to && i < v.size(); ++i) m = std::max(m, v[i].*field);
-    return m;
-}
-
-long min_of(const std::vector<Sample>& v, std::size_t from, std::size_t to, long Sample::*field) {
-    long m = LONG_MAX;
-    for (std::size_t i = from; i < to && i < v.size(); ++i) m = std::min(m, v[i].*field);
-    return m == LONG_MAX ? 0 : m;
+// The fewest and the most of one field over samples [from, to); zeros for none.
+struct Extent {
+    long least = 0, most = 0;
+};
+Extent extent_of(const std::vector<Sample>& v, std::size_t from, std::size_t to,
+                 long Sample::*field) {
+    Extent e;
+    for (std::size_t i = from; i < to && i < v.size(); ++i) {
+        const long x = v[i].*field;
+        e.least = i == from ? x : std::min(e.least, x);
+        e.most = i == from ? x : std::max(e.most, x);
+    }
+    return e;
 }
 
 }  // namespace
@@ -361,13 +363,11 @@ int main(int argc, char** argv) {
     // may catch one more than any other; a thread that is never given back raises the floor, the
     // fewest threads seen in a stretch of the run.
     const std::size_t third = samples.size() / 3;
-    const long thr_mid = max_of(samples, third, 2 * third, &Sample::threads);
-    const long thr_end = max_of(samples, 2 * third, samples.size(), &Sample::threads);
-    const long floor_mid = min_of(samples, third, 2 * third, &Sample::threads);
-    const long floor_end = min_of(samples, 2 * third, samples.size(), &Sample::threads);
-    check(floor_end <= floor_mid, "threads still grow: at least " + std::to_string(floor_mid) +
-                                      " in the middle third, " + std::to_string(floor_end) +
-                                      " in the last");
+    const Extent thr_mid = extent_of(samples, third, 2 * third, &Sample::threads);
+    const Extent thr_end = extent_of(samples, 2 * third, samples.size(), &Sample::threads);
+    check(thr_end.least <= thr_mid.least,
+          "threads still grow: at least " + std::to_string(thr_mid.least) +
+              " in the middle third, " + std::to_string(thr_end.least) + " in the last");
 
     std::printf(
         "soak: %ld scans typed in %.1f s (%.1f a second), %ld cards; %d catalogue versions, "
@@ -376,8 +376,8 @@ int main(int argc, char** argv) {
         "the middle third of the run, %ld to %ld in the last\n",
         scans, typing_s, scans / typing_s, cards, version + 1, syncs, stay_first / 1024.0,
         stay_mid / 1024.0, stay_end / 1024.0,
-        max_of(samples, 0, samples.size(), &Sample::rss_kb) / 1024.0, floor_mid, thr_mid, floor_end,
-        thr_end);
+        extent_of(samples, 0, samples.size(), &Sample::rss_kb).most / 1024.0, thr_mid.least,
+        thr_mid.most, thr_end.least, thr_end.most);
     if (!failures.empty()) {
         for (const std::string& f : failures) std::printf("soak: FAILED: %s\n", f.c_str());
         std::printf("%s", read_file(dir / "stderr.txt").value_or("").c_str());
