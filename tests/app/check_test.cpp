@@ -682,5 +682,50 @@ TEST_F(Check, AnythingButAFileInTheDataFolderIsToldAndPassedOver) {
     }
 }
 
+// An option the program does not know: one line naming the known ones and exit code 2, before
+// anything starts (here without a display, where a start would end with 1 and "no graphical
+// session"). A word that is no option passes, and the program goes on to start.
+TEST(CommandLine, AnOptionTheProgramDoesNotKnowIsRefused) {
+    struct Row {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string line;  // found in the error output
+    };
+    const std::vector<Row> rows = {
+        {{"/check"}, 2, "brivatag: unknown option /check: the options are --check"},
+        {{"-check"}, 2, "unknown option -check:"},
+        {{"--CHECK"}, 2, "unknown option --CHECK:"},
+        {{"/?"}, 2, "unknown option /?:"},
+        {{"--help"}, 2, "and --demo (one card, then the program ends)"},
+        {{"--demo", "--demo=1"}, 2, "unknown option --demo=1:"},
+        {{"--check", "-x"}, 2, "unknown option -x:"},
+        {{"-"}, 2, "unknown option -:"},
+        {{"--demo\x1b[2J"}, 2, "unknown option --demo\\u001B[2J:"},
+        {{"word", "--demo"}, 1, "no graphical session"},
+    };
+    TempDir dir;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.args.front());
+        std::vector<std::string> argv = {"env",
+                                         "-u",
+                                         "DISPLAY",
+                                         "-u",
+                                         "WAYLAND_DISPLAY",
+                                         "QT_QPA_PLATFORM=xcb",
+                                         "BA_HOME=" + dir.path(),
+                                         PROGRAM};
+        argv.insert(argv.end(), r.args.begin(), r.args.end());
+        const std::string out = dir.path() + "/out.txt", err = dir.path() + "/err.txt";
+        ChildProcess p(argv, {}, out, err);
+        const int status = p.wait_exit(30s);
+        ASSERT_NE(status, -1) << "did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == r.exit_code) << status;
+        const std::string errors = read_file(err).value_or("");
+        EXPECT_NE(errors.find(r.line), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_EQ(read_file(out).value_or("?"), "");
+    }
+}
+
 }  // namespace
 }  // namespace brivatag
