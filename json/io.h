@@ -37,12 +37,18 @@ inline bool skip_bom(std::string_view& text) {
     return true;
 }
 
-// The name of the encoding when `text` begins with a UTF-16 byte-order mark ("UTF-16 LE" or
-// "UTF-16 BE", as Windows Notepad offers them), else nullptr. The files a person writes are read
-// as UTF-8 only; this names what was found instead.
+// The name of the encoding when `text` is UTF-16: it begins with a UTF-16 byte-order mark
+// ("UTF-16 LE" or "UTF-16 BE", as Windows Notepad offers them), or, without one, its first
+// character is a plain ASCII one beside a NUL byte, which no UTF-8 document holds (other
+// programs save UTF-16 so). Else nullptr. The files a person writes are read as UTF-8 only;
+// this names what was found instead.
 inline const char* utf16_encoding(std::string_view text) {
     if (text.substr(0, 2) == "\xFF\xFE") return "UTF-16 LE";
     if (text.substr(0, 2) == "\xFE\xFF") return "UTF-16 BE";
+    if (text.size() < 2) return nullptr;
+    const auto ascii = [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; };
+    if (ascii(text[0]) && text[1] == '\0') return "UTF-16 LE without a byte-order mark";
+    if (text[0] == '\0' && ascii(text[1])) return "UTF-16 BE without a byte-order mark";
     return nullptr;
 }
 
