@@ -73,6 +73,18 @@ struct Check {
         // A second copy started on this folder ends at once ("already running").
         say(facts.another_running ? "running: yes, a Brivatag holds this data folder's lock"
                                   : "running: no Brivatag holds this data folder's lock");
+        // One copy per session too, from whatever folder: a start would end at once.
+        switch (probe_session_lock()) {
+            case InstanceLock::Taken:
+                say("session: a Brivatag runs in this session: a start here ends at once");
+                break;
+            case InstanceLock::Held:
+                say("session: no Brivatag runs in this session");
+                break;
+            case InstanceLock::Unavailable:
+                say("session: cannot be told here (no display named)");
+                break;
+        }
         const fs::path folder = path_from_utf8(m.BASE_DIR);
         std::error_code ec;
         if (!fs::is_directory(folder, ec)) {
