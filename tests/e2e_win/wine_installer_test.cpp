@@ -295,8 +295,10 @@ TEST_F(WineInstaller, TwoFoldersAreTwoInstallsButOneProgramRunsInTheSession) {
     EXPECT_EQ(run_values_of(b), run_b);
     EXPECT_EQ(entries_of(b), 1);
     ASSERT_TRUE(fs::exists(b / "brivatag.exe"));
-    ChildProcess logon = shared_wine()->start({(b / "brivatag.exe").string()});
-    EXPECT_TRUE(runs_anew(b, pid_b));
+    // As the logon value starts it: by its Windows path, which is how running_from() knows it.
+    ChildProcess logon =
+        shared_wine()->start({win(b) + "\\brivatag.exe"}, {}, (dir / "logon.txt").string());
+    EXPECT_TRUE(runs_anew(b, pid_b)) << read_file(dir / "logon.txt").value_or("");
     logon.stop();
 }
 
