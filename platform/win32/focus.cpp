@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "platform/win32/win32_internal.h"
 
@@ -19,7 +20,29 @@ WindowHandle handle(HWND window) {
     return reinterpret_cast<WindowHandle>(window);
 }
 
+// The field last seen focused in the window last brought forward. A request whose foreground
+// did not hold leaves the window's thread focused on its frame (its own activation put it there),
+// and the second request must still give the focus to the field.
+std::mutex g_field_mu;
+WindowHandle g_field_window = 0, g_field = 0;
+
+WindowHandle field_to_focus(const FocusCalls& w, WindowHandle window, WindowHandle focused) {
+    std::lock_guard lock(g_field_mu);
+    if (focused != 0 && focused != window && w.IsChild(window, focused)) {
+        g_field_window = window;
+        g_field = focused;
+        return focused;
+    }
+    if (g_field_window == window && w.IsChild(window, g_field)) return g_field;
+    return focused == window ? window : 0;
+}
+
 }  // namespace
+
+void forget_focused_field() {
+    std::lock_guard lock(g_field_mu);
+    g_field_window = g_field = 0;
+}
 
 FocusCalls real_focus_calls() {
     return {
@@ -92,8 +115,7 @@ void _focar_janela(WindowHandle window) {
     const std::uint32_t window_thread = w.GetWindowThreadProcessId(window);
     // The field that held the focus inside the window, read before the foreground moves and
     // before sharing input with the front window's thread, which would answer with its own.
-    WindowHandle field = w.GetGUIThreadFocus(window_thread);
-    if (field != window && !w.IsChild(window, field)) field = 0;
+    const WindowHandle field = win32::field_to_focus(w, window, w.GetGUIThreadFocus(window_thread));
     const std::uint32_t front_thread = w.GetWindowThreadProcessId(front);
     const std::uint32_t self = w.GetCurrentThreadId();
     // Windows lets a thread move the foreground only while it shares input with the threads that

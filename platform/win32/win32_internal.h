@@ -35,6 +35,9 @@ struct FocusCalls {
     int (*SendNullMessageTimeout)(WindowHandle window, std::uint32_t milliseconds);
 };
 
+// `_focar_janela` forgets the field it last saw focused (tests start from nothing).
+void forget_focused_field();
+
 // The real functions.
 FocusCalls real_focus_calls();
 

@@ -292,7 +292,9 @@ TEST(RealFocus, TheFieldThatHeldTheFocusKeepsIt) {
     ASSERT_TRUE(wait_until([&] { return GetForegroundWindow() == another.window; }));
     ASSERT_TRUE(brought_forward(pos.frame));
     EXPECT_TRUE(wait_until([&] { return pos.focus() == pos.edit; }, 2s))
-        << "focus on " << pos.focus() << ", the field is " << pos.edit << ", it had " << had;
+        << "focus on " << pos.focus() << ", the field is " << pos.edit << ", it had " << had
+        << ", the frame is " << pos.frame << ", the other window " << another.window << " and "
+        << another.edit;
 }
 
 // A POS that stops pumping its messages is told within the bound, and an add into it gives up in

@@ -453,7 +453,7 @@ TEST_F(Focus, CallsInOrderForEachPlaceOfThePos) {
         const std::string front = std::to_string(front_thread);
         std::vector<std::string> calls = {"GetForegroundWindow", "IsIconic 1234",
                                           "GetWindowThreadProcessId 1234", "GetGUIThreadFocus 72"};
-        if (focus != 1234) calls.push_back("IsChild 1234 " + h(focus));
+        if (focus != 1234 && focus != 0) calls.push_back("IsChild 1234 " + h(focus));
         calls.insert(calls.end(), {"GetWindowThreadProcessId " +
                                        (front_thread == 71 ? std::string("500") : "1234"),
                                    "GetCurrentThreadId", "AttachThreadInput 9 " + front + " 1",
@@ -463,10 +463,15 @@ TEST_F(Focus, CallsInOrderForEachPlaceOfThePos) {
                      {"AttachThreadInput 9 " + front + " 0", "AttachThreadInput 9 72 0"});
         return calls;
     };
+    auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
     struct Case {
         const char* what;
         Scene scene;
         std::vector<std::string> calls;
+        bool field_seen_before = false;  // an earlier request found the focus in field 777
     } cases[] = {
         {"in front: its focus is left where it is",
          Scene{.front = 1234, .thread_focus = 777},
@@ -476,6 +481,11 @@ TEST_F(Focus, CallsInOrderForEachPlaceOfThePos) {
          behind(777, {"ShowWindowAsync 1234 9", "SetForegroundWindow 1234", "SetFocus 777"}, 72)},
         {"behind, its field focused: the field gets the focus back", Scene{.thread_focus = 777},
          behind(777, {"SetForegroundWindow 1234", "SetFocus 777"})},
+        {"a second request, after the frame's activation took the focus: the field seen before",
+         Scene{.thread_focus = 1234},
+         plus(behind(777, {"SetForegroundWindow 1234", "SetFocus 777"}),
+              behind(777, {"SetForegroundWindow 1234", "SetFocus 777"})),
+         true},
         {"behind, the frame itself focused", Scene{.thread_focus = 1234},
          behind(1234, {"SetForegroundWindow 1234", "SetFocus 1234"})},
         {"behind, no focus known: the window's activation places it", Scene{},
@@ -491,6 +501,11 @@ TEST_F(Focus, CallsInOrderForEachPlaceOfThePos) {
     };
     for (const auto& c : cases) {
         g_calls.clear();
+        forget_focused_field();
+        if (c.field_seen_before) {
+            g_scene = Scene{.thread_focus = 777};
+            _focar_janela(1234);
+        }
         g_scene = c.scene;
         _focar_janela(1234);
         EXPECT_EQ(g_calls, c.calls) << c.what;
