@@ -44,14 +44,22 @@ bool install_keyboard_hook(KeyCallback callback, std::string* error);
 // The window that has the foreground now, or 0.
 WindowHandle foreground_window();
 
-// Brings `window` forward and gives it the keyboard focus; does nothing for 0. Never fails to the
-// caller.
+// Brings `window` forward and gives it the keyboard focus, restoring it when minimised: the focus
+// ends inside it where its program had it (a focused field stays focused), and a window already in
+// front is left alone. Does nothing for 0. Never fails to the caller. On Windows it may wait on a
+// program that hangs: ask `window_hung` first, and bound the wait.
 void _focar_janela(WindowHandle window);
 
 // Whether `window` still exists and holds the keyboard focus now: on Windows it is the foreground
 // window; on X11 the input focus lies in it or in a window inside it. False for 0, for a window
 // that is gone and when the system cannot be asked. Any thread.
 bool window_has_focus(WindowHandle window);
+
+// Whether the program that owns `window` fails to answer within `seconds` (a program that has
+// stopped pumping its messages), so that a call into its window would wait on it. Waits at most
+// about `seconds`. False for 0, for a window that is gone, and where no call into another
+// program's window waits on that program (X11). Any thread.
+bool window_hung(WindowHandle window, double seconds);
 
 // Makes sure no window manager ever offers the keyboard focus to `window`, a window of this
 // process (the panel): clicking it or pointing at it must leave the focus with the POS.

@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -32,21 +35,61 @@ bool modifiers_let_go(const InjectionOps& ops) {
     return true;
 }
 
-// The window has the focus, or gets it at a second attempt.
-bool focus_holds(WindowHandle window, const InjectionOps& ops) {
+// What a focus request's thread shares with the worker, which may abandon it.
+struct FocusRequest {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+    bool hung = true;
+};
+
+// Asks whether the POS answers, then focuses it, on a thread of its own: on Windows either call
+// may wait on a frozen POS. The worker waits for it at most POS_REACH; an abandoned request only
+// focuses, whenever it ends, so nothing is typed late. False when the POS is not reached in time.
+bool reach(WindowHandle window, const InjectionOps& ops) {
+    auto request = std::make_shared<FocusRequest>();
+    const double deadline = ops.now_seconds() + POS_REACH;
+    std::thread([request, window, hung = ops.hung, focus = ops.focus] {
+        bool is_hung = true;
+        try {
+            is_hung = hung(window, PROBE_WAIT);
+            if (!is_hung) focus(window);
+        } catch (...) {
+        }
+        std::lock_guard lock(request->mu);
+        request->hung = is_hung;
+        request->done = true;
+        request->cv.notify_all();
+    }).detach();
+    std::unique_lock lock(request->mu);
+    // The deadline first: a request that came back after it counts as lost.
+    while (ops.now_seconds() < deadline) {
+        if (request->done) return !request->hung;
+        request->cv.wait_for(lock, std::chrono::duration<double>(REACH_POLL));
+    }
+    return false;
+}
+
+// Whether the window has the focus, or gets it at a second attempt; `why_not` says why not.
+bool focus_holds(WindowHandle window, const InjectionOps& ops, Injection& why_not) {
     if (ops.has_focus(window)) return true;
-    ops.focus(window);
+    why_not = Injection::NotResponding;
+    if (!reach(window, ops)) return false;
     ops.sleep_for(FOCUS_PAUSE);
+    why_not = Injection::FocusElsewhere;
     return ops.has_focus(window);
 }
 
 Injection inject(WindowHandle window, const std::string& code, const InjectionOps& ops) {
     // Without a captured window there is nothing to check the focus against.
     if (window == 0) return Injection::NoWindow;
-    ops.focus(window);
+    // A POS that cannot be reached now would take the keys whenever it wakes, after whatever
+    // the cashier did meanwhile.
+    if (!reach(window, ops)) return Injection::NotResponding;
     ops.sleep_for(FOCUS_PAUSE);
     if (!modifiers_let_go(ops)) return Injection::ModifierHeld;
-    if (!focus_holds(window, ops)) return Injection::FocusElsewhere;
+    Injection why_not = Injection::FocusElsewhere;
+    if (!focus_holds(window, ops, why_not)) return why_not;
     // Enter only after the whole code went out, and only into the same window: a half-typed
     // code or one typed elsewhere must not be booked.
     if (!ops.type(code)) return Injection::TypingFailed;

@@ -18,6 +18,7 @@ void sleep_seconds(double seconds);
 // What the injection needs from the system. Every member starts as the platform layer's call, so
 // a default-constructed one works; tests put recorders or a fake clock in their place.
 struct InjectionOps {
+    std::function<bool(WindowHandle, double)> hung = window_hung;
     std::function<void(WindowHandle)> focus = _focar_janela;
     std::function<bool(WindowHandle)> has_focus = window_has_focus;
     std::function<bool()> modifier_held = brivatag::modifier_held;
@@ -36,6 +37,14 @@ inline constexpr double FOCUS_PAUSE = 0.15;
 // often it is looked at meanwhile.
 inline constexpr double MODIFIER_WAIT = 2.0;
 inline constexpr double MODIFIER_POLL = 0.02;
+// How long an add may take to reach the POS, its probe and its focus request together, before it
+// is given up: a POS that has stopped pumping its messages would hold the focus request, and with
+// it the guard and every scan after it, for as long as it stays frozen.
+inline constexpr double POS_REACH = 1.0;
+// How long the probe waits for the POS to answer, within POS_REACH.
+inline constexpr double PROBE_WAIT = 0.5;
+// How often the worker looks at its clock while the focus request is under way (a real wait).
+inline constexpr double REACH_POLL = 0.01;
 
 // How one injection ended.
 enum class Injection {
@@ -45,12 +54,15 @@ enum class Injection {
     ModifierHeld,       // a modifier was still held when the wait ran out
     TypingFailed,       // the synthesiser failed: no Enter
     FocusLostForEnter,  // the focus moved away during the typing: no Enter
+    NotResponding,      // the POS did not answer, or its focus request outlasted POS_REACH
     Failed,             // an operation threw
 };
 
-// The injection's body, on its own thread: focus `window`, pause, wait for the modifiers to be
-// let go, check that `window` holds the focus (one more focus attempt when it does not), type
-// `code`, check again, Enter. The guard holds the scan detector off for the whole of it, however
+// The injection's body, on its own thread: ask whether `window`'s program answers and focus it,
+// on a thread of its own that is waited for at most POS_REACH (a POS that does not answer in time
+// gets nothing typed), pause, wait for the modifiers to be let go, check that `window` holds the
+// focus (one more focus attempt, bounded the same way, when it does not), type `code`, check
+// again, Enter. The guard holds the scan detector off for the whole of it, however
 // long the typing takes, and is set to now + GUARD_END at the end, whatever happened.
 Injection type_code_into_window(WindowHandle window, const std::string& code,
                                 std::atomic<double>& inject_until, const InjectionOps& ops);

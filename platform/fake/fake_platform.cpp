@@ -25,6 +25,7 @@ struct Recording {
     WindowHandle foreground = 0;
     WindowHandle focused = 0;
     std::set<WindowHandle> windows;
+    std::set<WindowHandle> hung;
     int refusals = 0;
     bool modifier = false;
     double typing_time = 0.0;
@@ -100,6 +101,11 @@ bool window_has_focus(WindowHandle window) {
     return window != 0 && r.windows.count(window) && r.foreground == window;
 }
 
+bool window_hung(WindowHandle window, double) {
+    std::lock_guard lock(recording().mu);
+    return recording().hung.count(window) != 0;
+}
+
 bool modifier_held() {
     std::lock_guard lock(recording().mu);
     return recording().modifier;
@@ -163,6 +169,14 @@ void close_window(WindowHandle window) {
     if (recording().foreground == window) recording().foreground = 0;
 }
 
+void hang(WindowHandle window, bool hung) {
+    std::lock_guard lock(recording().mu);
+    if (hung)
+        recording().hung.insert(window);
+    else
+        recording().hung.erase(window);
+}
+
 void refuse_focus_requests(int count) {
     std::lock_guard lock(recording().mu);
     recording().refusals = count;
@@ -209,6 +223,7 @@ void reset() {
     r.hook = nullptr;
     r.foreground = r.focused = 0;
     r.windows.clear();
+    r.hung.clear();
     r.refusals = 0;
     r.modifier = false;
     r.typing_time = 0.0;

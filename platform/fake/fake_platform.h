@@ -21,6 +21,9 @@ void set_foreground(WindowHandle window);
 // The window is gone: it loses the foreground, and focus requests for it do nothing.
 void close_window(WindowHandle window);
 
+// Whether the program of `window` has stopped answering: window_hung() says so for it.
+void hang(WindowHandle window, bool hung);
+
 // The next `count` focus requests leave the foreground where it is, as a system that refuses a
 // focus change does.
 void refuse_focus_requests(int count);
@@ -40,7 +43,7 @@ void after(double seconds, std::function<void()> what);
 void set_typing_time(double seconds_per_character);
 
 // Back to the start, but for the clock: no windows, no hook, nothing typed, focused or planned,
-// no modifier held, no refusals.
+// no modifier held, no refusals, nothing hung.
 void reset();
 
 // A scanner's burst: every character of `code` (ASCII) pressed and released, then Enter, delivered

@@ -17,6 +17,9 @@ void _focar_janela(WindowHandle) {}
 bool window_has_focus(WindowHandle) {
     return false;
 }
+bool window_hung(WindowHandle, double) {
+    return false;
+}
 void refuse_focus(WindowHandle) {}
 bool type_text(std::string_view) {
     return false;

@@ -134,6 +134,12 @@ bool window_has_focus(WindowHandle window) {
     return focus_inside(dpy, top_of(dpy, w, root_window), root_window);
 }
 
+// X requests go to the server and the window manager, never to the program that owns the
+// window: nothing here can wait on a frozen program.
+bool window_hung(WindowHandle, double) {
+    return false;
+}
+
 void _focar_janela(WindowHandle window) {
     if (window == 0) return;
     Connection conn;
@@ -141,6 +147,8 @@ void _focar_janela(WindowHandle window) {
     Display* dpy = conn.dpy();
     Window root_window = conn.root_window();
     auto w = static_cast<Window>(window);
+    // Already holding the focus: asking again would move it from a widget inside to the window.
+    if (focus_inside(dpy, top_of(dpy, w, root_window), root_window)) return;
     if (!has_ewmh(dpy, root_window)) {
         Window top = top_of(dpy, w, root_window);
         map_if_hidden(dpy, top);

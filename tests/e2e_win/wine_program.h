@@ -72,12 +72,15 @@ class WineProgram : public SharedWineTest {
 
     // The POS: our Windows window, which writes the lines it receives to pos.txt; it gets the
     // focus. (Under wine the keyboard hook hears only keys that go to wine's own windows.)
-    void start_pos() {
+    // `options` are the POS's own (pos_window.cpp): the kind of POS it plays.
+    void start_pos(const std::vector<std::string>& options = {}) {
         ASSERT_TRUE(std::filesystem::exists(POS_PROGRAM))
             << POS_PROGRAM << ": scripts/run-windows-tests.sh builds it";
         std::filesystem::remove(dir / "pos.txt");
-        pos = shared_wine()->start(
-            {POS_PROGRAM.string(), WineSession::windows_path(dir / "pos.txt"), POS_TITLE});
+        std::vector<std::string> argv{POS_PROGRAM.string(),
+                                      WineSession::windows_path(dir / "pos.txt"), POS_TITLE};
+        argv.insert(argv.end(), options.begin(), options.end());
+        pos = shared_wine()->start(argv);
         ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(dir / "pos.txt"); },
                                std::chrono::seconds(60)));
         ASSERT_TRUE(wait_until(

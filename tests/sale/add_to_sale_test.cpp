@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,11 +27,16 @@ struct FakeSystem {
     double now = 100.0;
     std::vector<std::string> calls;
     bool fail_typing = false;
+    bool hung = false;
     double typing_takes = 0.01;
     std::function<void()> while_typing;  // runs in the middle of the typing
 
     InjectionOps ops() {
         InjectionOps o;
+        o.hung = [this](WindowHandle h, double) {
+            calls.push_back("probe " + std::to_string(h));
+            return hung;
+        };
         o.focus = [this](WindowHandle h) { calls.push_back("focus " + std::to_string(h)); };
         o.has_focus = [](WindowHandle) { return true; };
         o.modifier_held = [] { return false; };
@@ -61,27 +68,41 @@ TEST(AddToSaleWorker, Timelines) {
         const char* what;
         WindowHandle hwnd;
         bool fail_typing;
+        bool hung;
         std::vector<std::string> calls;
         double guard_after;  // relative to the start
+        Injection outcome;
     } cases[] = {
-        {"null handle: nothing is typed blind", 0, false, {}, 0.3},
-        {"a handle: focus and pause",
+        {"null handle: nothing is typed blind", 0, false, false, {}, 0.3, Injection::NoWindow},
+        {"a handle: probe, focus and pause",
          0x3a00007,
          false,
-         {"focus 60817415", "sleep 0.15", "type 789123", "enter"},
-         0.15 + 0.01 + 0.3},
+         false,
+         {"probe 60817415", "focus 60817415", "sleep 0.15", "type 789123", "enter"},
+         0.15 + 0.01 + 0.3,
+         Injection::Typed},
         {"the synthesiser fails: no Enter, guard still set",
          42,
          true,
-         {"focus 42", "sleep 0.15", "type failed"},
-         0.15 + 0.3},
+         false,
+         {"probe 42", "focus 42", "sleep 0.15", "type failed"},
+         0.15 + 0.3,
+         Injection::TypingFailed},
+        {"the POS does not answer: no focus request, nothing typed",
+         42,
+         false,
+         true,
+         {"probe 42"},
+         0.3,
+         Injection::NotResponding},
     };
     for (const auto& c : cases) {
         FakeSystem sys;
         sys.fail_typing = c.fail_typing;
+        sys.hung = c.hung;
         std::atomic<double> guard{sys.now + GUARD_CLICK};
         const double start = sys.now;
-        type_code_into_window(c.hwnd, "789123", guard, sys.ops());
+        EXPECT_EQ(type_code_into_window(c.hwnd, "789123", guard, sys.ops()), c.outcome) << c.what;
         EXPECT_EQ(sys.calls, c.calls) << c.what;
         EXPECT_NEAR(guard.load() - start, c.guard_after, 1e-9) << c.what;
     }
@@ -225,6 +246,95 @@ TEST_F(TypingCases, OnlyIntoThePosWithNoModifierHeld) {
         EXPECT_DOUBLE_EQ(guard.load(), monotonic_seconds() + GUARD_END) << c.what;
         EXPECT_FALSE(second_press_started) << c.what;
     }
+}
+
+// A focus request that outlasts POS_REACH on the fake clock: it moves the clock by `takes`, then
+// waits for the test to let it go (`forever`) or lands the focus at once.
+struct SlowFocus {
+    double takes = 0;
+    bool forever = false;
+    std::promise<void> let_go;
+    std::shared_future<void> released = let_go.get_future().share();
+    std::promise<void> returned;
+    std::future<void> ended = returned.get_future();
+
+    static std::shared_ptr<SlowFocus> make(double takes, bool forever) {
+        auto s = std::make_shared<SlowFocus>();
+        s->takes = takes;
+        s->forever = forever;
+        return s;
+    }
+    static std::function<void(WindowHandle)> op(std::shared_ptr<SlowFocus> s) {
+        return [s = std::move(s)](WindowHandle w) {
+            fake::advance_time(s->takes);
+            if (s->forever) s->released.wait();
+            _focar_janela(w);
+            s->returned.set_value();
+        };
+    }
+    // Lets the request end and waits for it, so that it touches nothing after the case.
+    bool finish() {
+        if (forever) let_go.set_value();
+        return ended.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    }
+};
+
+// A POS that stops answering: nothing is typed, now or when it wakes, and the guard ends at once.
+TEST_F(TypingCases, APosThatIsNotReachedInTimeGetsNothing) {
+    struct Case {
+        const char* what;
+        std::shared_ptr<SlowFocus> slow;  // none: the platform's own focus request
+        std::function<void()> play;
+        double takes;
+    } cases[] = {
+        {"the focus request comes back after the bound", SlowFocus::make(POS_REACH + 0.5, false),
+         [] {}, POS_REACH + 0.5},
+        {"the focus request never comes back", SlowFocus::make(POS_REACH, true), [] {}, POS_REACH},
+        {"the POS freezes during the pause: the second attempt is given up", nullptr,
+         [] {
+             fake::set_foreground(OTHER);
+             fake::refuse_focus_requests(1);
+             fake::after(0.05, [] { fake::hang(POS, true); });
+         },
+         FOCUS_PAUSE},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.play();
+        InjectionOps ops = fake_ops();
+        if (c.slow) ops.focus = SlowFocus::op(c.slow);
+        std::atomic<double> guard{monotonic_seconds() + GUARD_CLICK};
+        const double start = monotonic_seconds();
+        EXPECT_EQ(type_code_into_window(POS, CODE, guard, ops), Injection::NotResponding) << c.what;
+        EXPECT_NEAR(monotonic_seconds() - start, c.takes, 1e-9) << c.what;
+        EXPECT_DOUBLE_EQ(guard.load(), monotonic_seconds() + GUARD_END) << c.what;
+        if (c.slow) {
+            ASSERT_TRUE(c.slow->finish()) << c.what;
+        }
+        EXPECT_EQ(fake::typed(), "") << c.what;
+    }
+}
+
+// On the worker's thread: a focus request that never comes back frees the slot by itself, and the
+// next add goes through.
+TEST_F(TypingCases, AnAbandonedFocusRequestFreesTheSlot) {
+    InjectionSlot slot;
+    std::atomic<double> guard{monotonic_seconds() + GUARD_CLICK};
+    auto slow = SlowFocus::make(POS_REACH, true);
+    InjectionOps ops = fake_ops();
+    ops.focus = SlowFocus::op(slow);
+    ASSERT_TRUE(start_typing_code_into_window(POS, CODE, guard, slot, ops));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (slot.busy() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(slot.busy());
+    EXPECT_DOUBLE_EQ(guard.load(), monotonic_seconds() + GUARD_END);
+    ASSERT_TRUE(slow->finish());
+    EXPECT_EQ(fake::typed(), "");
+    ASSERT_TRUE(start_typing_code_into_window(POS, CODE, guard, slot, fake_ops()));
+    while (slot.busy() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(fake::typed(), CODE + "\n");
 }
 
 // Without anything replaced, the injection runs on the platform's calls and a real sleep.

@@ -6,6 +6,7 @@
 
 #include <windows.h>  // NOMINMAX and WIN32_LEAN_AND_MEAN come from the build
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -358,9 +359,21 @@ FocusCalls recorders() {
                               std::to_string(to) + " " + std::to_string(attach));
             return g_answers.AttachThreadInput(from, to, attach);
         },
+        [](std::uint32_t thread) {
+            g_calls.push_back("GetGUIThreadFocus " + std::to_string(thread));
+            return g_answers.GetGUIThreadFocus(thread);
+        },
+        [](WindowHandle parent, WindowHandle w) {
+            g_calls.push_back("IsChild " + h(parent) + " " + h(w));
+            return g_answers.IsChild(parent, w);
+        },
+        [](WindowHandle w) {
+            g_calls.push_back("IsIconic " + h(w));
+            return g_answers.IsIconic(w);
+        },
         [](WindowHandle w, int command) {
-            g_calls.push_back("ShowWindow " + h(w) + " " + std::to_string(command));
-            return g_answers.ShowWindow(w, command);
+            g_calls.push_back("ShowWindowAsync " + h(w) + " " + std::to_string(command));
+            return g_answers.ShowWindowAsync(w, command);
         },
         [](WindowHandle w) {
             g_calls.push_back("SetForegroundWindow " + h(w));
@@ -370,20 +383,56 @@ FocusCalls recorders() {
             g_calls.push_back("SetFocus " + h(w));
             return g_answers.SetFocus(w);
         },
+        [](WindowHandle w) {
+            g_calls.push_back("IsWindow " + h(w));
+            return g_answers.IsWindow(w);
+        },
+        [](WindowHandle w) {
+            g_calls.push_back("IsHungAppWindow " + h(w));
+            return g_answers.IsHungAppWindow(w);
+        },
+        [](WindowHandle w, std::uint32_t ms) {
+            g_calls.push_back("SendNullMessageTimeout " + h(w) + " " + std::to_string(ms));
+            return g_answers.SendNullMessageTimeout(w, ms);
+        },
     };
 }
 
-// Fake answers: window 500 in the foreground, owned by thread 71; every other window by 72; this
-// thread is 9; every call fails, which must change nothing.
-FocusCalls failing_calls() {
+// The system the fake answers describe: window 500 in the foreground, owned by thread 71; every
+// other window by thread 72; this thread is 9. Window 1234 is the POS, 777 its barcode field and
+// 888 a window of another program.
+struct Scene {
+    WindowHandle front = 500;
+    WindowHandle thread_focus = 0;  // what GetGUIThreadInfo says of thread 72
+    bool iconic = false;
+    bool exists = true;             // IsWindow, every time
+    bool closes_on_probe = false;   // IsWindow false once the message was sent
+    bool system_says_hung = false;  // IsHungAppWindow
+    bool answers = true;            // SendMessageTimeout
+    bool calls_fail = false;        // attach, show, foreground and focus all fail
+};
+Scene g_scene;
+
+FocusCalls scene_answers() {
     return {
-        [] { return WindowHandle{500}; },
+        [] { return g_scene.front; },
         [](WindowHandle w) -> std::uint32_t { return w == 500 ? 71 : 72; },
         []() -> std::uint32_t { return 9; },
-        [](std::uint32_t, std::uint32_t, int) { return 0; },
-        [](WindowHandle, int) { return 0; },
-        [](WindowHandle) { return 0; },
+        [](std::uint32_t, std::uint32_t, int) { return g_scene.calls_fail ? 0 : 1; },
+        [](std::uint32_t thread) { return thread == 72 ? g_scene.thread_focus : WindowHandle{0}; },
+        [](WindowHandle parent, WindowHandle w) { return parent == 1234 && w == 777 ? 1 : 0; },
+        [](WindowHandle) { return g_scene.iconic ? 1 : 0; },
+        [](WindowHandle, int) { return g_scene.calls_fail ? 0 : 1; },
+        [](WindowHandle) { return g_scene.calls_fail ? 0 : 1; },
         [](WindowHandle) { return WindowHandle{0}; },
+        [](WindowHandle) {
+            const bool sent = std::any_of(g_calls.begin(), g_calls.end(), [](const std::string& c) {
+                return c.rfind("SendNull", 0) == 0;
+            });
+            return g_scene.exists && !(sent && g_scene.closes_on_probe) ? 1 : 0;
+        },
+        [](WindowHandle) { return g_scene.system_says_hung ? 1 : 0; },
+        [](WindowHandle, std::uint32_t) { return g_scene.answers ? 1 : 0; },
     };
 }
 
@@ -391,36 +440,130 @@ class Focus : public ::testing::Test {
   protected:
     void SetUp() override {
         g_calls.clear();
+        g_scene = Scene{};
+        g_answers = scene_answers();
         focus_calls() = recorders();
     }
     void TearDown() override { focus_calls() = real_focus_calls(); }
 };
 
-TEST_F(Focus, ElevenCallsInOrderEvenWhenEachFails) {
-    g_answers = failing_calls();
-    _focar_janela(1234);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{
-                           "GetForegroundWindow",
-                           "GetWindowThreadProcessId 500",
-                           "GetWindowThreadProcessId 1234",
-                           "GetCurrentThreadId",
-                           "AttachThreadInput 9 71 1",
-                           "AttachThreadInput 9 72 1",
-                           "ShowWindow 1234 9",
-                           "SetForegroundWindow 1234",
-                           "SetFocus 1234",
-                           "AttachThreadInput 9 71 0",
-                           "AttachThreadInput 9 72 0",
-                       }));
+TEST_F(Focus, CallsInOrderForEachPlaceOfThePos) {
+    // The calls for a window brought forward; `front_thread` owns the foreground window.
+    auto behind = [](WindowHandle focus, std::vector<std::string> middle, int front_thread = 71) {
+        const std::string front = std::to_string(front_thread);
+        std::vector<std::string> calls = {"GetForegroundWindow", "IsIconic 1234",
+                                          "GetWindowThreadProcessId 1234", "GetGUIThreadFocus 72"};
+        if (focus != 1234 && focus != 0) calls.push_back("IsChild 1234 " + h(focus));
+        calls.insert(calls.end(), {"GetWindowThreadProcessId " +
+                                       (front_thread == 71 ? std::string("500") : "1234"),
+                                   "GetCurrentThreadId", "AttachThreadInput 9 " + front + " 1",
+                                   "AttachThreadInput 9 72 1"});
+        calls.insert(calls.end(), middle.begin(), middle.end());
+        calls.insert(calls.end(),
+                     {"AttachThreadInput 9 " + front + " 0", "AttachThreadInput 9 72 0"});
+        return calls;
+    };
+    auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* what;
+        Scene scene;
+        std::vector<std::string> calls;
+        bool field_seen_before = false;  // an earlier request found the focus in field 777
+    } cases[] = {
+        {"in front: its focus is left where it is",
+         Scene{.front = 1234, .thread_focus = 777},
+         {"GetForegroundWindow", "IsIconic 1234"}},
+        {"in front but minimised: restored",
+         Scene{.front = 1234, .thread_focus = 777, .iconic = true},
+         behind(777, {"ShowWindowAsync 1234 9", "SetForegroundWindow 1234", "SetFocus 777"}, 72)},
+        {"behind, its field focused: the field gets the focus back", Scene{.thread_focus = 777},
+         behind(777, {"SetForegroundWindow 1234", "SetFocus 777"})},
+        {"a second request, after the frame's activation took the focus: the field seen before",
+         Scene{.thread_focus = 1234},
+         plus(behind(777, {"SetForegroundWindow 1234", "SetFocus 777"}),
+              behind(777, {"SetForegroundWindow 1234", "SetFocus 777"})),
+         true},
+        {"behind, the frame itself focused", Scene{.thread_focus = 1234},
+         behind(1234, {"SetForegroundWindow 1234", "SetFocus 1234"})},
+        {"behind, no focus known: the window's activation places it", Scene{},
+         behind(0, {"SetForegroundWindow 1234"})},
+        {"behind, the thread's focus in another window: not followed", Scene{.thread_focus = 888},
+         behind(888, {"SetForegroundWindow 1234"})},
+        {"minimised: restored without waiting on it, then focused",
+         Scene{.thread_focus = 777, .iconic = true},
+         behind(777, {"ShowWindowAsync 1234 9", "SetForegroundWindow 1234", "SetFocus 777"})},
+        {"every call fails: each one is still made",
+         Scene{.thread_focus = 777, .iconic = true, .calls_fail = true},
+         behind(777, {"ShowWindowAsync 1234 9", "SetForegroundWindow 1234", "SetFocus 777"})},
+    };
+    for (const auto& c : cases) {
+        g_calls.clear();
+        forget_focused_field();
+        if (c.field_seen_before) {
+            g_scene = Scene{.thread_focus = 777};
+            _focar_janela(1234);
+        }
+        g_scene = c.scene;
+        _focar_janela(1234);
+        EXPECT_EQ(g_calls, c.calls) << c.what;
+    }
 }
 
 TEST_F(Focus, NullHandleMakesNoCall) {
-    g_answers = failing_calls();
     _focar_janela(0);
+    EXPECT_FALSE(window_hung(0, 0.5));
     EXPECT_TRUE(g_calls.empty());
 }
 
-TEST_F(Focus, ClosedWindowStillGetsAllElevenRealCalls) {
+TEST_F(Focus, TheProbeAsksTheSystemFirstThenWaitsABoundedTime) {
+    const std::vector<std::string> asks = {"IsWindow 1234", "IsHungAppWindow 1234",
+                                           "SendNullMessageTimeout 1234 500"};
+    struct Case {
+        const char* what;
+        Scene scene;
+        double seconds;
+        bool hung;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"answers", Scene{}, 0.5, false, asks},
+        {"a window that is gone: nothing waits on it",
+         Scene{.exists = false},
+         0.5,
+         false,
+         {"IsWindow 1234"}},
+        {"the system already calls it hung: no wait",
+         Scene{.system_says_hung = true},
+         0.5,
+         true,
+         {asks[0], asks[1]}},
+        {"no answer in time",
+         Scene{.answers = false},
+         0.5,
+         true,
+         {asks[0], asks[1], asks[2], "IsWindow 1234"}},
+        {"closed while asked",
+         Scene{.closes_on_probe = true, .answers = false},
+         0.5,
+         false,
+         {asks[0], asks[1], asks[2], "IsWindow 1234"}},
+        {"the bound in milliseconds, rounded",
+         Scene{},
+         0.0104,
+         false,
+         {asks[0], asks[1], "SendNullMessageTimeout 1234 10"}},
+    };
+    for (const auto& c : cases) {
+        g_calls.clear();
+        g_scene = c.scene;
+        EXPECT_EQ(window_hung(1234, c.seconds), c.hung) << c.what;
+        EXPECT_EQ(g_calls, c.calls) << c.what;
+    }
+}
+
+TEST_F(Focus, ClosedWindowMakesTheRealCallsAndEndsDetached) {
     g_answers = real_focus_calls();
     HWND window = CreateWindowExW(0, L"STATIC", L"closed", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
                                   nullptr, nullptr, nullptr);
@@ -428,10 +571,15 @@ TEST_F(Focus, ClosedWindowStillGetsAllElevenRealCalls) {
     const auto closed = reinterpret_cast<WindowHandle>(window);
     ASSERT_TRUE(DestroyWindow(window));
     _focar_janela(closed);
-    ASSERT_EQ(g_calls.size(), 11u);
-    EXPECT_EQ(g_calls[2], "GetWindowThreadProcessId " + h(closed));
-    EXPECT_EQ(g_calls[6], "ShowWindow " + h(closed) + " 9");
-    EXPECT_EQ(g_calls[10].rfind("AttachThreadInput ", 0), 0u);
+    ASSERT_GE(g_calls.size(), 2u);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "GetWindowThreadProcessId " + h(closed)),
+              1);
+    EXPECT_EQ(g_calls.back().rfind("AttachThreadInput ", 0), 0u);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "ShowWindowAsync " + h(closed) + " 9"), 0)
+        << "a window that is gone is not iconic";
+    g_calls.clear();
+    EXPECT_FALSE(window_hung(closed, 0.5));
+    EXPECT_EQ(g_calls, std::vector<std::string>{"IsWindow " + h(closed)});
 }
 
 }  // namespace
