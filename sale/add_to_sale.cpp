@@ -115,7 +115,9 @@ Injection type_code_into_window(WindowHandle window, const std::string& code,
     } catch (...) {
         now = monotonic_seconds();
     }
-    inject_until.store(now + GUARD_END);
+    // An add given up on a POS that does not answer typed nothing: no key of ours is on its way,
+    // and the scan the cashier makes next, into whatever window, must be heard at once.
+    inject_until.store(outcome == Injection::NotResponding ? now : now + GUARD_END);
     return outcome;
 }
 

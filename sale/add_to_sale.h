@@ -62,8 +62,9 @@ enum class Injection {
 // on a thread of its own that is waited for at most POS_REACH (a POS that does not answer in time
 // gets nothing typed), pause, wait for the modifiers to be let go, check that `window` holds the
 // focus (one more focus attempt, bounded the same way, when it does not), type `code`, check
-// again, Enter. The guard holds the scan detector off for the whole of it, however
-// long the typing takes, and is set to now + GUARD_END at the end, whatever happened.
+// again, Enter. The guard holds the scan detector off for the whole of it, however long the
+// typing takes, and is set to now + GUARD_END at the end, whatever happened; to now when the POS
+// did not answer (NotResponding), since then nothing was typed.
 Injection type_code_into_window(WindowHandle window, const std::string& code,
                                 std::atomic<double>& inject_until, const InjectionOps& ops);
 

@@ -142,10 +142,9 @@ TEST_F(WinePosKinds, AFrozenPosGetsNothingAndTheCardGoes) {
     }
 }
 
-// After an add given up beside a frozen POS, a scan into another window must show its card at
-// once. Under wine it shows none for at least 10 s, while the same scan after the card was
-// clicked away (no add) shows it within 0.2 s; the cause is not found yet.
-TEST_F(WinePosKinds, DISABLED_AfterAnAddGivenUpAScanIntoAnotherWindowShowsItsCard) {
+// After an add given up beside a frozen POS, a scan into another window shows its card at once:
+// nothing was typed, so the guard ends with the add, and the cashier's next scan is heard.
+TEST_F(WinePosKinds, AfterAnAddGivenUpAScanIntoAnotherWindowShowsItsCard) {
     ASSERT_NO_FATAL_FAILURE(start_other());
     ASSERT_NO_FATAL_FAILURE(freeze_and_click(0));
     ASSERT_TRUE(wait_until(

@@ -88,12 +88,12 @@ TEST(AddToSaleWorker, Timelines) {
          {"probe 42", "focus 42", "sleep 0.15", "type failed"},
          0.15 + 0.3,
          Injection::TypingFailed},
-        {"the POS does not answer: no focus request, nothing typed",
+        {"the POS does not answer: no focus request, nothing typed, the guard ends at once",
          42,
          false,
          true,
          {"probe 42"},
-         0.3,
+         0.0,
          Injection::NotResponding},
     };
     for (const auto& c : cases) {
@@ -307,7 +307,7 @@ TEST_F(TypingCases, APosThatIsNotReachedInTimeGetsNothing) {
         const double start = monotonic_seconds();
         EXPECT_EQ(type_code_into_window(POS, CODE, guard, ops), Injection::NotResponding) << c.what;
         EXPECT_NEAR(monotonic_seconds() - start, c.takes, 1e-9) << c.what;
-        EXPECT_DOUBLE_EQ(guard.load(), monotonic_seconds() + GUARD_END) << c.what;
+        EXPECT_DOUBLE_EQ(guard.load(), monotonic_seconds()) << c.what;
         if (c.slow) {
             ASSERT_TRUE(c.slow->finish()) << c.what;
         }
@@ -328,7 +328,7 @@ TEST_F(TypingCases, AnAbandonedFocusRequestFreesTheSlot) {
     while (slot.busy() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(slot.busy());
-    EXPECT_DOUBLE_EQ(guard.load(), monotonic_seconds() + GUARD_END);
+    EXPECT_DOUBLE_EQ(guard.load(), monotonic_seconds());
     ASSERT_TRUE(slow->finish());
     EXPECT_EQ(fake::typed(), "");
     ASSERT_TRUE(start_typing_code_into_window(POS, CODE, guard, slot, fake_ops()));
