@@ -8,7 +8,6 @@
 #include "disk/file_buffer.h"
 #include "disk/path.h"
 #include "disk/read_capped.h"
-#include "json/detail.h"
 #include "json/io.h"
 
 namespace brivatag {
@@ -50,14 +49,14 @@ std::optional<Json> _ler_local(const std::string& caminho, bool hand_written, Lo
                           std::string("saved as ") + encoding + "; save it as UTF-8");
         read.skipped_bom = skip_bom(text);
     }
-    detail::ReadOptions options;
+    ReadOptions options;
     options.value_budget = read.value_budget;
     options.keep_text = std::move(data);
-    auto outcome = detail::read_json(text, &read.reason, options);
+    ReadResult result = read_json(text, options);
+    if (result.value) return std::move(result.value);
     // Over the budget the file is not broken, only too large, like a file over the byte cap.
-    if (outcome.over_budget) return failed(read, F::Unreadable);
-    if (!outcome.value) return failed(read, F::NotJson);
-    return std::move(outcome.value);
+    return failed(read, result.error.over_budget ? F::Unreadable : F::NotJson,
+                  result.error.describe());
 }
 
 std::optional<Json> _ler_local(const std::string& caminho, std::string* error) {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "catalogue/text_form.h"
-#include "json/detail.h"
+#include "json/number.h"
 #include "text/characters.h"
 #include "text/utf8.h"
 
@@ -88,7 +88,7 @@ std::optional<double> seconds_of_text(std::string_view raw) {
         if (digits() == 0) return std::nullopt;
     }
     if (i != s.size()) return std::nullopt;
-    return detail::parse_double(clean);
+    return parse_double(clean);
 }
 
 std::optional<double> seconds_of(const Json* v) {

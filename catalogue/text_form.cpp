@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-#include "json/detail.h"
+#include "json/io.h"
+#include "json/number.h"
 #include "text/utf8.h"
 
 namespace brivatag {
@@ -54,7 +55,7 @@ std::string text_of(const Json& value) {
             if (std::isnan(d)) return "nan";
             if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
             std::string s;
-            detail::format_double(d, s);
+            format_double(d, s);
             return s;
         }
         case Json::Type::Array:
@@ -63,7 +64,9 @@ std::string text_of(const Json& value) {
             // lone surrogate escaped rather than refused, so the text is never empty.
             std::string s;
             try {
-                if (detail::write_value(value, s, true, nullptr)) return s;
+                WriteOptions lenient;
+                lenient.lenient_surrogates = true;
+                if (write_json(value, s, lenient)) return s;
             } catch (...) {
             }
             return value.is_array() ? "[]" : "{}";

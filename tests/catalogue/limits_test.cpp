@@ -13,7 +13,6 @@
 #include "catalogue/local_file.h"
 #include "catalogue/sources.h"
 #include "disk/read_capped.h"
-#include "json/detail.h"
 #include "json/io.h"
 #include "tests/support/failing_new.h"
 #include "tests/support/files.h"
@@ -103,10 +102,12 @@ std::string array_of(const std::string& value, std::size_t count) {
     return doc + "]";
 }
 
-detail::ReadOutcome read_within(const std::string& doc, std::size_t budget, std::string* why) {
-    detail::ReadOptions options;
+ReadResult read_within(const std::string& doc, std::size_t budget, std::string* why) {
+    ReadOptions options;
     options.value_budget = budget;
-    return detail::read_json(doc, why, options);
+    ReadResult result = read_json(doc, options);
+    if (why) *why = result.error.describe();
+    return result;
 }
 
 // A document of tiny values is held to the budget, whatever its values are: the read fails with
@@ -141,7 +142,7 @@ TEST(ValueBudget, TinyValuesAreCountedByTheMemoryTheyTake) {
         std::string why;
         const auto over = read_within(array_of(kind, fails), BUDGET, &why);
         EXPECT_FALSE(over.value);
-        EXPECT_TRUE(over.over_budget);
+        EXPECT_TRUE(over.error.over_budget);
         EXPECT_EQ(why.rfind("too many values: they would take more memory than the 65536 bytes "
                             "allowed at line 1, column ",
                             0),
@@ -151,7 +152,7 @@ TEST(ValueBudget, TinyValuesAreCountedByTheMemoryTheyTake) {
         std::string bad;
         const auto broken = read_within("[" + kind + ",]", BUDGET, &bad);
         EXPECT_FALSE(broken.value);
-        EXPECT_FALSE(broken.over_budget);
+        EXPECT_FALSE(broken.error.over_budget);
     }
 }
 
