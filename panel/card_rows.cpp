@@ -7,8 +7,10 @@
 #include <QVBoxLayout>
 
 #include "catalogue/text_form.h"
+#include "panel/add_button.h"
+#include "panel/card_text.h"
+#include "panel/logo_mark.h"
 #include "panel/palette.h"
-#include "panel/widgets.h"
 
 namespace brivatag {
 
@@ -96,7 +98,7 @@ QWidget* tag_row(const RowContext& r, bool diag) {
     return band;
 }
 
-QWidget* photo_row(const RowContext& r, const QImage& img) {
+PhotoRow photo_row(const RowContext& r, const QImage& img) {
     QWidget* frame = frame_rect(r.column, "photo", INK_LINE);
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(0, 8, 0, 8);
@@ -106,10 +108,10 @@ QWidget* photo_row(const RowContext& r, const QImage& img) {
     image->setAlignment(Qt::AlignCenter);
     paint_colours(image, INK_LINE);
     v->addWidget(image, 0, Qt::AlignHCenter);
-    return frame;
+    return {frame, image};
 }
 
-QWidget* name_row(const RowContext& r, const Produto& prod) {
+QLabel* name_row(const RowContext& r, const Produto& prod) {
     return wrapped_text(key_as_text(prod, "nome"), r.column, r.fonts.f_nome, "name",
                         r.measures.name_wrap, r.measures.column_h);
 }
@@ -129,17 +131,17 @@ bool has_message(const Produto& prod) {
     return truthy_key(prod, "mensagem");
 }
 
-QWidget* message_row(const RowContext& r, const Produto& prod) {
+MessageRow message_row(const RowContext& r, const Produto& prod) {
     QWidget* row = frame_rect(r.column, "message", INK);
     // The text's lines are message_wrap wide: what the accent bar and its gap leave, less 6 px.
     auto* h = side_by_side(row, {0, 0, 6, 0}, 10);
     QWidget* accent = frame_rect(row, "accent", RED);
     accent->setFixedWidth(4);
     h->addWidget(accent);
-    h->addWidget(wrapped_text(key_as_text(prod, "mensagem"), row, r.fonts.f_msg, "message_text",
-                              r.measures.message_wrap, r.measures.column_h),
-                 1);
-    return row;
+    QLabel* text = wrapped_text(key_as_text(prod, "mensagem"), row, r.fonts.f_msg, "message_text",
+                                r.measures.message_wrap, r.measures.column_h);
+    h->addWidget(text, 1);
+    return {row, text};
 }
 
 QWidget* add_button_row(const RowContext& r, const std::string& price,

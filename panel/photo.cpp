@@ -8,8 +8,9 @@
 
 #include "disk/path.h"
 #include "disk/regular_file.h"
-#include "panel/card_layout.h"
-#include "panel/panel.h"
+#include "panel/card_measures.h"
+#include "panel/geometry.h"
+#include "panel/photo.h"
 
 namespace brivatag {
 
@@ -232,11 +233,6 @@ QImage load_photo_for_screen(const Produto& prod, const std::string& base_dir, Q
     QImage img = load_photo(prod, base_dir, device);
     img.setDevicePixelRatio(dpr);
     return img;
-}
-
-QImage Panel::_carregar_foto(const Produto& prod) const {
-    return load_photo_for_screen(prod, ctx_.base_dir, photo_box(geometry_.W, geometry_.H),
-                                 root_ ? root_->devicePixelRatioF() : 1.0);
 }
 
 }  // namespace brivatag
