@@ -17,6 +17,7 @@
 #include "catalogue/text_form.h"
 #include "json/io.h"
 #include "panel/photo.h"
+#include "text/characters.h"
 #include "text/format_characters.h"
 #include "text/utf8.h"
 

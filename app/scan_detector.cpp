@@ -9,33 +9,17 @@
 
 namespace brivatag {
 
-namespace {
-
-// The code point of `s` when `s` is exactly one well-formed UTF-8 sequence.
-bool one_code_point(std::string_view s, char32_t& cp) {
-    if (s.empty()) return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    if (*p < 0x80) {
-        cp = *p;
-        return s.size() == 1;
-    }
-    return decode_utf8_sequence(p, p + s.size(), cp) == s.size();
-}
-
-}  // namespace
-
 bool is_character_key(std::string_view text) {
-    char32_t cp;
-    return one_code_point(text, cp) && is_letter_or_digit(cp);
+    if (text.empty()) return false;
+    const Utf8Char ch = utf8_char_at(text, 0);
+    return ch.valid && ch.length == text.size() && is_letter_or_digit(ch.c);
 }
 
 bool is_scannable(std::string_view code) {
     std::size_t n = 0;
-    for (std::size_t i = 0; i < code.size(); ++n) {
-        // The length of the sequence its lead byte announces; one_code_point checks the rest.
-        const std::size_t len = utf8_sequence_length(static_cast<unsigned char>(code[i]));
-        if (!is_character_key(code.substr(i, len))) return false;
-        i += len;
+    for (const Utf8Char& ch : Utf8Chars(code)) {
+        if (!ch.valid || !is_letter_or_digit(ch.c)) return false;
+        ++n;
     }
     return n >= MIN_DIGITOS;
 }
