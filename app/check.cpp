@@ -13,8 +13,8 @@
 #include "catalogue/sources.h"
 #include "cloud/endpoint.h"
 #include "cloud/fetch.h"
+#include "disk/atomic_write.h"
 #include "disk/path.h"
-#include "disk/regular_file.h"
 #include "json/io.h"
 #include "platform/platform.h"
 
@@ -51,8 +51,25 @@ std::string kind_at(const fs::path& p) {
             return "a device";
         case fs::file_type::socket:
             return "a socket";
+        case fs::file_type::regular:
+            return "a file that this user cannot open";
         default:
             return "not a file";
+    }
+}
+
+const char* address_problem_text(AddressProblem p) {
+    switch (p) {
+        case AddressProblem::LineBreak:
+            return "config_url.txt holds more than one line; write the one address alone";
+        case AddressProblem::Quoted:
+            return "it is in quotes; write the address without them";
+        case AddressProblem::NoScheme:
+            return "it does not begin with https:// (or http://)";
+        case AddressProblem::NotWeb:
+            return "only https:// and http:// addresses are fetched";
+        default:
+            return "it is not a web address (a blank or a character a name cannot hold?)";
     }
 }
 
@@ -71,20 +88,30 @@ struct Check {
             (facts.ba_home_set ? " (from BA_HOME)"
                                : " (the program's own folder: BA_HOME is not set)"));
         // A second copy started on this folder ends at once ("already running").
-        say(facts.another_running ? "running: yes, a Brivatag holds this data folder's lock"
-                                  : "running: no Brivatag holds this data folder's lock");
-        const fs::path folder = path_from_utf8(m.BASE_DIR);
-        std::error_code ec;
-        if (!fs::is_directory(folder, ec)) {
-            warn("data folder: " + printable(m.BASE_DIR, 400) +
-                 " is not a folder: the program runs without a cache, a list or a lock");
-        } else if (!folder_is_writable(folder)) {
-            warn(
-                "data folder: cannot be written: the program cannot cache what it fetches, so "
-                "every fetch counts as failed");
-        } else {
-            folder_writable = true;
+        say(facts.another_running
+                ? "running: yes: another process holds this data folder's lock, as a running "
+                  "Brivatag does"
+                : "running: no Brivatag holds this data folder's lock");
+        // The folder as the program's cache write meets it.
+        switch (probe_atomic_write(m.CACHE_FILE, 0).obstacle) {
+            case WriteObstacle::FolderMissing:
+                warn("data folder: " + printable(m.BASE_DIR, 400) +
+                     " is not a folder: the program runs without a cache, a list or a lock");
+                return;
+            case WriteObstacle::FolderReadOnly:
+                warn_unwritable("it is on a read-only disk or share");
+                return;
+            case WriteObstacle::FolderDenied:
+                warn_unwritable("this user may not make files in it: its permissions");
+                return;
+            default:
+                folder_writable = true;
         }
+    }
+
+    void warn_unwritable(const std::string& why) {
+        warn("data folder: cannot be written (" + why +
+             "): the program cannot cache what it fetches, so every fetch counts as failed");
     }
 
     // The lock that keeps one program per folder, as the program would find it.
@@ -94,8 +121,8 @@ struct Check {
                 say("brivatag.lock: free");
                 return;
             case InstanceLock::Taken:
-                say("brivatag.lock: held by a program running on this folder: a second start "
-                    "ends at once");
+                say("brivatag.lock: in use by another process (a Brivatag running on this "
+                    "folder, or a program holding the file): a second start ends at once");
                 return;
             case InstanceLock::Unavailable:
                 break;
@@ -110,22 +137,31 @@ struct Check {
              "this folder would not be stopped");
     }
 
-    // Why the program's cache write of `bytes` would fail now; empty when it would not.
+    // Why the program's cache write of `bytes` would fail now; empty when it would not. The
+    // folder's own obstacles are told by data_folder().
     std::string cache_unwritable(std::uint64_t bytes) const {
-        const fs::path cache = path_from_utf8(m.CACHE_FILE);
-        for (const fs::path& p : {cache, fs::path(cache).concat(".tmp")}) {
-            std::error_code ec;
-            if (fs::is_directory(fs::symlink_status(p, ec)))
-                return "a folder stands at " + p.filename().string();
+        const WriteProbe probe = probe_atomic_write(m.CACHE_FILE, bytes);
+        const std::string name =
+            std::string("config_cache.json") + (probe.at_temporary ? ".tmp" : "");
+        const std::string written = "cannot be written (",
+                          replaced = probe.at_temporary ? written : "cannot be replaced (";
+        switch (probe.obstacle) {
+            case WriteObstacle::DiskFull:
+                return written + "the disk has " + size_text(probe.available) +
+                       " free, the cache needs " + size_text(bytes) + ")";
+            case WriteObstacle::IsFolder:
+                return written + "a folder stands at " + name + ")";
+            case WriteObstacle::InUse:
+                return replaced + "another process holds " + name +
+                       " open and does not let it be replaced: a backup, an antivirus, an "
+                       "editor?)";
+            case WriteObstacle::ReadOnly:
+                return replaced + name + " has the read-only attribute: clear it)";
+            case WriteObstacle::Denied:
+                return replaced + "this user may not replace " + name + ": its permissions)";
+            default:
+                return {};
         }
-        std::error_code ec;
-        const fs::space_info space = fs::space(path_from_utf8(m.BASE_DIR), ec);
-        // The file in whole blocks, and one more for the folder's entry.
-        constexpr std::uint64_t BLOCK = 4096;
-        if (!ec && space.available < (bytes + BLOCK - 1) / BLOCK * BLOCK + BLOCK)
-            return "the disk has " + size_text(space.available) + " free, the cache needs " +
-                   size_text(bytes);
-        return {};
     }
 
     // The service's document, when the program would accept it: fetched and cached.
@@ -140,10 +176,23 @@ struct Check {
                  "/CONFIGURL=, or /etc/brivatag/config_url.txt with the Debian package)");
             return std::nullopt;
         }
+        const std::string from =
+            base.from_file ? " (from config_url.txt)"
+                           : " (the built-in address: config_url.txt " + base.file_unused + ")";
+        if (const AddressProblem problem = address_problem(m.CONFIG_URL);
+            problem != AddressProblem::None) {
+            say("service: \"" + printable(m.CONFIG_BASE, 400) + "\"" + from + ": not an address");
+            warn(std::string(base.from_file ? "config_url.txt" : "the built-in address") + ": \"" +
+                 printable(m.CONFIG_BASE, 400) +
+                 "\" is not an address: " + address_problem_text(problem) + ": every fetch fails");
+            return std::nullopt;
+        }
         const std::string asked = requested_address(m.CONFIG_URL);
-        say("service: " + printable(asked, 400) +
-            (base.from_file ? " (from config_url.txt)"
-                            : " (the built-in address: config_url.txt " + base.file_unused + ")"));
+        say("service: " + printable(asked, 400) + from);
+        if (repeats_endpoint(m.CONFIG_BASE))
+            warn("config_url.txt: the address " + printable(m.CONFIG_BASE, 400) +
+                 " ends in /api/config, which the program adds itself: it asks " +
+                 printable(asked, 400) + "; drop /api/config from config_url.txt");
         if (!base.from_file && base.file_unused != "is missing")
             warn("config_url.txt " + base.file_unused + ": the built-in address is used");
         if (m.CONFIG_BASE.find_first_of("?#") != std::string::npos)
@@ -173,8 +222,7 @@ struct Check {
         }
         if (const std::string why_not = cache_unwritable(text.size()); !why_not.empty()) {
             say("fetch: a document that cannot be cached");
-            warn("config_cache.json: cannot be written (" + why_not +
-                 "): the program counts every fetch as failed");
+            warn("config_cache.json: " + why_not + ": the program counts every fetch as failed");
             return std::nullopt;
         }
         say("fetch: a document with " + products_text(product_count(*document)));

@@ -47,6 +47,15 @@ void toolkit_messages(QtMsgType type, const QMessageLogContext& context, const Q
 int g_toolkit_argc = 1;
 char* g_toolkit_argv[2] = {nullptr, nullptr};
 
+// The options the program knows. Anything else that looks like an option (/check, -check,
+// --CHECK, /?) is refused, so that a mistyped report never starts a second, silent program.
+bool known_option(const std::string& arg) {
+    return arg == "--check" || arg == "--demo";
+}
+bool looks_like_option(const std::string& arg) {
+    return !arg.empty() && (arg[0] == '-' || arg[0] == '/');
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +74,17 @@ int main(int argc, char** argv) {
             home.empty() ? nullptr : home.c_str(),
             sync_seconds.isNull() ? nullptr : sync_seconds.constData());
     };
+
+    for (const std::string& arg : args) {
+        if (!looks_like_option(arg) || known_option(arg)) continue;
+        use_parent_console();
+        std::fprintf(stderr,
+                     "brivatag: unknown option %s: the options are --check (a report on the data "
+                     "folder, for IT) and --demo (one card, then the program ends)\n",
+                     printable(arg, 80).c_str());
+        std::fflush(stderr);
+        return 2;
+    }
 
     // The report for the store's IT: no display, no window, no file written. Only the report is
     // printed: the image libraries write their complaints straight to the error output (libpng

@@ -9,6 +9,7 @@
 #include "disk/path.h"
 #include "disk/read_capped.h"
 #include "json/io.h"
+#include "text/encoding.h"
 
 namespace brivatag {
 

@@ -8,12 +8,16 @@
 #include "cloud/endpoint.h"
 #include "disk/path.h"
 #include "disk/read_capped.h"
-#include "json/io.h"
+#include "text/encoding.h"
 
 namespace brivatag {
 
 // Set by the build (BRIVATAG_CONFIG_BASE), so the address lives in one place.
 const char* const DEFAULT_CONFIG_BASE = BRIVATAG_CONFIG_BASE;
+
+namespace {
+constexpr const char* ENDPOINT = "/api/config";
+}
 
 bool names_a_service(const std::string& config_base) {
     // QUrl gives the host in lower case; a fully qualified name may end with a dot.
@@ -69,7 +73,12 @@ std::string resolve_config_base(const std::string& base_dir) {
 }
 
 std::string config_url_for(const std::string& config_base) {
-    return config_base + "/api/config";
+    return config_base + ENDPOINT;
+}
+
+bool repeats_endpoint(const std::string& config_base) {
+    const QString path = QUrl(QString::fromStdString(config_base)).path();
+    return path.endsWith(QLatin1String(ENDPOINT));
 }
 
 }  // namespace brivatag

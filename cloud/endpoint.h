@@ -27,4 +27,8 @@ ConfigBaseSource explain_config_base(const std::string& base_dir);
 // CONFIG_URL: the base followed by "/api/config".
 std::string config_url_for(const std::string& config_base);
 
+// Whether the base's path already ends in "/api/config": the program adds it once more and asks
+// ".../api/config/api/config", as the one rule for CONFIG_URL says.
+bool repeats_endpoint(const std::string& config_base);
+
 }  // namespace brivatag

@@ -52,6 +52,10 @@ std::optional<std::string> download(const QUrl& url, const FetchLimits& limits,
 
 std::optional<Json> fetch(const std::string& config_url, const FetchLimits& limits,
                           std::string* error) {
+    if (address_problem(config_url) != AddressProblem::None) {
+        fail(error, "invalid address");
+        return std::nullopt;
+    }
     auto body = download(url_with_time(config_url), limits, error);
     if (!body) return std::nullopt;
     // The reader rejects invalid UTF-8 and a byte-order mark.
@@ -92,6 +96,25 @@ bool cache_form(const Json& document, std::string& text, std::size_t max_bytes,
 
 std::string requested_address(const std::string& config_url) {
     return requested_url(config_url).toString(QUrl::FullyEncoded).toStdString();
+}
+
+AddressProblem address_problem(const std::string& config_url) {
+    // A line break is never part of an address: the parser would keep it, encoded, in the path.
+    if (config_url.find_first_of("\r\n") != std::string::npos) return AddressProblem::LineBreak;
+    const QUrl url = requested_url(config_url);
+    const QString scheme = url.scheme();
+    const auto web = [](const QString& s) {
+        return s == QLatin1String("https") || s == QLatin1String("http");
+    };
+    if (url.isValid() && web(scheme) && !url.host().isEmpty()) return AddressProblem::None;
+    for (const char* quote : {"\"", "'", "\u201C", "\u201D", "\u2018", "\u2019"})
+        if (config_url.find(quote) != std::string::npos) return AddressProblem::Quoted;
+    // "name:8080/x" parses as the scheme "name": only "://" makes one a person meant.
+    const auto colon = config_url.find("://");
+    if (colon == std::string::npos || colon == 0) return AddressProblem::NoScheme;
+    return web(QString::fromStdString(config_url.substr(0, colon)).toLower())
+               ? AddressProblem::Invalid
+               : AddressProblem::NotWeb;
 }
 
 std::optional<Json> fetch_document(const std::string& config_url, std::string* error) {

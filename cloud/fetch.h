@@ -14,6 +14,18 @@ namespace brivatag {
 // holds): CONFIG_URL as a web address is parsed, without what follows a '#'. `--check` shows it.
 std::string requested_address(const std::string& config_url);
 
+// Why CONFIG_URL is no address a fetch asks (every fetch then fails at once, "invalid address"):
+// what a person most likely wrote into config_url.txt, in the order these are looked for.
+enum class AddressProblem {
+    None,       // an http:// or https:// address with a host: it is asked
+    LineBreak,  // config_url.txt holds more than one line
+    Quoted,     // the address is in quotes
+    NoScheme,   // no "https://" before the name
+    NotWeb,     // a scheme other than http and https (file:, ftp:)
+    Invalid,    // anything else the address parser refuses (a blank or a bad character in the name)
+};
+AddressProblem address_problem(const std::string& config_url);
+
 // The bounds of one fetch.
 struct FetchLimits {
     // No progress for this long fails the fetch: connecting, waiting for the headers after the

@@ -1,4 +1,5 @@
-// The atomic file write on Windows: a temporary file, flushed, moved over the target.
+// The atomic file write on Windows: a temporary file, flushed, moved over the target; and the
+// probe that asks the system whether it could succeed now.
 
 #include <windows.h>  // NOMINMAX and WIN32_LEAN_AND_MEAN come from the build
 
@@ -38,6 +39,37 @@ bool write_all(HANDLE h, const std::string& text) {
     return true;
 }
 
+// What stands at `name` in the way of its removal (the write's DeleteFileW of the temporary name)
+// or its replacement (MoveFileExW over the target). Neither works on a read-only file or on a
+// folder, and the replace fails while any other handle is open on the target, even one that
+// lets it be deleted: so the file is opened for DELETE, sharing nothing.
+WriteObstacle removal_obstacle(const std::wstring& name) {
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return WriteObstacle::None;  // nothing there
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return WriteObstacle::IsFolder;
+    if (attributes & FILE_ATTRIBUTE_READONLY) return WriteObstacle::ReadOnly;
+    const HANDLE h = CreateFileW(name.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return WriteObstacle::None;
+    }
+    switch (GetLastError()) {
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return WriteObstacle::InUse;
+        case ERROR_FILE_NOT_FOUND:  // gone since the attributes were read
+            return WriteObstacle::None;
+        default:
+            return WriteObstacle::Denied;
+    }
+}
+
+std::wstring folder_of(const std::wstring& path) {
+    const auto slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : path.substr(0, slash + 1);
+}
+
 }  // namespace
 
 bool _gravar_atomico(const std::string& caminho, const std::string& texto, std::string* error) {
@@ -72,6 +104,56 @@ bool _gravar_atomico(const std::string& caminho, const std::string& texto, std::
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return fail(error, "MoveFileExW");
     return true;
+}
+
+WriteProbe probe_atomic_write(const std::string& caminho, std::uint64_t bytes) {
+    using O = WriteObstacle;
+    const std::wstring target = wide_path(caminho);
+    if (target.empty()) return {O::FolderMissing};
+    const std::wstring folder = folder_of(target);
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {O::FolderMissing};
+    ULARGE_INTEGER free_to_us{};
+    const bool known = GetDiskFreeSpaceExW(folder.c_str(), &free_to_us, nullptr, nullptr) != 0;
+    const std::uint64_t available = known ? free_to_us.QuadPart : 0;
+    // The write's own creation, on a name of the probe's own (the temporary name may be in use by
+    // a running copy's write this very moment); the system removes it when it is closed, also
+    // when this process is ended first. The folder's access list and a read-only share answer
+    // here, where the read-only attribute of the folder means nothing.
+    const std::wstring probe = target + L".probe.tmp";
+    const HANDLE h = CreateFileW(
+        probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        switch (GetLastError()) {
+            case ERROR_WRITE_PROTECT:
+                return {O::FolderReadOnly};
+            case ERROR_DISK_FULL:
+            case ERROR_HANDLE_DISK_FULL:
+                return {O::DiskFull, false, available};
+            case ERROR_PATH_NOT_FOUND:
+                return {O::FolderMissing};
+            case ERROR_FILE_EXISTS:  // a probe of another check: the folder is writable
+            case ERROR_ALREADY_EXISTS:
+                break;
+            default:
+                return {O::FolderDenied};
+        }
+    } else {
+        CloseHandle(h);
+    }
+    for (const bool temporary : {false, true}) {
+        const O at = removal_obstacle(temporary ? target + L".tmp" : target);
+        if (at != O::None) return {at, temporary};
+    }
+    if (known) {
+        // The file in whole clusters (4 KB on NTFS), and one more for the folder's entry.
+        constexpr std::uint64_t CLUSTER = 4096;
+        if (available < (bytes + CLUSTER - 1) / CLUSTER * CLUSTER + CLUSTER)
+            return {O::DiskFull, false, available};
+    }
+    return {};
 }
 
 }  // namespace brivatag

@@ -54,12 +54,6 @@ int RegularFile::release_descriptor() {
     return fd;
 }
 
-bool folder_is_writable(const std::filesystem::path& folder) {
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
 void RegularFile::close_descriptor(int fd) {
     if (fd >= 0) ::close(fd);
 }

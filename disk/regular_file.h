@@ -38,8 +38,4 @@ class RegularFile {
     std::intptr_t handle_ = -1;  // a descriptor, or a Windows HANDLE
 };
 
-// Whether this process may make files in `folder` (the system's answer for this user; a folder
-// on a read-only disk is not writable).
-bool folder_is_writable(const std::filesystem::path& folder);
-
 }  // namespace brivatag

@@ -71,12 +71,6 @@ int RegularFile::release_descriptor() {
     return fd;
 }
 
-// The read-only attribute, as the C runtime and the toolkit read it; access lists are left to
-// the write itself.
-bool folder_is_writable(const std::filesystem::path& folder) {
-    return is_folder(folder) && _waccess(folder.c_str(), 2) == 0;
-}
-
 void RegularFile::close_descriptor(int fd) {
     if (fd >= 0) _close(fd);
 }

@@ -59,25 +59,6 @@ ReadResult read_json(std::string_view text, const ReadOptions& options);
 // The same with the default options; on failure, `error` gets ReadError::describe().
 std::optional<Json> read_json(std::string_view text, std::string* error = nullptr);
 
-// One leading UTF-8 byte-order mark, as Windows Notepad writes at the start of a file, is taken
-// off `text`; true when there was one. For text a person saved by hand: the reader itself
-// refuses the mark.
-inline bool skip_bom(std::string_view& text) {
-    constexpr std::string_view BOM = "\xEF\xBB\xBF";
-    if (text.substr(0, BOM.size()) != BOM) return false;
-    text.remove_prefix(BOM.size());
-    return true;
-}
-
-// The name of the encoding when `text` begins with a UTF-16 byte-order mark ("UTF-16 LE" or
-// "UTF-16 BE", as Windows Notepad offers them), else nullptr: the reader takes UTF-8 only, and
-// this names what was found instead.
-inline const char* utf16_encoding(std::string_view text) {
-    if (text.substr(0, 2) == "\xFF\xFE") return "UTF-16 LE";
-    if (text.substr(0, 2) == "\xFE\xFF") return "UTF-16 BE";
-    return nullptr;
-}
-
 // How one write may go.
 struct WriteOptions {
     // A string holding a lone surrogate is written with a \u escape for it instead of failing

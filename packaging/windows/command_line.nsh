@@ -81,3 +81,23 @@ Function ReadConfigUrl
         Goto value
     end:
 FunctionEnd
+
+; The program fetches only https:// and http:// addresses: anything else given to /CONFIGURL=
+; ("config.example.com") would leave the checkout without its list, so it is refused. An empty
+; value (remove the file) passes. Sets the error flag when refused. Uses $0.
+Function CheckConfigUrl
+    ClearErrors
+    ${If} $UrlGiven != 1
+    ${OrIf} $Url == ""
+        Return
+    ${EndIf}
+    StrCpy $0 $Url 8 ; StrCmp ignores letter case, as URL schemes do
+    ${If} $0 == "https://"
+        Return
+    ${EndIf}
+    StrCpy $0 $Url 7
+    ${If} $0 == "http://"
+        Return
+    ${EndIf}
+    SetErrors
+FunctionEnd

@@ -9,12 +9,14 @@
 ;   /S                     install silently (for mass deployment)
 ;   /CONFIGURL=<address>   write config_url.txt with the configuration service's base address
 ;                          into the data folder (an empty value removes the file: the checkout
-;                          then has no service, unless the build built an address in)
+;                          then has no service, unless the build built an address in); one that
+;                          does not begin with https:// or http:// is refused
 ;   /D=<folder>            install elsewhere (must come last, without quotes)
 ; The folder must be empty, hold an earlier install, or hold only the store's files (lista.json,
 ; config_url.txt, config_cache.json, fotos\); the store's files are never touched, by the installer
 ; or by the uninstaller. Installing over an earlier install ends the copy running from that folder
-; (and no other), and a failed install puts the earlier one back and starts it again.
+; (and no other), and a failed install puts the earlier one back and starts it again. Installing
+; an older version over a newer one is allowed, and said in the log.
 ; Exit codes: 0 installed; 1 cancelled by the person; 2 the folder was refused; 3 the command line
 ; was refused; 4 something could not be written (nothing changed). The uninstaller: 0 removed;
 ; 2 no install record; 4 files left (named in the record).
@@ -38,6 +40,7 @@ ManifestDPIAware true
 !endif
 
 !include "FileFunc.nsh"
+!include "WordFunc.nsh"
 !include "LogicLib.nsh"
 
 !ifndef VERSION
@@ -159,6 +162,10 @@ Section "${APP}"
     Call ReadConfigUrl
     StrCpy $Url $R0
     StrCpy $UrlGiven $R1
+    Call CheckConfigUrl
+    ${If} ${Errors}
+        !insertmacro FAIL 3 "$(BAD_URL)"
+    ${EndIf}
     Call CheckFolder
 
     StrCpy $Touched 1

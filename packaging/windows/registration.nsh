@@ -86,11 +86,21 @@ FunctionEnd
 !insertmacro FORGET_ENTRIES "un."
 
 ; Writes this folder's Run value and entry, then forgets the older ones of the same folder.
-; Sets the error flag when a write failed. Uses $0-$4, $R4.
+; Sets the error flag when a write failed. Uses $0-$4, $R4, $R8, $R9.
 Function Register
     Call NameThisInstall
     ReadRegStr $OldRun HKCU "${RUN_KEY}" $RunName
     ReadRegStr $OldEntry HKCU $EntryKey "InstallLocation"
+    ; An older version over a newer one is allowed (a store going back), and said.
+    ReadRegStr $0 HKCU $EntryKey "DisplayVersion"
+    ${If} $0 != ""
+        ${VersionCompare} "${VERSION}" $0 $1
+        ${If} $1 = 2
+            StrCpy $R9 "$(DOWNGRADE)"
+            StrCpy $R8 -11
+            Call Report
+        ${EndIf}
+    ${EndIf}
     ${GetSize} "$INSTDIR" "/S=0K" $4 $1 $2
     StrCpy $3 "${APP}"
     ${If} $INSTDIR != "$LOCALAPPDATA\Programs\${APP}"

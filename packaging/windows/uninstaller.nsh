@@ -64,9 +64,12 @@ Section "Uninstall"
     StrCpy $R4 ""
     Call un.ForgetRunValues
     Call un.RemoveRecorded
-    ; What the program leaves in its folder.
+    ; What the program leaves in its folder, and what an install that was cut short left: its
+    ; new files unpacked, or the earlier ones moved aside.
     Delete "$INSTDIR\brivatag.lock"
     Delete "$INSTDIR\config_cache.json.tmp"
+    RMDir /r "$INSTDIR\${STAGE}"
+    RMDir /r "$INSTDIR\${BACKUP}"
     ${If} $Left > 0
         ; The entry and the uninstaller stay, with a record of what is left, for another try.
         CopyFiles /SILENT "$PLUGINSDIR\left.txt" "$INSTDIR\${RECORD}"

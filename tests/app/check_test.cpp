@@ -62,8 +62,9 @@ struct Case {
     std::vector<std::string> lines = {};
     // The data folder's name (BA_HOME's last part), as bytes.
     std::string folder = "data";
-    // The data folder as the check sees it: as it is, mounted read-only, or on a full disk.
-    enum class Disk { AsIs, ReadOnly, Full } disk = Disk::AsIs;
+    // The data folder as the check sees it: as it is, mounted read-only, on a full disk, or as
+    // a user who may not write in it (the check runs as nobody).
+    enum class Disk { AsIs, ReadOnly, Full, NotOurs } disk = Disk::AsIs;
     // Another process holds the data folder's lock while the check runs, as a running copy does.
     bool locked = false;
 };
@@ -110,7 +111,10 @@ const Case CASES[] = {
      CLEAN_FOLDER,
      0,
      {},
-     {"running: yes, a Brivatag holds this data folder's lock", "in use: the service's document"},
+     {"running: yes: another process holds this data folder's lock, as a running Brivatag does",
+      "brivatag.lock: in use by another process (a Brivatag running on this folder, or a program "
+      "holding the file): a second start ends at once",
+      "in use: the service's document"},
      "data",
      Case::Disk::AsIs,
      true},
@@ -338,6 +342,36 @@ const Case CASES[] = {
      1,
      {"config_url.txt: the address {good}/x?k=v holds a '?' or '#'"},
      {"service: {good}/x?k=v/api/config (from config_url.txt)", "in use: the service's document"}},
+    {"config_url.txt naming no scheme",
+     {{"config_url.txt", "config.example.com\n"}, {"lista.json", list_with("")}},
+     1,
+     {R"(config_url.txt: "config.example.com" is not an address: it does not begin with https:// )"
+      R"((or http://): every fetch fails)"},
+     {R"(service: "config.example.com" (from config_url.txt): not an address)",
+      "in use: lista.json"}},
+    {"config_url.txt naming a host and a port, no scheme",
+     {{"config_url.txt", "config.example.com:8080"}, {"lista.json", list_with("")}},
+     1,
+     {R"("config.example.com:8080" is not an address: it does not begin with https://)"}},
+    {"config_url.txt holding two lines",
+     {{"config_url.txt", "{good}\r\n{good}\r\n"}, {"lista.json", list_with("")}},
+     1,
+     {R"(config_url.txt: "{good}\u000D\u000A{good}" is not an address: config_url.txt holds more )"
+      R"(than one line; write the one address alone: every fetch fails)"},
+     {R"(service: "{good}\u000D\u000A{good}" (from config_url.txt): not an address)"}},
+    {"config_url.txt holding the address in quotes",
+     {{"config_url.txt", "\"{good}\""}, {"lista.json", list_with("")}},
+     1,
+     {R"(config_url.txt: ""{good}"" is not an address: it is in quotes; write the address )"
+      R"(without them: every fetch fails)"}},
+    {"config_url.txt naming a file",
+     {{"config_url.txt", "file:///etc/passwd"}, {"lista.json", list_with("")}},
+     1,
+     {R"("file:///etc/passwd" is not an address: only https:// and http:// addresses are fetched)"}},
+    {"config_url.txt holding a blank inside the name",
+     {{"config_url.txt", "https://config example.com"}, {"lista.json", list_with("")}},
+     1,
+     {R"("https://config example.com" is not an address: it is not a web address)"}},
     {"config_url.txt that fails to read",
      {{"config_url.txt", "{link:/proc/self/mem}"}, {"lista.json", list_with("")}},
      1,
@@ -364,6 +398,29 @@ const Case CASES[] = {
       "brivatag.lock: cannot be taken"},
      "data",
      Case::Disk::ReadOnly},
+    {"a data folder this user may not write in: the fetch cannot be cached",
+     clean_plus({{"lista.json", list_with("")}}),
+     1,
+     {"data folder: cannot be written (this user may not make files in it: its permissions)"},
+     {"fetch: a document that cannot be cached (see the data folder)", "in use: lista.json"},
+     "data",
+     Case::Disk::NotOurs},
+    {"lista.json saved as UTF-16 LE without a byte-order mark",
+     clean_plus({{"lista.json", utf16(list_with(""), true).substr(2)}}),
+     1,
+     {"lista.json: saved as UTF-16 LE without a byte-order mark; save it as UTF-8: passed over"},
+     {"lista.json: not UTF-8 text", "in use: the service's document"}},
+    {"lista.json saved as UTF-16 BE without a byte-order mark",
+     clean_plus({{"lista.json", utf16(list_with(""), false).substr(2)}}),
+     1,
+     {"lista.json: saved as UTF-16 BE without a byte-order mark; save it as UTF-8: passed over"}},
+    {"a base address ending in /api/config: asked twice, told to drop it",
+     clean_plus({{"config_url.txt", "{good}/api/config\n"}}),
+     1,
+     {"config_url.txt: the address {good}/api/config ends in /api/config, which the program adds "
+      "itself: it asks {good}/api/config/api/config; drop /api/config from config_url.txt"},
+     {"service: {good}/api/config/api/config (from config_url.txt)",
+      "in use: the service's document"}},
     {"invisible and direction-changing characters are escaped",
      clean_plus({{"lista.json", list_with("", R"("78\u200b91000\u202e1001\u206603")")}}),
      1,
@@ -467,7 +524,12 @@ class Check : public ::testing::Test {
     std::vector<std::string> command(const Case& c, const fs::path& root, const fs::path& data,
                                      const fs::path& home) const {
         std::vector<std::string> argv;
-        if (c.disk != Case::Disk::AsIs) {
+        if (c.disk == Case::Disk::NotOurs) {
+            // Nobody may pass through the test's folders and read the files, but not write.
+            fs::permissions(work_->path(), fs::perms::owner_all | fs::perms::others_exec);
+            fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec);
+            argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        } else if (c.disk != Case::Disk::AsIs) {
             const fs::path staged = root / "staged";
             fs::copy(data, staged, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
             const std::string mount =
@@ -617,6 +679,51 @@ TEST_F(Check, AnythingButAFileInTheDataFolderIsToldAndPassedOver) {
             SCOPED_TRACE(name);
             run_case(c);
         }
+    }
+}
+
+// An option the program does not know: one line naming the known ones and exit code 2, before
+// anything starts (here without a display, where a start would end with 1 and "no graphical
+// session"). A word that is no option passes, and the program goes on to start.
+TEST(CommandLine, AnOptionTheProgramDoesNotKnowIsRefused) {
+    struct Row {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string line;  // found in the error output
+    };
+    const std::vector<Row> rows = {
+        {{"/check"}, 2, "brivatag: unknown option /check: the options are --check"},
+        {{"-check"}, 2, "unknown option -check:"},
+        {{"--CHECK"}, 2, "unknown option --CHECK:"},
+        {{"/?"}, 2, "unknown option /?:"},
+        {{"--help"}, 2, "and --demo (one card, then the program ends)"},
+        {{"--demo", "--demo=1"}, 2, "unknown option --demo=1:"},
+        {{"--check", "-x"}, 2, "unknown option -x:"},
+        {{"-"}, 2, "unknown option -:"},
+        {{"--demo\x1b[2J"}, 2, "unknown option --demo\\u001B[2J:"},
+        {{"word", "--demo"}, 1, "no graphical session"},
+    };
+    TempDir dir;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.args.front());
+        std::vector<std::string> argv = {"env",
+                                         "-u",
+                                         "DISPLAY",
+                                         "-u",
+                                         "WAYLAND_DISPLAY",
+                                         "QT_QPA_PLATFORM=xcb",
+                                         "BA_HOME=" + dir.path(),
+                                         PROGRAM};
+        argv.insert(argv.end(), r.args.begin(), r.args.end());
+        const std::string out = dir.path() + "/out.txt", err = dir.path() + "/err.txt";
+        ChildProcess p(argv, {}, out, err);
+        const int status = p.wait_exit(30s);
+        ASSERT_NE(status, -1) << "did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == r.exit_code) << status;
+        const std::string errors = read_file(err).value_or("");
+        EXPECT_NE(errors.find(r.line), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_EQ(read_file(out).value_or("?"), "");
     }
 }
 

@@ -333,8 +333,9 @@ TEST_P(EndToEndDemo, DemoShowsTheFirstEntryAndEndsAfterTheDisplayTime) {
 }
 
 // The toolkit would take options of its own from the program's command line: mirror the card,
-// restyle it. The program gives it none, so the card looks the same whatever follows --demo.
-TEST_P(EndToEndDemo, TheToolkitsOwnOptionsChangeNothing) {
+// restyle it. The program refuses every option it does not know, before the toolkit or a window
+// exists: on a display, each such command line ends at once with exit code 2 and shows nothing.
+TEST_P(EndToEndDemo, TheToolkitsOwnOptionsAreRefusedBeforeAnyWindow) {
     write_list(false, 4);
     const fs::path qss = dir / "green.qss";
     write_file(qss, "* { background: #00ff00; color: #00ff00; }\n");
@@ -343,29 +344,28 @@ TEST_P(EndToEndDemo, TheToolkitsOwnOptionsChangeNothing) {
         std::vector<std::string> options;
     };
     const std::vector<Row> rows = {
-        {"no option", {}},
         {"right to left", {"-reverse"}},
         {"a style sheet", {"-stylesheet", qss.string()}},
         {"a style sheet in one word", {"-stylesheet=" + qss.string()}},
+        {"a platform plugin", {"-platform", "offscreen"}},
     };
-    std::vector<unsigned long> plain;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        std::vector<std::string> argv{"--demo"};
+        std::vector<std::string> argv{PROGRAM, "--demo"};
         argv.insert(argv.end(), r.options.begin(), r.options.end());
-        ASSERT_NO_FATAL_FAILURE(start_app(argv));
-        ASSERT_TRUE(wait_until([&] { return panel_visible(); }, 15s));
-        panel_window = visible_panel();
-        ASSERT_TRUE(wait_until([&] { return panel_geometry().x == 1513; }, 5s));
-        const auto card = still_card(*x, (dir / "shot.ppm").string(), panel_geometry(), 1.0);
-        ASSERT_FALSE(card.empty()) << "the card never held still";
+        app = x->spawn(argv, {{"BA_HOME", (dir / "data").string()}}, "",
+                       (dir / "stderr.txt").string());
         const int status = app.wait_exit(30s);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        if (plain.empty())
-            plain = card;
-        else
-            EXPECT_TRUE(card == plain) << "the card looks different";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        EXPECT_NE(read_file((dir / "stderr.txt").string()).value_or("").find("unknown option"),
+                  std::string::npos);
+        EXPECT_FALSE(panel_visible());
     }
+    // And the demo alone still shows its card and ends by itself.
+    ASSERT_NO_FATAL_FAILURE(start_app({"--demo"}));
+    ASSERT_TRUE(wait_until([&] { return panel_visible(); }, 15s));
+    const int status = app.wait_exit(30s);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndDemo, ::testing::Values(false));

@@ -158,6 +158,19 @@ class WineInstaller : public SharedWineTest {
         return count;
     }
 
+    // The key of the entry of the list of installed apps whose InstallLocation is `folder`.
+    std::string entry_key_of(const fs::path& folder) {
+        std::istringstream in(shared_wine()->run({"reg", "query", UNINSTALL_ROOT, "/s"}));
+        const std::string want = lower("    InstallLocation    REG_SZ    " + win(folder));
+        std::string key;
+        for (std::string line; std::getline(in, line);) {
+            line = chomp(line);
+            if (line.rfind("HKEY_", 0) == 0) key = line;
+            if (lower(line) == want) return key;
+        }
+        return "";
+    }
+
     fs::path unix_path(std::string command) {
         command.erase(std::remove(command.begin(), command.end(), '"'), command.end());
         return chomp(shared_wine()->run({"winepath", "-u", command}));
@@ -408,6 +421,60 @@ TEST_F(WineInstaller, InstallsSilentlyReinstallsOverTheRunningProgramAndUninstal
     EXPECT_TRUE(run_values_of(home).empty()) << "the logon value is gone";
     EXPECT_EQ(entries_of(home), 0) << "the entry in the list of installed apps is gone";
     store_files_kept();
+}
+
+// An address without a scheme would leave the checkout without its list: refused before
+// anything is written, as every other bad command line is.
+TEST_F(WineInstaller, AnAddressThatIsNoWebAddressIsRefused) {
+    const fs::path folder = dir / "no-scheme";
+    for (const char* url : {"config.example.com", "config.example.com:8080/loja",
+                            "ftp://config.example.com", "//config.example.com"}) {
+        SCOPED_TRACE(url);
+        std::string said;
+        EXPECT_EQ(setup_into(folder, {"/S", std::string("/CONFIGURL=") + url}, &said),
+                  COMMAND_LINE_REFUSED);
+        EXPECT_NE(said.find("is not a web address: write it with https://"), std::string::npos)
+            << said;
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_TRUE(run_values_of(folder).empty());
+    }
+    // The scheme's letter case is the address's own business.
+    std::string said;
+    EXPECT_EQ(setup_into(folder, {"/S", "/CONFIGURL=HTTPS://config.example.com"}, &said), INSTALLED)
+        << said;
+}
+
+// What an install cut short leaves (its new files unpacked, the earlier ones moved aside) goes
+// with the uninstall; an older version over a newer one is installed, and said.
+TEST_F(WineInstaller, LeftoversOfACutShortInstallGoAndADowngradeIsSaid) {
+    const fs::path folder = dir / "cut-short";
+    ASSERT_EQ(setup_into(folder, {"/S"}), INSTALLED);
+    const std::string key = entry_key_of(folder);
+    ASSERT_FALSE(key.empty());
+    shared_wine()->run(
+        {"reg", "add", key, "/v", "DisplayVersion", "/t", "REG_SZ", "/d", "99.0", "/f"});
+    int code = -1;
+    const std::string out = shared_wine()->run({SETUP.string(), "/S", "/D=" + win(folder)}, &code);
+    EXPECT_EQ(code, INSTALLED);
+    EXPECT_NE(out.find("Brivatag 99.0 in " + win(folder) + " is replaced by the older version " +
+                       BRIVATAG_VERSION),
+              std::string::npos)
+        << out;
+    EXPECT_NE(
+        shared_wine()->run({"reg", "query", key, "/v", "DisplayVersion"}).find(BRIVATAG_VERSION),
+        std::string::npos);
+    // And the same version again says nothing of the kind.
+    EXPECT_EQ(shared_wine()
+                  ->run({SETUP.string(), "/S", "/D=" + win(folder)}, &code)
+                  .find("older version"),
+              std::string::npos);
+
+    for (const char* left : {"brivatag-new.tmp/brivatag.exe", "brivatag-new.tmp/platforms/q.dll",
+                             "brivatag-old.tmp/Qt6Core.dll", "brivatag-old.tmp/fonts/f.ttf"})
+        write_file(folder / left, "left by an install that was cut short");
+    ASSERT_TRUE(uninstall(folder));
+    EXPECT_TRUE(wait_until([&] { return !fs::exists(folder); }, 20s))
+        << "the folder stays, holding " << snapshot(folder).size() << " entries";
 }
 
 }  // namespace
