@@ -29,14 +29,22 @@ std::optional<Json> _ler_local(const std::string& caminho, bool hand_written, Lo
     auto data = std::make_shared<FileBuffer>(0);
     std::optional<std::size_t> size;
     try {
-        std::string why;
+        ReadFailure why = ReadFailure::None;
         size = read_capped(path_from_utf8(caminho), *data, MAX_DOCUMENT_BYTES, &why);
-        if (!size) {
-            if (why == "missing") return failed(read, F::Missing, why);
-            if (why == "not a file") return failed(read, F::NotAFile, why);
-            if (why == "file too large")
-                why = "larger than the cap of " + std::to_string(MAX_DOCUMENT_BYTES >> 20) + " MiB";
-            return failed(read, F::Unreadable, why);
+        switch (why) {
+            case ReadFailure::None:
+                break;
+            case ReadFailure::Missing:
+                return failed(read, F::Missing, failure_text(why));
+            case ReadFailure::NotAFile:
+                return failed(read, F::NotAFile, failure_text(why));
+            case ReadFailure::TooLarge:
+                return failed(
+                    read, F::Unreadable,
+                    "larger than the cap of " + std::to_string(MAX_DOCUMENT_BYTES >> 20) + " MiB");
+            case ReadFailure::CannotOpen:
+            case ReadFailure::CannotRead:
+                return failed(read, F::Unreadable, failure_text(why));
         }
     } catch (const std::bad_alloc&) {
         throw;

@@ -60,19 +60,23 @@ TEST_F(DocumentLimits, ReadStopsAtTheCap) {
         SCOPED_TRACE(c.name);
         const std::string path = write("f", std::string(c.bytes, 'x'));
         FileBuffer data(0);
-        std::string why;
+        ReadFailure why = ReadFailure::None;
         const auto n = read_capped(path, data, 100, &why);
-        ASSERT_EQ(n.has_value(), c.reads) << why;
+        ASSERT_EQ(n.has_value(), c.reads) << failure_text(why);
         if (c.reads) {
             EXPECT_EQ(*n, c.bytes);
             EXPECT_EQ(std::string(data.data(), *n), std::string(c.bytes, 'x'));
+            EXPECT_EQ(why, ReadFailure::None);
         } else {
-            EXPECT_EQ(why, "file too large");
+            EXPECT_EQ(why, ReadFailure::TooLarge);
         }
     }
     FileBuffer data(0);
-    EXPECT_FALSE(read_capped(folder / "missing", data, 100, nullptr));
-    EXPECT_FALSE(read_capped(folder, data, 100, nullptr));
+    ReadFailure why = ReadFailure::None;
+    EXPECT_FALSE(read_capped(folder / "missing", data, 100, &why));
+    EXPECT_EQ(why, ReadFailure::Missing);
+    EXPECT_FALSE(read_capped(folder, data, 100, &why));
+    EXPECT_EQ(why, ReadFailure::NotAFile);
 }
 
 // A file beyond the cap is refused by its size, before anything of it is read, whatever is in
