@@ -12,6 +12,7 @@
 #include "app/check.h"
 #include "app/scan_detector.h"
 #include "catalogue/companion_code.h"
+#include "catalogue/keys.h"
 #include "catalogue/normalise.h"
 #include "catalogue/seconds.h"
 #include "catalogue/text_form.h"
@@ -85,7 +86,7 @@ class DocumentCheck {
         : label_(label), doc_(document), base_dir_(base_dir) {}
 
     std::vector<std::string> run() {
-        switch_as_text("diagnostico");
+        switch_as_text(KEY_DIAGNOSTICO);
         switch_as_text("som");
         display_time();
         products();
@@ -114,7 +115,7 @@ class DocumentCheck {
     }
 
     void display_time() {
-        const Json* v = doc_.get("segundos_popup");
+        const Json* v = doc_.get(KEY_SEGUNDOS_POPUP);
         if (!v) return;
         const int used = normalise(doc_).auto_fecha;
         const std::optional<double> seconds = seconds_of(v);
@@ -134,7 +135,7 @@ class DocumentCheck {
     }
 
     void products() {
-        const Json* list = doc_.get("produtos");
+        const Json* list = doc_.get(KEY_PRODUTOS);
         if (!list) return;
         if (!list->is_array()) {
             warn("produtos is not a list: no products");
@@ -179,7 +180,7 @@ class DocumentCheck {
     }
 
     void barcode(const Json& entry, const std::string& code, std::size_t n) {
-        if (entry.get("codbarras")->type() == Json::Type::Double) {
+        if (entry.get(KEY_CODBARRAS)->type() == Json::Type::Double) {
             warn(n, product(code, n) +
                         ": codbarras is written as a decimal number, which no scan gives: write "
                         "the code "
@@ -193,7 +194,7 @@ class DocumentCheck {
     }
 
     void companion(const Json& entry, const std::string& product_code, std::size_t n) {
-        const Json* v = entry.get("codadd");
+        const Json* v = entry.get(KEY_CODADD);
         if (!v) return;
         const std::string who = product(product_code, n);
         // As written: the card drops a code with an invisible character, which is what is told
@@ -218,7 +219,7 @@ class DocumentCheck {
         PhotoWeight weight;
         const QImage shown = embedded_photo(entry, &embedded, &weight);
         if (embedded == PhotoProblem::None) {
-            oversized(n, who, *entry.get("foto_data"), weight, shown);
+            oversized(n, who, *entry.get(KEY_FOTO_DATA), weight, shown);
             return;
         }
         if (embedded != PhotoProblem::Absent)
@@ -226,8 +227,8 @@ class DocumentCheck {
         PhotoProblem file = PhotoProblem::Absent;
         photo_file(entry, base_dir_, &file);
         if (file != PhotoProblem::None && file != PhotoProblem::Absent)
-            warn(n,
-                 who + ": foto " + as_written(*entry.get("foto")) + " " + photo_problem_text(file));
+            warn(n, who + ": foto " + as_written(*entry.get(KEY_FOTO)) + " " +
+                        photo_problem_text(file));
     }
 
     // An embedded photo is fetched by every checkout at every sync: one at least twice as wide

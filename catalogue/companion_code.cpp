@@ -1,5 +1,6 @@
 #include "catalogue/companion_code.h"
 
+#include "catalogue/keys.h"
 #include "catalogue/text_form.h"
 #include "text/characters.h"
 #include "text/utf8.h"
@@ -16,7 +17,7 @@ std::optional<InvisibleCharacter> first_invisible_character(std::string_view tex
 // POS, and one holding a format character would type what the cashier never saw: such a code
 // counts as absent.
 std::string companion_code(const Produto& prod) {
-    const Json* v = prod.get("codadd");
+    const Json* v = prod.get(KEY_CODADD);
     std::string code = v && !v->is_null() ? trim(text_of(*v)) : std::string();
     if (first_invisible_character(code)) code.clear();
     return code;

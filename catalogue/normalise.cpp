@@ -2,6 +2,7 @@
 
 #include "catalogue/normalise.h"
 
+#include "catalogue/keys.h"
 #include "catalogue/seconds.h"
 #include "catalogue/text_form.h"
 
@@ -20,7 +21,7 @@ bool no_blank_ends(std::string_view s) {
 
 std::string catalogue_key(const Json& entry) {
     if (!entry.is_object()) return {};
-    const Json* cod = entry.get("codbarras");
+    const Json* cod = entry.get(KEY_CODBARRAS);
     if (!cod) return {};
     if (cod->is_string() && no_blank_ends(cod->text()))
         return std::string(cod->text());  // the usual case
@@ -36,18 +37,18 @@ std::string catalogue_key(const Json& entry) {
 // the snapshot in force instead of publishing an empty one.
 Config normalise(const Json& document) {
     Config c;
-    if (const Json* produtos = document.get("produtos"); produtos && produtos->is_array()) {
+    if (const Json* produtos = document.get(KEY_PRODUTOS); produtos && produtos->is_array()) {
         c.produtos.reserve(produtos->items().size());
         for (const Json& entry : produtos->items()) {
             const std::string code = catalogue_key(entry);
             if (!code.empty()) c.produtos.insert(code, entry);
         }
     }
-    const Json* diag = document.get("diagnostico");
+    const Json* diag = document.get(KEY_DIAGNOSTICO);
     c.diag = diag && truthy(*diag);
     const Json* som = document.get("som");
     c.som = !som || truthy(*som);
-    c.auto_fecha = auto_close_of(document.get("segundos_popup"));
+    c.auto_fecha = auto_close_of(document.get(KEY_SEGUNDOS_POPUP));
     return c;
 }
 

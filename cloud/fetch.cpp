@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "catalogue/keys.h"
 #include "cloud/download.h"
 #include "cloud/fetch.h"
 #include "disk/atomic_write.h"
@@ -71,7 +72,7 @@ std::optional<Json> fetch(const std::string& config_url, const FetchLimits& limi
         }
         return std::nullopt;
     }
-    if (!parsed->is_object() || !parsed->get("produtos")) {
+    if (!parsed->is_object() || !parsed->get(KEY_PRODUTOS)) {
         fail(error, "the answer is not a JSON object holding produtos");
         return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "catalogue/keys.h"
 #include "catalogue/text_form.h"
 #include "panel/add_button.h"
 #include "panel/card_text.h"
@@ -112,12 +113,12 @@ PhotoRow photo_row(const RowContext& r, const QImage& img) {
 }
 
 QLabel* name_row(const RowContext& r, const Produto& prod) {
-    return wrapped_text(key_as_text(prod, "nome"), r.column, r.fonts.f_nome, "name",
+    return wrapped_text(key_as_text(prod, KEY_NOME), r.column, r.fonts.f_nome, "name",
                         r.measures.name_wrap, r.measures.column_h);
 }
 
 std::string price_text(const Produto& prod) {
-    return trim(key_as_text(prod, "preco"));
+    return trim(key_as_text(prod, KEY_PRECO));
 }
 
 QWidget* price_row(const RowContext& r, const std::string& price) {
@@ -128,7 +129,7 @@ QWidget* price_row(const RowContext& r, const std::string& price) {
 }
 
 bool has_message(const Produto& prod) {
-    return truthy_key(prod, "mensagem");
+    return truthy_key(prod, KEY_MENSAGEM);
 }
 
 MessageRow message_row(const RowContext& r, const Produto& prod) {
@@ -138,7 +139,7 @@ MessageRow message_row(const RowContext& r, const Produto& prod) {
     QWidget* accent = frame_rect(row, "accent", RED);
     accent->setFixedWidth(4);
     h->addWidget(accent);
-    QLabel* text = wrapped_text(key_as_text(prod, "mensagem"), row, r.fonts.f_msg, "message_text",
+    QLabel* text = wrapped_text(key_as_text(prod, KEY_MENSAGEM), row, r.fonts.f_msg, "message_text",
                                 r.measures.message_wrap, r.measures.column_h);
     h->addWidget(text, 1);
     return {row, text};
@@ -163,13 +164,13 @@ QWidget* spacer_row(const RowContext& r) {
 }
 
 bool has_code_line(const Produto& prod) {
-    return truthy_key(prod, "codbarras");
+    return truthy_key(prod, KEY_CODBARRAS);
 }
 
 QWidget* code_row(const RowContext& r, const Produto& prod) {
-    auto* l =
-        label(fit("Cod. " + key_as_text(prod, "codbarras"), r.measures.column_w, 0, r.fonts.f_cod),
-              r.column, r.fonts.f_cod, MUTED, INK);
+    auto* l = label(
+        fit("Cod. " + key_as_text(prod, KEY_CODBARRAS), r.measures.column_w, 0, r.fonts.f_cod),
+        r.column, r.fonts.f_cod, MUTED, INK);
     l->setObjectName("code");
     return l;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "catalogue/companion_code.h"
+#include "catalogue/keys.h"
 #include "panel/card_rows.h"
 #include "panel/palette.h"
 #include "panel/qt_timers.h"
@@ -26,10 +27,10 @@ constexpr int TONE_MS = 140;
 // The demo's card when the list is empty.
 Produto sample() {
     return Json::object({
-        {"codbarras", Json::string("0000000000000")},
-        {"nome", Json::string("PRODUTO EXEMPLO")},
-        {"mensagem", Json::string("Esta e a barra BrivaTag de exemplo.")},
-        {"preco", Json::string("+R$ 0,00")},
+        {KEY_CODBARRAS, Json::string("0000000000000")},
+        {KEY_NOME, Json::string("PRODUTO EXEMPLO")},
+        {KEY_MENSAGEM, Json::string("Esta e a barra BrivaTag de exemplo.")},
+        {KEY_PRECO, Json::string("+R$ 0,00")},
     });
 }
 

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <algorithm>
 
+#include "catalogue/keys.h"
 #include "disk/path.h"
 #include "disk/regular_file.h"
 #include "panel/card_measures.h"
@@ -109,7 +110,7 @@ QImage decoded(QIODevice& device, int tw, int th, PhotoProblem* problem,
 
 QImage embedded_at(const Produto& prod, int tw, int th, PhotoProblem* problem,
                    PhotoWeight* weight = nullptr) {
-    const Json* v = prod.get("foto_data");
+    const Json* v = prod.get(KEY_FOTO_DATA);
     if (!v) return none(problem, PhotoProblem::Absent);
     if (!v->is_string()) return none(problem, PhotoProblem::NotText);
     const std::string_view s = v->text();
@@ -131,7 +132,7 @@ QImage embedded_at(const Produto& prod, int tw, int th, PhotoProblem* problem,
 
 QImage file_at(const Produto& prod, const std::string& base_dir, int tw, int th,
                PhotoProblem* problem) {
-    const Json* v = prod.get("foto");
+    const Json* v = prod.get(KEY_FOTO);
     if (!v) return none(problem, PhotoProblem::Absent);
     if (!v->is_string()) return none(problem, PhotoProblem::NotText);
     const std::string name(v->text());
