@@ -92,6 +92,18 @@ struct Check {
                 ? "running: yes: another process holds this data folder's lock, as a running "
                   "Brivatag does"
                 : "running: no Brivatag holds this data folder's lock");
+        // One copy per session too, from whatever folder: a start would end at once.
+        switch (probe_session_lock()) {
+            case InstanceLock::Taken:
+                say("session: a Brivatag runs in this session: a start here ends at once");
+                break;
+            case InstanceLock::Held:
+                say("session: no Brivatag runs in this session");
+                break;
+            case InstanceLock::Unavailable:
+                say("session: cannot be told here (no display named)");
+                break;
+        }
         // The folder as the program's cache write meets it.
         switch (probe_atomic_write(m.CACHE_FILE, 0).obstacle) {
             case WriteObstacle::FolderMissing:

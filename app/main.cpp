@@ -122,6 +122,17 @@ int main(int argc, char** argv) {
         std::fflush(stderr);
         std::_Exit(3);
     }
+    // And one per user session, whatever its data folder: two installs would both hear the
+    // keyboard and stack two cards on every scan. A `--demo` hears the keyboard as well, so it
+    // too ends here while the session's copy runs, as it does on one folder.
+    if (lock_session() == InstanceLock::Taken) {
+        std::fprintf(stderr,
+                     "brivatag: already running in this session (one copy per session; this "
+                     "one's data folder: %s)\n",
+                     printable(settings.BASE_DIR, 400).c_str());
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
     auto* app = new App(std::move(settings), std::move(args));
     std::string error;
     if (!app->run(&error)) {

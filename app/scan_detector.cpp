@@ -64,7 +64,8 @@ void ScanDetector::on_key(const KeyEvent& e) {
     if (!ends && !is_character_key(e.text)) return;
     // Timed by the system's stamp where there is one: a stall of this thread in the middle of a
     // burst must neither split it nor pack a person's slow keys into what looks like a scan.
-    const double t = e.time > 0.0 ? e.time : now_seconds_();
+    const double arrival = now_seconds_();
+    const double t = e.time > 0.0 ? e.time : arrival;
     // Strict: from the deadline on, keys count again.
     if (t < inject_until_.load(std::memory_order_relaxed)) return;
     std::unique_lock lk(mu_);
@@ -79,11 +80,12 @@ void ScanDetector::on_key(const KeyEvent& e) {
     buf.append(e.text);
     ++n_chars;
     last_t = t;
+    last_arrival = arrival;
 }
 
 void ScanDetector::flush_on_silence() {
     std::unique_lock lk(mu_);
-    if (buf.empty() || now_seconds_() - last_t <= BURST_END) return;
+    if (buf.empty() || now_seconds_() - last_arrival <= BURST_END) return;
     end_burst(lk);
 }
 

@@ -45,7 +45,9 @@ class ScanDetector {
 
     // Hook thread: one key event, timed by its stamp (`e.time`) or else by `now_seconds`.
     void on_key(const KeyEvent& e);
-    // GUI thread, tick step 1: queues a burst that has been silent for more than BURST_END.
+    // GUI thread, tick step 1: queues a burst to which no key has arrived for more than BURST_END
+    // on `now_seconds`. Arrival, not the stamp: keys delivered late (a neighbour's slow hook, a
+    // starved processor) would otherwise look silent while the rest of their burst is queued.
     void flush_on_silence();
     // GUI thread, tick step 2: the next queued code; false when none is left.
     bool next_code(std::string& code) { return fila.pop(code); }
@@ -58,10 +60,11 @@ class ScanDetector {
 
     std::function<double()> now_seconds_;
     const std::atomic<double>& inject_until_;
-    std::mutex mu_;  // guards buf, n_chars and last_t together
+    std::mutex mu_;  // guards buf, n_chars, last_t and last_arrival together
     std::string buf;
-    std::size_t n_chars = 0;  // code points in buf
-    double last_t = 0.0;
+    std::size_t n_chars = 0;    // code points in buf
+    double last_t = 0.0;        // the last collected character's stamp: the gap rule
+    double last_arrival = 0.0;  // when it reached on_key, on now_seconds: the silence
 };
 
 }  // namespace brivatag

@@ -97,6 +97,17 @@ InstanceLock lock_instance(const std::string& path);
 // Held when it is free, or missing in a folder it can be made in; Taken while a process holds it.
 InstanceLock probe_instance_lock(const std::string& path);
 
+// One process per user session as well, whatever its data folder: two copies (two installs, two
+// folders) would hear the same keyboard and both show every card. The session is the logon
+// session on Windows and this user's X display (DISPLAY, its screen number aside) on Linux.
+// Held for the life of the process once taken, and let go by the system however the process
+// ends; Taken while another process of the session holds it, or this one already does;
+// Unavailable where no session can be named (no DISPLAY) or the system refuses: go on without.
+// Never waits. Main thread, at start.
+InstanceLock lock_session();
+// What `lock_session` would give now, without taking it or keeping anything.
+InstanceLock probe_session_lock();
+
 // The environment variable `name` as a path, in the form every path is held in: the bytes the
 // system gives on Linux (any bytes, not only UTF-8), UTF-8 on Windows. Empty when unset.
 std::string environment_path(const char* name);

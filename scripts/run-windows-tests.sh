@@ -83,7 +83,7 @@ if BRIVATAG_SIGN_PKCS12=$sign_dir/cert.p12 BRIVATAG_SIGN_PASSWORD_FILE=$sign_dir
     native=$root/build
     if ! cmake --preset default >/dev/null ||
         ! nice cmake --build --preset default -j"$jobs" --target wine_e2e_test wine_installer_test \
-            wine_windows_test wine_check_test; then
+            wine_windows_test wine_check_test wine_neighbours_test; then
         echo "run-windows-tests: FAILED (build of the end-to-end driver)"
         exit 1
     fi
@@ -98,7 +98,7 @@ if BRIVATAG_SIGN_PKCS12=$sign_dir/cert.p12 BRIVATAG_SIGN_PASSWORD_FILE=$sign_dir
         ctest --rerun-failed --output-on-failure --timeout 1800); then
         passed=$((passed + 1))
     else
-        failed+=("wine_e2e_test wine_installer_test")
+        failed+=("wine_e2e_test wine_installer_test wine_windows_test wine_neighbours_test")
     fi
 else
     failed+=("build-windows")

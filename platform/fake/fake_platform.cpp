@@ -246,7 +246,7 @@ int tones() {
 
 }  // namespace fake_platform
 
-// Memory, the lock and the environment are the test process's own business.
+// Memory, the locks and the environment are the test process's own business.
 void use_parent_console() {}
 bool graphical_session_missing() {
     return false;
@@ -256,6 +256,9 @@ void allow_dialogs() {}
 void set_up_memory() {}
 void release_free_memory() {}
 InstanceLock probe_instance_lock(const std::string&) {
+    return InstanceLock::Held;
+}
+InstanceLock probe_session_lock() {
     return InstanceLock::Held;
 }
 std::string environment_path(const char* name) {

@@ -49,6 +49,12 @@ void allow_dialogs() {}
 InstanceLock probe_instance_lock(const std::string&) {
     return InstanceLock::Unavailable;
 }
+InstanceLock lock_session() {
+    return InstanceLock::Unavailable;
+}
+InstanceLock probe_session_lock() {
+    return InstanceLock::Unavailable;
+}
 std::string environment_path(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();

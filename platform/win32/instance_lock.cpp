@@ -2,7 +2,8 @@
 // of the lock when the process ends, however it ends, so a killed process leaves no lock behind.
 // A file rather than a named mutex: it names the folder itself, however its path is spelt. The
 // lock is a byte range rather than a share mode: a backup or a virus scanner that holds the file
-// open, with whatever sharing, must not look like a running copy.
+// open beside other readers must not look like a running copy. One that lets nobody else open it
+// at all leaves no copy a lock, so it counts as taken: else every copy would run without one.
 
 #include <windows.h>  // NOMINMAX and WIN32_LEAN_AND_MEAN come from the build
 
@@ -61,7 +62,9 @@ bool lock_byte(HANDLE h, bool& taken) {
 
 InstanceLock lock_instance(const std::string& lock_path) {
     const HANDLE h = open_lock_file(lock_path, OPEN_ALWAYS);
-    if (h == INVALID_HANDLE_VALUE) return InstanceLock::Unavailable;
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION ? InstanceLock::Taken
+                                                         : InstanceLock::Unavailable;
     bool taken = false;
     // Never closed when locked: the handle holds the lock, for the life of the process.
     if (lock_byte(h, taken)) return InstanceLock::Held;
@@ -76,6 +79,7 @@ bool instance_lock_taken(const std::string& lock_path) {
 InstanceLock probe_instance_lock(const std::string& lock_path) {
     const HANDLE h = open_lock_file(lock_path, OPEN_EXISTING);
     if (h == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_SHARING_VIOLATION) return InstanceLock::Taken;
         std::wstring path;
         const bool missing = GetLastError() == ERROR_FILE_NOT_FOUND;
         return missing && win32::to_utf16(lock_path, path) && folder_of_exists(path)

@@ -106,6 +106,7 @@ const Case CASES[] = {
       "config_cache.json: missing", "lista.json: missing", "in use: the service's document",
       "diagnostico: off", "som: on", "segundos_popup: 6 s", "products: 1",
       "running: no Brivatag holds this data folder's lock",
+      "session: cannot be told here (no display named)",
       "result: ready, with 1 product and nothing to warn about"}},
     {"clean, a copy running on it",
      CLEAN_FOLDER,

@@ -49,6 +49,20 @@ std::vector<Step> caught_up(double t0, double every, double delivered,
 Step flush(double t) {
     return {Step::Flush, t, ""};
 }
+// Keys stamped `every` seconds apart from `t0`, the i-th delivered `lag + grow * i` seconds after
+// its stamp (a neighbour's slow hook in the chain: the lag grows while keys queue up behind it),
+// each followed at once by a tick, the worst moment for it to come.
+std::vector<Step> late(double t0, double every, double lag, double grow,
+                       const std::vector<std::string>& keys) {
+    std::vector<Step> out;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const double stamp = t0 + every * i;
+        const double arrival = stamp + lag + grow * i;
+        out.push_back(stamped(arrival, stamp, keys[i]));
+        out.push_back(flush(arrival));
+    }
+    return out;
+}
 // The add-to-sale action sets the guard to `until`.
 Step guard_set(double until) {
     return {Step::Guard, until, ""};
@@ -225,9 +239,39 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"a person's keys 200 ms apart, delivered at once after a stall: no code",
                  {caught_up(1.0, 0.2, 2.5, chars("1234567")), {enter_down(2.6, 2.45)}},
                  {}},
-        Scenario{"silence is measured from the last key's stamp, not from its late delivery",
-                 {caught_up(1.0, 0.015, 1.2, chars("123456")), {flush(1.3)}},
+        // Silence is counted from the last key's arrival: a late burst's keys keep coming long
+        // after their stamps, and only the time since the last of them says it is over.
+        Scenario{"a late burst is not flushed 0.1 s after its delivery: its next key joins it",
+                 {caught_up(1.0, 0.015, 1.2, chars("123456")),
+                  {flush(1.3), stamped(1.31, 1.09, "7"), flush(1.31 + 0.17), flush(1.31 + 0.19)}},
+                 {"1234567"}},
+        Scenario{"every key delivered 0.3 s after its stamp, a tick after each: one code",
+                 {late(1.0, 0.015, 0.3, 0.0, chars(EAN)), {flush(1.48 + 0.19)}},
+                 {EAN}},
+        // A 20 ms hook beside ours and a scanner at 5 ms a key: each key waits for the ones
+        // before it, 15 ms more each.
+        Scenario{"a lag that grows by 15 ms a key past 0.18 s: one code, ended by Enter",
+                 {late(1.0, 0.005, 0.02, 0.015, chars(EAN)), {enter_down(1.3, 1.065)}},
+                 {EAN}},
+        Scenario{
+            "the same lag and no Enter: one code at the silence after the last arrival",
+            {late(1.0, 0.005, 0.02, 0.015, chars(EAN)), {flush(1.26 + 0.17), flush(1.26 + 0.19)}},
+            {EAN}},
+        Scenario{"a key 0.5 s late, ticked at once, does not end its own burst",
+                 {late(1.0, 0.01, 0.5, 0.0, chars("123")),
+                  late(1.03, 0.01, 0.5, 0.0, chars("456")),
+                  {enter_down(1.6, 1.06)}},
                  {"123456"}},
+        Scenario{"keys stamped 10 ms apart and delivered 0.15 s apart: the gap goes by stamps",
+                 {{stamped(1.0, 1.0, "1"), stamped(1.15, 1.01, "2"), stamped(1.3, 1.02, "3"),
+                   flush(1.3), stamped(1.45, 1.03, "4"), stamped(1.6, 1.04, "5"),
+                   stamped(1.75, 1.05, "6"), flush(1.75 + 0.19)}},
+                 {"123456"}},
+        Scenario{"keys stamped 0.13 s apart start a new burst though delivered 30 ms apart",
+                 {late(1.0, 0.01, 0.3, 0.0, chars("123")),
+                  late(1.02 + 0.13, 0.01, 0.2, 0.0, chars("456")),
+                  {flush(1.37 + 0.19)}},
+                 {}},
         Scenario{"injected keys stamped inside the guard stay out when delivered after it",
                  {caught_up(1.0, 0.01, 2.2, chars("123456")), {enter_down(2.3, 1.07)}},
                  {},

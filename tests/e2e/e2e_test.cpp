@@ -440,6 +440,70 @@ TEST_P(EndToEndInstances, ASecondStartOnTheSameDataFolderLeavesAtOnce) {
     EXPECT_TRUE(holds_a_lock(app.pid()));
 }
 
+// One program per user and display, whatever its data folder (a second install, another
+// BA_HOME): the second leaves at once with one line and code 3, and every scan still shows one
+// card. On another display the same folder's copy runs and hears its own keyboard.
+TEST_P(EndToEndInstances, ASecondCopyFromAnotherFolderOnTheSameDisplayLeavesAtOnce) {
+    write_list(false);
+    ASSERT_NO_FATAL_FAILURE(start_pos());
+    ASSERT_NO_FATAL_FAILURE(start_app());
+    ASSERT_NO_FATAL_FAILURE(scan_until_shown());
+    const fs::path other = fresh_program_folder("brivatag-e2e-other-", counter++);
+    fs::copy_file(dir / "data" / "lista.json", other / "data" / "lista.json");
+
+    ChildProcess second = x->spawn({PROGRAM}, {{"BA_HOME", (other / "data").string()}}, "",
+                                   (other / "second.txt").string());
+    const int status = second.wait_exit(30s);
+    ASSERT_NE(status, -1) << "the second copy did not leave";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    const std::string msg = read_file(other / "second.txt").value_or("");
+    EXPECT_NE(msg.find("already running in this session"), std::string::npos) << msg;
+    EXPECT_NE(msg.find((other / "data").string()), std::string::npos) << "names its folder";
+    EXPECT_EQ(std::count(msg.begin(), msg.end(), '\n'), 1) << msg;
+    EXPECT_TRUE(app.running());
+    ASSERT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
+    scan(CODE);
+    ASSERT_TRUE(wait_until([&] { return panel_visible(); }, 5s));
+    const std::string cards =
+        chomp(x->run({"xdotool", "search", "--onlyvisible", "--name", "^Brivatag$"}));
+    EXPECT_EQ(std::count(cards.begin(), cards.end(), '\n'), 0) << "one card: " << cards;
+    // --check still runs, and tells why a start from that folder would end.
+    ChildProcess check = x->spawn({PROGRAM, "--check"}, {{"BA_HOME", (other / "data").string()}},
+                                  (other / "check.txt").string());
+    ASSERT_NE(check.wait_exit(60s), -1);
+    const std::string report = read_file(other / "check.txt").value_or("");
+    EXPECT_NE(
+        report.find("\nsession: a Brivatag runs in this session: a start here ends at once\n"),
+        std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\nrunning: no Brivatag holds this data folder's lock\n"),
+              std::string::npos)
+        << report;
+
+    // Another display is another session: the same folder's copy runs there.
+    XSession elsewhere(false);
+    ASSERT_TRUE(elsewhere.ok());
+    ChildProcess there = elsewhere.spawn({PROGRAM}, {{"BA_HOME", (other / "data").string()}}, "",
+                                         (other / "there.txt").string());
+    const bool shown = wait_until(
+        [&] {
+            elsewhere.run({"xdotool", "type", "--delay", "10", CODE});
+            elsewhere.run({"xdotool", "key", "Return"});
+            return wait_until(
+                [&] {
+                    return !chomp(elsewhere.run({"xdotool", "search", "--onlyvisible", "--name",
+                                                 "^Brivatag$"}))
+                                .empty();
+                },
+                2s);
+        },
+        40s);
+    EXPECT_TRUE(shown) << read_file(other / "there.txt").value_or("");
+    EXPECT_TRUE(there.running());
+    there.stop();
+    fs::remove_all(other);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndInstances, ::testing::Values(false));
 
 class EndToEndDataFolder : public EndToEnd {

@@ -274,13 +274,20 @@ TEST_F(WineInstaller, AFailedReplacementPutsTheEarlierInstallBackAndRunning) {
     EXPECT_EQ(entries_of(blocked), 0);
 }
 
-TEST_F(WineInstaller, TwoFoldersAreTwoInstallsThatLeaveEachOtherAlone) {
+// Two folders are two installs, each with its logon value and its entry, and each replaced or
+// removed alone. But one program runs per session: the second install's copy ends at its start
+// while the first runs (it makes its folder's lock, then leaves), so no scan shows two cards;
+// once the first is removed, the second's starts as the next logon would start it.
+TEST_F(WineInstaller, TwoFoldersAreTwoInstallsButOneProgramRunsInTheSession) {
     const fs::path a = dir / "a", b = dir / "b";
     ASSERT_EQ(setup_into(a, {"/S"}), INSTALLED);
-    ASSERT_EQ(setup_into(b, {"/S"}), INSTALLED);
     pid_t pid_a = 0, pid_b = 0;
     ASSERT_TRUE(runs_anew(a, pid_a));
-    ASSERT_TRUE(runs_anew(b, pid_b));
+    ASSERT_EQ(setup_into(b, {"/S"}), INSTALLED);
+    EXPECT_TRUE(
+        wait_until([&] { return fs::exists(b / "brivatag.lock") && running_from(b).empty(); }, 60s))
+        << "the second install's copy started and ended";
+    EXPECT_EQ(running_from(a), std::vector<pid_t>{pid_a});
     const auto run_b = run_values_of(b);
     ASSERT_EQ(run_values_of(a).size(), 1u);
     ASSERT_EQ(run_b.size(), 1u);
@@ -291,17 +298,21 @@ TEST_F(WineInstaller, TwoFoldersAreTwoInstallsThatLeaveEachOtherAlone) {
     // Reinstalling one ends and restarts that one only.
     ASSERT_EQ(setup_into(a, {"/S"}), INSTALLED);
     EXPECT_TRUE(runs_anew(a, pid_a));
-    EXPECT_EQ(running_from(b), std::vector<pid_t>{pid_b});
+    EXPECT_TRUE(running_from(b).empty());
 
-    // Removing one leaves the other running, started at logon and listed.
+    // Removing one leaves the other started at logon and listed, and free to run.
     ASSERT_TRUE(uninstall(a));
     EXPECT_FALSE(fs::exists(a / "brivatag.exe"));
     EXPECT_TRUE(run_values_of(a).empty());
     EXPECT_EQ(entries_of(a), 0);
-    EXPECT_EQ(running_from(b), std::vector<pid_t>{pid_b});
     EXPECT_EQ(run_values_of(b), run_b);
     EXPECT_EQ(entries_of(b), 1);
-    EXPECT_TRUE(fs::exists(b / "brivatag.exe"));
+    ASSERT_TRUE(fs::exists(b / "brivatag.exe"));
+    // As the logon value starts it: by its Windows path, which is how running_from() knows it.
+    ChildProcess logon =
+        shared_wine()->start({win(b) + "\\brivatag.exe"}, {}, (dir / "logon.txt").string());
+    EXPECT_TRUE(runs_anew(b, pid_b)) << read_file(dir / "logon.txt").value_or("");
+    logon.stop();
 }
 
 // The address goes where the program will read it: the user's BA_HOME, from the user's

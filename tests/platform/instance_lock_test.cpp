@@ -1,5 +1,6 @@
-// The lock that keeps one process per data folder: taken once, refused to every other taker while
-// its holder lives, and free again as soon as the holder is killed.
+// The locks that keep one process per data folder and one per user and display: taken once,
+// refused to every other taker while its holder lives, and free again as soon as the holder is
+// killed.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -133,6 +136,96 @@ TEST_F(InstanceLockTest, TheProbeSaysWhatAStartWouldFindAndMakesNothing) {
               InstanceLock::Unavailable);
     ASSERT_EQ(lock_instance(lock), InstanceLock::Held);
     EXPECT_EQ(probe_instance_lock(lock), InstanceLock::Taken);
+}
+
+// A display of this test's own (no server needs to answer for it): the lock is a name, made of
+// the user and the display, and another test or a real program never shares it.
+class SessionLockTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* was = std::getenv("DISPLAY");
+        saved_ = was ? std::optional<std::string>(was) : std::nullopt;
+        number_ = "7" + std::to_string(::getpid()) + std::to_string(counter_++);
+        use(":" + number_);
+    }
+    void TearDown() override {
+        if (saved_)
+            ::setenv("DISPLAY", saved_->c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+    static void use(const std::string& display) { ::setenv("DISPLAY", display.c_str(), 1); }
+
+    std::optional<std::string> saved_;
+    std::string number_;
+    static inline int counter_ = 0;
+};
+
+// The child takes the session lock, says whether it got it, and waits to be killed.
+pid_t session_holder(char& said) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const char got = lock_session() == InstanceLock::Held ? 'y' : 'n';
+        (void)!::write(ready[1], &got, 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    if (holder > 0 && ::read(ready[0], &said, 1) != 1) said = '?';
+    ::close(ready[0]);
+    return holder;
+}
+
+TEST_F(SessionLockTest, AnotherProcessOnTheDisplayHoldsItUntilItIsKilled) {
+    EXPECT_EQ(probe_session_lock(), InstanceLock::Held);
+    char said = 0;
+    const pid_t holder = session_holder(said);
+    ASSERT_GT(holder, 0);
+    EXPECT_EQ(said, 'y');
+    EXPECT_EQ(probe_session_lock(), InstanceLock::Taken);
+    EXPECT_EQ(lock_session(), InstanceLock::Taken);
+    // The same display spelt otherwise, and other displays.
+    const struct {
+        std::string display;
+        InstanceLock expected;
+    } spellings[] = {
+        {":" + number_ + ".0", InstanceLock::Taken}, {":" + number_ + ".1", InstanceLock::Taken},
+        {"unix:" + number_, InstanceLock::Taken},    {":0" + number_, InstanceLock::Taken},
+        {":" + number_ + "1", InstanceLock::Held},   {"otherhost:" + number_, InstanceLock::Held},
+    };
+    for (const auto& s : spellings) {
+        SCOPED_TRACE(s.display);
+        use(s.display);
+        EXPECT_EQ(probe_session_lock(), s.expected);
+    }
+    use(":" + number_);
+    ::kill(holder, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(probe_session_lock(), InstanceLock::Held);
+    EXPECT_EQ(lock_session(), InstanceLock::Held);
+    EXPECT_EQ(lock_session(), InstanceLock::Taken) << "taken twice in one process";
+    EXPECT_EQ(probe_session_lock(), InstanceLock::Taken);
+}
+
+// A probe leaves nothing behind: a start right after it takes the lock.
+TEST_F(SessionLockTest, AProbeKeepsNothing) {
+    EXPECT_EQ(probe_session_lock(), InstanceLock::Held);
+    EXPECT_EQ(probe_session_lock(), InstanceLock::Held);
+    EXPECT_EQ(lock_session(), InstanceLock::Held);
+}
+
+TEST_F(SessionLockTest, NoDisplayNamedNoLock) {
+    for (const char* display : {"", "nodisplay", ":", ":x", "host:"}) {
+        SCOPED_TRACE(display);
+        use(display);
+        EXPECT_EQ(probe_session_lock(), InstanceLock::Unavailable);
+        EXPECT_EQ(lock_session(), InstanceLock::Unavailable);
+    }
+    ::unsetenv("DISPLAY");
+    EXPECT_EQ(probe_session_lock(), InstanceLock::Unavailable);
+    EXPECT_EQ(lock_session(), InstanceLock::Unavailable);
 }
 
 }  // namespace
