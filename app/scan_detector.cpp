@@ -1,28 +1,10 @@
-// The scan detector: character keys, the code queue, bursts told apart by their timing.
+// The scan detector: the code queue, bursts told apart by their timing.
 
 #include "app/scan_detector.h"
 
 #include <utility>
 
-#include "text/characters.h"
-#include "text/utf8.h"
-
 namespace brivatag {
-
-bool is_character_key(std::string_view text) {
-    if (text.empty()) return false;
-    const Utf8Char ch = utf8_char_at(text, 0);
-    return ch.valid && ch.length == text.size() && is_letter_or_digit(ch.c);
-}
-
-bool is_scannable(std::string_view code) {
-    std::size_t n = 0;
-    for (const Utf8Char& ch : Utf8Chars(code)) {
-        if (!ch.valid || !is_letter_or_digit(ch.c)) return false;
-        ++n;
-    }
-    return n >= MIN_DIGITOS;
-}
 
 void CodeQueue::push(std::string code) {
     std::lock_guard lk(mu_);

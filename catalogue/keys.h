@@ -7,6 +7,7 @@ namespace brivatag {
 // The document's own keys.
 inline constexpr const char* KEY_PRODUTOS = "produtos";              // the list of entries
 inline constexpr const char* KEY_DIAGNOSTICO = "diagnostico";        // the diagnostic switch
+inline constexpr const char* KEY_SOM = "som";                        // the tone switch
 inline constexpr const char* KEY_SEGUNDOS_POPUP = "segundos_popup";  // the display time, s
 
 // An entry's keys.

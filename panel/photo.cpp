@@ -17,9 +17,13 @@ namespace brivatag {
 
 namespace {
 
-// A photo file or embedded image above this size is skipped unread: a 48-megapixel camera JPEG
-// is 10 to 25 MB, a 200-megapixel one about 60 MB, and nothing larger is a product photo.
-constexpr qint64 MAX_PHOTO_BYTES = 64LL << 20;
+// What an embedded photo weighs, as it is decoded: its size as written, its bytes, its format.
+struct PhotoWeight {
+    QSize size;
+    qint64 bytes = 0;
+    QByteArray format;
+};
+
 // Declared dimensions above this are refused before any decoding: well beyond the largest
 // camera sensors (200 megapixels), and bounding the work of an image that claims to be huge.
 constexpr qint64 MAX_PHOTO_PIXELS = 200'000'000;
@@ -168,18 +172,19 @@ QSize check_box() {
 
 }  // namespace
 
-QSize card_photo_box() {
-    return check_box();
-}
-
-QImage embedded_photo(const Produto& prod, PhotoProblem* problem, PhotoWeight* weight) {
-    const QSize box = check_box();
-    return embedded_at(prod, box.width(), box.height(), problem, weight);
-}
-
-QImage photo_file(const Produto& prod, const std::string& base_dir, PhotoProblem* problem) {
-    const QSize box = check_box();
-    return file_at(prod, base_dir, box.width(), box.height(), problem);
+PhotoOutcome examine_photo(const Produto& prod, const std::string& base_dir) {
+    PhotoOutcome out;
+    out.box = check_box();
+    PhotoWeight weight;
+    out.image = embedded_at(prod, out.box.width(), out.box.height(), &out.embedded, &weight);
+    if (out.embedded == PhotoProblem::None) {
+        out.written = weight.size;
+        out.bytes = weight.bytes;
+        out.format = weight.format;
+        return out;
+    }
+    out.image = file_at(prod, base_dir, out.box.width(), out.box.height(), &out.file);
+    return out;
 }
 
 bool photo_name_is_safe(const std::string& name) {

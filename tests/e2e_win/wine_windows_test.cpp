@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/check.h"
+#include "check/check.h"
 #include "panel/geometry.h"
 #include "tests/cloud/cloud_support.h"
 #include "tests/e2e_win/wine_environment.h"

@@ -2,10 +2,11 @@
 // (control characters, invisible and direction-changing characters, bytes that are not UTF-8)
 // is written as an escape, so that a line can be neither reordered nor silently changed.
 
+#include "check/printable.h"
+
 #include <QChar>
 #include <cstdio>
 
-#include "app/check.h"
 #include "text/characters.h"
 #include "text/utf8.h"
 
