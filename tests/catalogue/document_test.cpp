@@ -237,14 +237,10 @@ TEST(Normalise, FindingsComeInReadingOrderWithTheSameSnapshot) {
     std::vector<Seen> seen;
     for (const Finding& f : report.findings) seen.push_back({f.rule, f.entry, f.code});
     const std::vector<Seen> expected = {
-        {Rule::SwitchIsText, 0, ""},
-        {Rule::SecondsOutOfRange, 0, ""},
-        {Rule::EntryNotObject, 2, ""},
-        {Rule::EntryWithoutCode, 3, ""},
-        {Rule::CodeIsDecimal, 4, "78910.5"},
-        {Rule::CodeNotScannable, 6, "12"},
-        {Rule::DuplicateCode, 1, "789100"},
-        {Rule::CompanionEmpty, 5, "789100"},
+        {Rule::SwitchIsText, 0, ""},         {Rule::SecondsOutOfRange, 0, ""},
+        {Rule::EntryNotObject, 2, ""},       {Rule::EntryWithoutCode, 3, ""},
+        {Rule::CodeIsDecimal, 4, "78910.5"}, {Rule::CodeNotScannable, 6, "12"},
+        {Rule::DuplicateCode, 1, "789100"},  {Rule::CompanionEmpty, 5, "789100"},
         {Rule::CompanionInvisible, 6, "12"},
     };
     EXPECT_EQ(seen, expected);

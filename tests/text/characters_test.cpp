@@ -88,7 +88,8 @@ TEST(Utf8Walk, EveryByteThatIsNotUtf8IsAStepOfItsOwn) {
          "a\u00e7\u20ac\U0001D11E",
          {{'a', 1, true}, {0xE7, 2, true}, {0x20AC, 3, true}, {0x1D11E, 4, true}}},
         {"a stray continuation byte",
-         "a\x80" "b",
+         "a\x80"
+         "b",
          {{'a', 1, true}, {0xFFFD, 1, false}, {'b', 1, true}}},
         {"a sequence cut short by the next character",
          "\xE2\x82z",
