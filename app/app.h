@@ -36,8 +36,6 @@ class App {
     void _sync_loop();
     void _demo() { panel->_demo(); }
 
-    ConfigPtr config() const { return snapshot.current(); }
-
   private:
     StartupSettings settings_;
     std::vector<std::string> args_;

@@ -2,12 +2,14 @@
 
 #include "app/dispatch.h"
 
+#include "catalogue/keys.h"
+
 namespace brivatag {
 
 Produto diagnostic_entry(const std::string& code) {
-    return Json::object({{"nome", Json::string(code)},
-                         {"mensagem", Json::string("(nao esta na lista)")},
-                         {"codbarras", Json::string(code)}});
+    return Json::object({{KEY_NOME, Json::string(code)},
+                         {KEY_MENSAGEM, Json::string("(nao esta na lista)")},
+                         {KEY_CODBARRAS, Json::string(code)}});
 }
 
 void dispatch_codes(ScanDetector& detector, WindowHandle& trier_hwnd, const Dispatch& d) {

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/check.h"
 #include "app/startup_settings.h"
+#include "check/check.h"
+#include "check/printable.h"
 #include "platform/platform.h"
 
 namespace {

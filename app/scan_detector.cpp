@@ -1,44 +1,10 @@
-// The scan detector: character keys, the code queue, bursts told apart by their timing.
+// The scan detector: the code queue, bursts told apart by their timing.
 
 #include "app/scan_detector.h"
 
 #include <utility>
 
-#include "text/characters.h"
-#include "text/utf8.h"
-
 namespace brivatag {
-
-namespace {
-
-// The code point of `s` when `s` is exactly one well-formed UTF-8 sequence.
-bool one_code_point(std::string_view s, char32_t& cp) {
-    if (s.empty()) return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    if (*p < 0x80) {
-        cp = *p;
-        return s.size() == 1;
-    }
-    return decode_utf8_sequence(p, p + s.size(), cp) == s.size();
-}
-
-}  // namespace
-
-bool is_character_key(std::string_view text) {
-    char32_t cp;
-    return one_code_point(text, cp) && is_letter_or_digit(cp);
-}
-
-bool is_scannable(std::string_view code) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < code.size(); ++n) {
-        // The length of the sequence its lead byte announces; one_code_point checks the rest.
-        const std::size_t len = utf8_sequence_length(static_cast<unsigned char>(code[i]));
-        if (!is_character_key(code.substr(i, len))) return false;
-        i += len;
-    }
-    return n >= MIN_DIGITOS;
-}
 
 void CodeQueue::push(std::string code) {
     std::lock_guard lk(mu_);

@@ -11,20 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/scan_code.h"
 #include "platform/platform.h"
 
 namespace brivatag {
 
 inline constexpr double GAP_MAX = 0.12;    // s: largest gap between two keys of one burst
 inline constexpr double BURST_END = 0.18;  // s: silence after which the tick ends a burst
-inline constexpr std::size_t MIN_DIGITOS = 6;
-
-// Whether `text` is exactly one code point of Unicode category L or N: what a key must type to
-// count as part of a code.
-bool is_character_key(std::string_view text);
-
-// Whether a scan can give `code`: at least MIN_DIGITOS characters, each one a character key.
-bool is_scannable(std::string_view code);
 
 // The code queue: unbounded, thread-safe, never blocks a producer for long.
 class CodeQueue {

@@ -11,15 +11,9 @@
 
 namespace brivatag {
 
-// Unicode Cc (NUL included), and the line and paragraph separators: keys that end a line or do
-// something else than type a character.
-bool is_control_character(char32_t c);
-// A control character or a format character (Unicode Cf): shows nothing on the card, yet would
-// be typed into the POS.
-bool is_invisible_character(char32_t c);
-
-// The first invisible character of `text` (UTF-8) and the byte it begins at; nothing when there
-// is none. Bytes that are not UTF-8 form no character.
+// The first invisible character (is_invisible_character: it shows nothing on the card, yet would
+// be typed into the POS) of `text` (UTF-8) and the byte it begins at; nothing when there is none.
+// Bytes that are not UTF-8 form no character.
 struct InvisibleCharacter {
     std::size_t offset = 0;
     char32_t c = 0;

@@ -8,8 +8,8 @@
 #include "disk/file_buffer.h"
 #include "disk/path.h"
 #include "disk/read_capped.h"
-#include "json/detail.h"
 #include "json/io.h"
+#include "text/encoding.h"
 
 namespace brivatag {
 
@@ -29,14 +29,22 @@ std::optional<Json> _ler_local(const std::string& caminho, bool hand_written, Lo
     auto data = std::make_shared<FileBuffer>(0);
     std::optional<std::size_t> size;
     try {
-        std::string why;
+        ReadFailure why = ReadFailure::None;
         size = read_capped(path_from_utf8(caminho), *data, MAX_DOCUMENT_BYTES, &why);
-        if (!size) {
-            if (why == "missing") return failed(read, F::Missing, why);
-            if (why == "not a file") return failed(read, F::NotAFile, why);
-            if (why == "file too large")
-                why = "larger than the cap of " + std::to_string(MAX_DOCUMENT_BYTES >> 20) + " MiB";
-            return failed(read, F::Unreadable, why);
+        switch (why) {
+            case ReadFailure::None:
+                break;
+            case ReadFailure::Missing:
+                return failed(read, F::Missing, failure_text(why));
+            case ReadFailure::NotAFile:
+                return failed(read, F::NotAFile, failure_text(why));
+            case ReadFailure::TooLarge:
+                return failed(
+                    read, F::Unreadable,
+                    "larger than the cap of " + std::to_string(MAX_DOCUMENT_BYTES >> 20) + " MiB");
+            case ReadFailure::CannotOpen:
+            case ReadFailure::CannotRead:
+                return failed(read, F::Unreadable, failure_text(why));
         }
     } catch (const std::bad_alloc&) {
         throw;
@@ -50,14 +58,14 @@ std::optional<Json> _ler_local(const std::string& caminho, bool hand_written, Lo
                           std::string("saved as ") + encoding + "; save it as UTF-8");
         read.skipped_bom = skip_bom(text);
     }
-    detail::ReadOptions options;
+    ReadOptions options;
     options.value_budget = read.value_budget;
     options.keep_text = std::move(data);
-    auto outcome = detail::read_json(text, &read.reason, options);
+    ReadResult result = read_json(text, options);
+    if (result.value) return std::move(result.value);
     // Over the budget the file is not broken, only too large, like a file over the byte cap.
-    if (outcome.over_budget) return failed(read, F::Unreadable);
-    if (!outcome.value) return failed(read, F::NotJson);
-    return std::move(outcome.value);
+    return failed(read, result.error.over_budget ? F::Unreadable : F::NotJson,
+                  result.error.describe());
 }
 
 std::optional<Json> _ler_local(const std::string& caminho, std::string* error) {

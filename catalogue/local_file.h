@@ -13,7 +13,8 @@ namespace brivatag {
 // The largest document taken from a file of the data folder or from the service, in bytes:
 // room for a large list with embedded photos; anything beyond it is a broken or endless source.
 // What its values may take once read is capped too (MAX_VALUE_BYTES), which only documents of
-// many tiny values reach first: about 800,000 ordinary products fill this cap.
+// many tiny values reach first: about 800,000 ordinary products fill this cap, and the previous
+// and the new catalogue of a sync, each with its text, fit in a gigabyte.
 inline constexpr std::size_t MAX_DOCUMENT_BYTES = std::size_t{256} << 20;
 
 // Reads and parses one local file; nothing on any failure (missing, unreadable, larger than

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "catalogue/config.h"
+#include "catalogue/findings.h"
 #include "json/json.h"
 
 namespace brivatag {
 
-// Builds a snapshot from the document (the normalisation alone).
-Config normalise(const Json& document);
+// Builds a snapshot from the document (the normalisation alone). With `report`, also what a person
+// would want to fix in it, as findings (catalogue/findings.h); the snapshot is the same.
+Config normalise(const Json& document, DocumentReport* report = nullptr);
 
 // The code an entry of `produtos` is catalogued under: its `codbarras` as text, trimmed. Empty
 // when the entry is passed over (not an object, no code, or only blanks).

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "catalogue/text_form.h"
-#include "json/detail.h"
+#include "json/number.h"
 #include "text/characters.h"
 #include "text/utf8.h"
 
@@ -31,19 +31,14 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 std::optional<double> seconds_of_text(std::string_view raw) {
     const std::string t = trim(raw);
     std::string ascii;
-    const auto* p = reinterpret_cast<const unsigned char*>(t.data());
-    const auto* end = p + t.size();
-    while (p != end) {
-        if (*p < 0x80) {
-            ascii += static_cast<char>(*p++);
+    for (const Utf8Char& ch : Utf8Chars(t)) {
+        if (ch.valid && ch.c < 0x80) {
+            ascii += static_cast<char>(ch.c);
             continue;
         }
-        char32_t cp;
-        std::size_t n = decode_utf8_sequence(p, end, cp);
-        int v = n ? decimal_digit_value(cp) : -1;
+        const int v = ch.valid ? decimal_digit_value(ch.c) : -1;
         if (v < 0) return std::nullopt;
         ascii += static_cast<char>('0' + v);
-        p += n;
     }
 
     std::string_view s = ascii;
@@ -88,7 +83,7 @@ std::optional<double> seconds_of_text(std::string_view raw) {
         if (digits() == 0) return std::nullopt;
     }
     if (i != s.size()) return std::nullopt;
-    return detail::parse_double(clean);
+    return parse_double(clean);
 }
 
 std::optional<double> seconds_of(const Json* v) {

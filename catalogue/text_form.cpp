@@ -4,34 +4,12 @@
 
 #include <cmath>
 
-#include "json/detail.h"
+#include "json/io.h"
+#include "json/number.h"
+#include "text/characters.h"
 #include "text/utf8.h"
 
 namespace brivatag {
-
-namespace {
-
-bool blank(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
-           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// The code point at `p`, with its length; invalid bytes count as one non-blank character.
-std::size_t decode(const unsigned char* p, const unsigned char* end, char32_t& cp) {
-    if (*p < 0x80) {
-        cp = *p;
-        return 1;
-    }
-    std::size_t n = decode_utf8_sequence(p, end, cp);
-    if (n == 0) {
-        cp = 0xFFFD;
-        return 1;
-    }
-    return n;
-}
-
-}  // namespace
 
 std::string text_of(const Json& value) {
     switch (value.type()) {
@@ -54,7 +32,7 @@ std::string text_of(const Json& value) {
             if (std::isnan(d)) return "nan";
             if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
             std::string s;
-            detail::format_double(d, s);
+            format_double(d, s);
             return s;
         }
         case Json::Type::Array:
@@ -63,7 +41,9 @@ std::string text_of(const Json& value) {
             // lone surrogate escaped rather than refused, so the text is never empty.
             std::string s;
             try {
-                if (detail::write_value(value, s, true, nullptr)) return s;
+                WriteOptions lenient;
+                lenient.lenient_surrogates = true;
+                if (write_json(value, s, lenient)) return s;
             } catch (...) {
             }
             return value.is_array() ? "[]" : "{}";
@@ -73,24 +53,18 @@ std::string text_of(const Json& value) {
 }
 
 std::string trim(std::string_view text) {
-    const auto* start = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = start + text.size();
-    char32_t cp;
+    std::size_t start = 0, end = text.size();
     while (start != end) {
-        std::size_t n = decode(start, end, cp);
-        if (!blank(cp)) break;
-        start += n;
+        const Utf8Char ch = utf8_char_at(text, start);
+        if (!ch.valid || !is_blank(ch.c)) break;
+        start = ch.end();
     }
     while (end != start) {
-        const unsigned char* p = utf8_last_start(start, end);
-        std::size_t n = decode(p, end, cp);
-        if (p + n != end) {  // stray continuation bytes: not blank
-            break;
-        }
-        if (!blank(cp)) break;
-        end = p;
+        const Utf8Char ch = utf8_char_before(text, end);
+        if (!ch.valid || !is_blank(ch.c) || ch.offset < start) break;
+        end = ch.offset;
     }
-    return std::string(reinterpret_cast<const char*>(start), end - start);
+    return std::string(text.substr(start, end - start));
 }
 
 bool truthy(const Json& value) {

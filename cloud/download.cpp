@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <new>
 
+#include "text/amounts.h"
+
 namespace brivatag {
 
 namespace {
@@ -32,13 +34,6 @@ QNetworkRequest request(const QUrl& url) {
     req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     return req;
-}
-
-// "7 s", "1.5 s": a limit as --check prints it.
-std::string seconds_text(int ms) {
-    std::string s = std::to_string(ms / 1000);
-    if (ms % 1000) s += "." + std::to_string(ms % 1000 / 100);
-    return s + " s";
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "cloud/endpoint.h"
 #include "disk/path.h"
 #include "disk/read_capped.h"
-#include "json/io.h"
+#include "text/encoding.h"
 
 namespace brivatag {
 
@@ -32,14 +32,14 @@ ConfigBaseSource explain_config_base(const std::string& base_dir) {
     try {
         // Read no further than the documents' cap: a huge file is no address.
         FileBuffer data(0);
-        std::string why;
+        ReadFailure why = ReadFailure::None;
         const auto size = read_capped(path_from_utf8(base_dir) / "config_url.txt", data,
                                       MAX_DOCUMENT_BYTES, &why);
         if (!size) {
-            out.file_unused = why == "missing"          ? "is missing"
-                              : why == "not a file"     ? "is not a file"
-                              : why == "file too large" ? "is too large"
-                                                        : "cannot be read";
+            out.file_unused = why == ReadFailure::Missing    ? "is missing"
+                              : why == ReadFailure::NotAFile ? "is not a file"
+                              : why == ReadFailure::TooLarge ? "is too large"
+                                                             : "cannot be read";
             return out;
         }
         std::string_view text(data.data(), *size);

@@ -8,10 +8,10 @@
 #include <memory>
 #include <new>
 
+#include "catalogue/keys.h"
 #include "cloud/download.h"
 #include "cloud/fetch.h"
 #include "disk/atomic_write.h"
-#include "json/detail.h"
 #include "json/io.h"
 
 namespace brivatag {
@@ -60,17 +60,19 @@ std::optional<Json> fetch(const std::string& config_url, const FetchLimits& limi
     auto body = download(url_with_time(config_url), limits, error);
     if (!body) return std::nullopt;
     // The reader rejects invalid UTF-8 and a byte-order mark.
-    std::string why;
     // The values keep the body: their long texts are read where they stand.
     auto kept = std::make_shared<const std::string>(std::move(*body));
-    detail::ReadOptions options;
+    ReadOptions options;
     options.keep_text = kept;
-    auto [parsed, over_budget] = detail::read_json(*kept, &why, options);
+    auto [parsed, why] = read_json(*kept, options);
     if (!parsed) {
-        if (error) *error = (over_budget ? "the answer holds " : "the answer is not JSON: ") + why;
+        if (error) {
+            *error = (why.over_budget ? "the answer holds " : "the answer is not JSON: ") +
+                     why.describe();
+        }
         return std::nullopt;
     }
-    if (!parsed->is_object() || !parsed->get("produtos")) {
+    if (!parsed->is_object() || !parsed->get(KEY_PRODUTOS)) {
         fail(error, "the answer is not a JSON object holding produtos");
         return std::nullopt;
     }

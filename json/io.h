@@ -1,7 +1,10 @@
 #pragma once
-// Reading JSON text and writing the one-line cache form.
+// Reading JSON text and writing it in one line: everything a caller of the library may use, with
+// every way a read or a write can fail.
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,55 +13,71 @@
 
 namespace brivatag {
 
-// The memory that the values read from one document may take, counted as the reader builds them:
-// each value's slot, the heap text of its long strings, each container's block. The byte cap
-// bounds the text, not the values: a few bytes such as "[]," cost a hundred bytes or more once
-// read, so a capped document of tiny values would otherwise take gigabytes. Over this a document
-// fails like any bad one. A long text left in the document's text costs only its slot, the text
-// being bounded by the byte cap, so a product of ordinary size (some 340 bytes of text) counts
-// about 270 bytes: the byte cap, not this, is what a list of ordinary products meets first. The
-// previous and the new catalogue of a sync, each with its text, fit in a gigabyte.
+// The memory that the values read from one text may take by default, counted as the reader builds
+// them: each value's slot, the heap text of its long strings, each container's block. A cap on
+// the text's length does not bound this: a few bytes such as "[]," cost a hundred bytes or more
+// once read, so a text of tiny values would otherwise take gigabytes. Over it the read fails
+// (ReadError::over_budget). A long text left in a kept text (ReadOptions::keep_text) costs only
+// its slot, so a value with some 340 bytes of ordinary text counts about 270 bytes.
 inline constexpr std::size_t MAX_VALUE_BYTES = std::size_t{256} << 20;
+
+// How one read may go.
+struct ReadOptions {
+    // The memory the values may take, as the reader counts it (see MAX_VALUE_BYTES).
+    std::size_t value_budget = MAX_VALUE_BYTES;
+    // When set, it owns `text` and the values keep it alive: long texts without escapes are left
+    // where they stand instead of copied, so that a document's texts are not held twice while it
+    // is read (and, read from a mapped file, not copied at all).
+    std::shared_ptr<const void> keep_text;
+};
+
+// Why a read failed, and where.
+struct ReadError {
+    // A short reason ("':' expected", "invalid UTF-8", "byte-order mark", "nested too deep"...).
+    std::string reason;
+    // Where the reader stopped: the byte offset into the text, and the line and column (counted
+    // in characters, from 1) for a person to look at.
+    std::size_t offset = 0, line = 0, column = 0;
+    // The values would have taken more than the budget: the text is not broken, only too large.
+    bool over_budget = false;
+
+    // "<reason> at line L, column C".
+    std::string describe() const;
+};
+
+struct ReadResult {
+    std::optional<Json> value;  // nothing on failure
+    ReadError error;            // set on failure only
+};
 
 // Reads one JSON value from UTF-8 bytes: RFC 8259 plus the bare tokens NaN, Infinity and
 // -Infinity. Integers keep their exact digits; a repeated key keeps its first place and its last
-// value. On failure returns nothing and, when `error` is given, a short reason; values that would
-// take more than MAX_VALUE_BYTES fail too. Running out of memory is not a failure of the text: it
-// leaves as std::bad_alloc.
+// value. Fails on invalid UTF-8, a byte-order mark (strip it first, where it is allowed), nesting
+// deeper than 1,000 levels, and values that would take more than the budget. Running out of
+// memory is not a failure of the text: it leaves as std::bad_alloc.
+ReadResult read_json(std::string_view text, const ReadOptions& options);
+// The same with the default options; on failure, `error` gets ReadError::describe().
 std::optional<Json> read_json(std::string_view text, std::string* error = nullptr);
 
-// One leading UTF-8 byte-order mark, as Windows Notepad writes at the start of a file, is taken
-// off `text`; true when there was one. Only for the files a person writes (lista.json,
-// config_url.txt): the cache is our own, and the service's body keeps the reader's rules.
-inline bool skip_bom(std::string_view& text) {
-    constexpr std::string_view BOM = "\xEF\xBB\xBF";
-    if (text.substr(0, BOM.size()) != BOM) return false;
-    text.remove_prefix(BOM.size());
-    return true;
-}
+// How one write may go.
+struct WriteOptions {
+    // A string holding a lone surrogate is written with a \u escape for it instead of failing
+    // (for text meant for a person; such a text is not valid JSON for every reader).
+    bool lenient_surrogates = false;
+    // Fails, without going on to the end, once the text would be longer than this.
+    std::size_t max_bytes = SIZE_MAX;
+};
 
-// The name of the encoding when `text` is UTF-16: it begins with a UTF-16 byte-order mark
-// ("UTF-16 LE" or "UTF-16 BE", as Windows Notepad offers them), or, without one, its first
-// character is a plain ASCII one beside a NUL byte, which no UTF-8 document holds (other
-// programs save UTF-16 so). Else nullptr. The files a person writes are read as UTF-8 only;
-// this names what was found instead.
-inline const char* utf16_encoding(std::string_view text) {
-    if (text.substr(0, 2) == "\xFF\xFE") return "UTF-16 LE";
-    if (text.substr(0, 2) == "\xFE\xFF") return "UTF-16 BE";
-    if (text.size() < 2) return nullptr;
-    const auto ascii = [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; };
-    if (ascii(text[0]) && text[1] == '\0') return "UTF-16 LE without a byte-order mark";
-    if (text[0] == '\0' && ascii(text[1])) return "UTF-16 BE without a byte-order mark";
-    return nullptr;
-}
-
-// Writes `value` in the cache form (one line, ", " and ": ", UTF-8, NaN/Infinity as bare tokens).
-// Fails, leaving `out` unspecified, on a string holding a lone surrogate; running out of memory
-// leaves as std::bad_alloc.
+// Writes `value` as one line: ", " and ": ", members in their order, integers in their exact
+// digits, doubles in their shortest round-trip form, NaN/Infinity as bare tokens, UTF-8 as it is
+// with only '"', '\\' and control characters escaped. Appends to `out`; on failure (a lone
+// surrogate, the length limit) `out` is left unspecified and `error` says why. Running out of
+// memory leaves as std::bad_alloc.
+bool write_json(const Json& value, std::string& out, const WriteOptions& options,
+                std::string* error = nullptr);
+// The same with the default options; `out` is replaced.
 bool write_json(const Json& value, std::string& out, std::string* error = nullptr);
-
-// The same, failing (without going on to the end) once the text would be longer than
-// `max_bytes`.
+// The same within `max_bytes`; `out` is replaced.
 bool write_json(const Json& value, std::string& out, std::size_t max_bytes,
                 std::string* error = nullptr);
 

@@ -1,5 +1,5 @@
 #pragma once
-// The JSON value model shared by the reader, the cache writer and every reader of the catalogue.
+// The JSON value model that the reader builds, the writer writes and code builds and reads.
 // Values are immutable once built; arrays and objects are shared, so copying an entry is cheap
 // and it stays alive for as long as anyone holds it. Texts are held by value: up to 14 bytes
 // inside the value itself, longer ones in one block of their exact size, or, in what the reader
@@ -66,6 +66,10 @@ class Json {
     static Json object(JsonMembers members);
     static Json object(std::vector<JsonMember> members, std::shared_ptr<const JsonStore> store);
 
+    // Texts of up to this many bytes live inside the value; longer ones take a block of their own
+    // (or stand in their document's text).
+    static constexpr std::size_t SMALL_TEXT = 14;
+
     Type type() const { return type_; }
     bool is_null() const { return type_ == Type::Null; }
     bool is_bool() const { return type_ == Type::Bool; }
@@ -108,8 +112,6 @@ class Json {
     struct ArrayBlock;
     struct ObjectBlock;
 
-    // Texts of up to this many bytes live inside the value.
-    static constexpr std::size_t SMALL_TEXT = 14;
     // In `small_` of a string or integer: the text is in a block of its own; or it stands in the
     // text of its document, which the array or object holding the value keeps alive.
     static constexpr std::uint8_t LONG_TEXT = 0xFF;

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "json/detail.h"
+#include "json/number.h"
 
-namespace brivatag::detail {
+namespace brivatag {
 
 namespace {
 
@@ -89,4 +89,4 @@ double parse_double(std::string_view t) {
     return negative ? -v : v;
 }
 
-}  // namespace brivatag::detail
+}  // namespace brivatag

@@ -13,14 +13,15 @@
 
 #include "json/detail.h"
 #include "json/io.h"
+#include "json/number.h"
 #include "json/scanner.h"
 
 namespace brivatag {
 
 namespace {
 
-// Deeper documents fail: values are destroyed, compared and written recursively, and the
-// catalogue never nests beyond a few levels.
+// Deeper documents fail: values are destroyed, compared and written recursively, and data meant
+// for people never nests beyond a few levels.
 constexpr int MAX_DEPTH = 1000;
 
 // Objects this small find a repeated key faster by a plain scan than by hashing.
@@ -29,13 +30,12 @@ constexpr std::size_t MEMBERS_WITHOUT_INDEX = 24;
 // What the budget counts besides the slots of arrays and objects: the shared block of one
 // container (its count and its vector, with the allocator's header), one entry of a large
 // object's key index, one key of the document with its entry in the table of keys, and the
-// allocator's header, the length and the rounding on a heap text. Texts up to SMALL_TEXT bytes
-// live in the value's slot, keys up to INLINE_KEY in their string.
+// allocator's header, the length and the rounding on a heap text. Texts up to Json::SMALL_TEXT
+// bytes live in the value's slot, keys up to INLINE_KEY in their string.
 constexpr std::size_t CONTAINER_BLOCK = 64;
 constexpr std::size_t INDEX_ENTRY = 80;
 constexpr std::size_t KEY_ENTRY = 96;
 constexpr std::size_t HEAP_TEXT_EXTRA = 32;
-constexpr std::size_t SMALL_TEXT = 14;
 const std::size_t INLINE_KEY = std::string().capacity();
 
 std::string budget_text(std::size_t bytes) {
@@ -45,12 +45,10 @@ std::string budget_text(std::size_t bytes) {
 
 class Reader : private detail::Scanner {
   public:
-    Reader(std::string_view text, std::string* error, const detail::ReadOptions& options)
+    Reader(std::string_view text, ReadError& error, const ReadOptions& options)
         : Scanner(text, error), budget_(options.value_budget) {
         store_->text = options.keep_text;
     }
-
-    bool over_budget() const { return over_budget_; }
 
     std::optional<Json> read() {
         if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) {
@@ -72,7 +70,7 @@ class Reader : private detail::Scanner {
     bool spend(std::size_t bytes) {
         spent_ += bytes;
         if (spent_ <= budget_) return true;
-        over_budget_ = true;
+        error_.over_budget = true;
         const std::string reason = "too many values: they would take more memory than the " +
                                    budget_text(budget_) + " allowed";
         return error(reason.c_str());
@@ -80,12 +78,13 @@ class Reader : private detail::Scanner {
     // A string's text or an integer's digits into `out`: left where it stands in a text the
     // values keep, which costs nothing more; else within the value when short, or in a block.
     bool set_text(Json& out, std::string_view t, bool integer) {
-        if (t.size() > SMALL_TEXT && in_place() && points_into_text(t) && t.size() <= UINT32_MAX) {
+        if (t.size() > Json::SMALL_TEXT && in_place() && points_into_text(t) &&
+            t.size() <= UINT32_MAX) {
             detail::Access::set_text_in_store(out, t, integer);
             return true;
         }
         detail::Access::set_text(out, t, integer);
-        return t.size() <= SMALL_TEXT || spend(t.size() + HEAP_TEXT_EXTRA);
+        return t.size() <= Json::SMALL_TEXT || spend(t.size() + HEAP_TEXT_EXTRA);
     }
     // A key, held once in the document's table of keys.
     bool spend_key(const std::string& s) {
@@ -161,7 +160,7 @@ class Reader : private detail::Scanner {
         if (is_integer) {
             return set_text(out, t, true);
         } else {
-            out = Json::number(detail::parse_double(t));
+            out = Json::number(parse_double(t));
         }
         return true;
     }
@@ -360,7 +359,6 @@ class Reader : private detail::Scanner {
 
     const std::size_t budget_;
     std::size_t spent_ = 0;
-    bool over_budget_ = false;
     std::vector<std::uint32_t> guess_arrays_, guess_objects_;
     // The keys of the document, each held once, its text when kept, and the table of keys.
     std::shared_ptr<JsonStore> store_ = std::make_shared<JsonStore>();
@@ -372,22 +370,22 @@ class Reader : private detail::Scanner {
 
 }  // namespace
 
-namespace detail {
-
-ReadOutcome read_json(std::string_view text, std::string* error, const ReadOptions& options) {
-    // Running out of memory is no fault of the text: std::bad_alloc leaves, so that the caller
-    // can keep what it had instead of taking this for a bad document.
-    Reader reader(text, error, options);
-    ReadOutcome outcome;
-    outcome.value = reader.read();
-    outcome.over_budget = reader.over_budget();
-    return outcome;
+std::string ReadError::describe() const {
+    return reason + " at line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-}  // namespace detail
+ReadResult read_json(std::string_view text, const ReadOptions& options) {
+    // Running out of memory is no fault of the text: std::bad_alloc leaves, so that the caller
+    // can keep what it had instead of taking this for a bad document.
+    ReadResult result;
+    result.value = Reader(text, result.error, options).read();
+    return result;
+}
 
 std::optional<Json> read_json(std::string_view text, std::string* error) {
-    return detail::read_json(text, error, detail::ReadOptions{}).value;
+    ReadResult result = read_json(text, ReadOptions{});
+    if (!result.value && error) *error = result.error.describe();
+    return std::move(result.value);
 }
 
 }  // namespace brivatag

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/io.h"
 #include "text/utf8.h"
 
 #if defined(__SSE2__)
@@ -20,30 +21,28 @@ namespace brivatag::detail {
 
 class Scanner {
   protected:
-    Scanner(std::string_view text, std::string* error)
+    Scanner(std::string_view text, ReadError& error)
         : p_(reinterpret_cast<const unsigned char*>(text.data())),
           end_(p_ + text.size()),
           error_(error) {}
 
+    // The first failure is the one kept, with where it happened.
     std::nullopt_t fail(const char* reason) {
-        if (error_ && error_->empty()) {
-            *error_ = reason;
-            *error_ += where_();
-        }
-        return std::nullopt;
-    }
-    // Line and column (in characters) for a person to look at.
-    std::string where_() const {
-        std::size_t line = 1, column = 1;
+        if (!error_.reason.empty()) return std::nullopt;
+        error_.reason = reason;
+        error_.offset = static_cast<std::size_t>(p_ - start_);
+        // Line and column (in characters) for a person to look at.
+        error_.line = 1;
+        error_.column = 1;
         for (const unsigned char* q = start_; q != p_; ++q) {
             if (*q == '\n') {
-                ++line;
-                column = 1;
+                ++error_.line;
+                error_.column = 1;
             } else if (!is_utf8_continuation(*q)) {
-                ++column;
+                ++error_.column;
             }
         }
-        return " at line " + std::to_string(line) + ", column " + std::to_string(column);
+        return std::nullopt;
     }
     bool error(const char* reason) {
         fail(reason);
@@ -200,7 +199,7 @@ class Scanner {
     const unsigned char* p_;
     const unsigned char* const end_;
     const unsigned char* const start_ = p_;
-    std::string* error_;
+    ReadError& error_;
 };
 
 }  // namespace brivatag::detail

@@ -1,17 +1,15 @@
-// The cache form: one line, ", " and ": ", UTF-8 as itself, numbers that read back the same.
+// The one-line form: ", " and ": ", UTF-8 as itself, numbers that read back the same.
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
-#include "json/detail.h"
 #include "json/io.h"
+#include "json/number.h"
 #include "text/utf8.h"
 
 namespace brivatag {
-
-namespace detail {
 
 void format_double(double d, std::string& out) {
     char buf[64];
@@ -56,8 +54,6 @@ void format_double(double d, std::string& out) {
     if (a < 10) out += '0';
     out += std::to_string(a);
 }
-
-}  // namespace detail
 
 namespace {
 
@@ -160,10 +156,6 @@ bool write_integer(std::string_view digits, std::string& out, std::string* error
     return true;
 }
 
-}  // namespace
-
-namespace detail {
-
 bool write_value(const Json& v, std::string& out, bool lenient, std::string* error,
                  std::size_t limit) {
     switch (v.type()) {
@@ -218,17 +210,25 @@ bool write_value(const Json& v, std::string& out, bool lenient, std::string* err
     return false;
 }
 
-}  // namespace detail
+}  // namespace
+
+bool write_json(const Json& value, std::string& out, const WriteOptions& options,
+                std::string* error) {
+    if (!write_value(value, out, options.lenient_surrogates, error, options.max_bytes))
+        return false;
+    return out.size() <= options.max_bytes || too_long(error);
+}
 
 bool write_json(const Json& value, std::string& out, std::string* error) {
     out.clear();
-    return detail::write_value(value, out, false, error, SIZE_MAX);
+    return write_json(value, out, WriteOptions{}, error);
 }
 
 bool write_json(const Json& value, std::string& out, std::size_t max_bytes, std::string* error) {
     out.clear();
-    if (!detail::write_value(value, out, false, error, max_bytes)) return false;
-    return out.size() <= max_bytes || too_long(error);
+    WriteOptions options;
+    options.max_bytes = max_bytes;
+    return write_json(value, out, options, error);
 }
 
 }  // namespace brivatag

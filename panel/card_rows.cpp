@@ -6,9 +6,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "catalogue/keys.h"
 #include "catalogue/text_form.h"
+#include "panel/add_button.h"
+#include "panel/card_text.h"
+#include "panel/logo_mark.h"
 #include "panel/palette.h"
-#include "panel/widgets.h"
 
 namespace brivatag {
 
@@ -96,7 +99,7 @@ QWidget* tag_row(const RowContext& r, bool diag) {
     return band;
 }
 
-QWidget* photo_row(const RowContext& r, const QImage& img) {
+PhotoRow photo_row(const RowContext& r, const QImage& img) {
     QWidget* frame = frame_rect(r.column, "photo", INK_LINE);
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(0, 8, 0, 8);
@@ -106,16 +109,16 @@ QWidget* photo_row(const RowContext& r, const QImage& img) {
     image->setAlignment(Qt::AlignCenter);
     paint_colours(image, INK_LINE);
     v->addWidget(image, 0, Qt::AlignHCenter);
-    return frame;
+    return {frame, image};
 }
 
-QWidget* name_row(const RowContext& r, const Produto& prod) {
-    return wrapped_text(key_as_text(prod, "nome"), r.column, r.fonts.f_nome, "name",
+QLabel* name_row(const RowContext& r, const Produto& prod) {
+    return wrapped_text(key_as_text(prod, KEY_NOME), r.column, r.fonts.f_nome, "name",
                         r.measures.name_wrap, r.measures.column_h);
 }
 
 std::string price_text(const Produto& prod) {
-    return trim(key_as_text(prod, "preco"));
+    return trim(key_as_text(prod, KEY_PRECO));
 }
 
 QWidget* price_row(const RowContext& r, const std::string& price) {
@@ -126,20 +129,20 @@ QWidget* price_row(const RowContext& r, const std::string& price) {
 }
 
 bool has_message(const Produto& prod) {
-    return truthy_key(prod, "mensagem");
+    return truthy_key(prod, KEY_MENSAGEM);
 }
 
-QWidget* message_row(const RowContext& r, const Produto& prod) {
+MessageRow message_row(const RowContext& r, const Produto& prod) {
     QWidget* row = frame_rect(r.column, "message", INK);
     // The text's lines are message_wrap wide: what the accent bar and its gap leave, less 6 px.
     auto* h = side_by_side(row, {0, 0, 6, 0}, 10);
     QWidget* accent = frame_rect(row, "accent", RED);
     accent->setFixedWidth(4);
     h->addWidget(accent);
-    h->addWidget(wrapped_text(key_as_text(prod, "mensagem"), row, r.fonts.f_msg, "message_text",
-                              r.measures.message_wrap, r.measures.column_h),
-                 1);
-    return row;
+    QLabel* text = wrapped_text(key_as_text(prod, KEY_MENSAGEM), row, r.fonts.f_msg, "message_text",
+                                r.measures.message_wrap, r.measures.column_h);
+    h->addWidget(text, 1);
+    return {row, text};
 }
 
 QWidget* add_button_row(const RowContext& r, const std::string& price,
@@ -161,13 +164,13 @@ QWidget* spacer_row(const RowContext& r) {
 }
 
 bool has_code_line(const Produto& prod) {
-    return truthy_key(prod, "codbarras");
+    return truthy_key(prod, KEY_CODBARRAS);
 }
 
 QWidget* code_row(const RowContext& r, const Produto& prod) {
-    auto* l =
-        label(fit("Cod. " + key_as_text(prod, "codbarras"), r.measures.column_w, 0, r.fonts.f_cod),
-              r.column, r.fonts.f_cod, MUTED, INK);
+    auto* l = label(
+        fit("Cod. " + key_as_text(prod, KEY_CODBARRAS), r.measures.column_w, 0, r.fonts.f_cod),
+        r.column, r.fonts.f_cod, MUTED, INK);
     l->setObjectName("code");
     return l;
 }

@@ -1,9 +1,9 @@
 // The card's column layout: rows stacked from the top, one of them growing.
 
+#include "panel/column.h"
+
 #include <QWidget>
 #include <algorithm>
-
-#include "panel/widgets.h"
 
 namespace brivatag {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "panel/card_layout.h"
 #include "panel/geometry.h"
 
 namespace brivatag {
@@ -20,19 +19,6 @@ Geometry compute_geometry(int sw, int sh, int x0, int y0) {
     g.x_final = g.x_out - g.W - g.margin;
     g.y = y0 + (sh - g.H) / 2;
     return g;
-}
-
-CardMeasures card_measures(int W, int H) {
-    CardMeasures m;
-    m.column_w = W - 46;
-    m.column_h = H - 32;
-    m.name_wrap = W - 48;
-    m.message_wrap = W - 66;
-    return m;
-}
-
-QSize photo_box(int W, int H) {
-    return {std::max(W - 46, 1), std::max(static_cast<int>(H * 0.34), 1)};
 }
 
 }  // namespace brivatag

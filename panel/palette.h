@@ -1,6 +1,8 @@
 #pragma once
-// The panel's colours. Every colour of the panel is one of these, except the two literals that
-// the card writes itself (WHITE, RED_HOVER).
+// The panel's colours, and painting a widget in them. Every colour of the panel is one of these,
+// except the two literals that the card writes itself (WHITE, RED_HOVER).
+
+class QWidget;
 
 namespace brivatag {
 
@@ -13,5 +15,8 @@ inline constexpr const char* INK_LINE = "#3a3736";
 
 inline constexpr const char* WHITE = "#ffffff";      // tag band and add button text
 inline constexpr const char* RED_HOVER = "#ae1800";  // add button under the pointer
+
+// Paints `w`'s background (and text, unless `text` is null) in one of the colours above.
+void paint_colours(QWidget* w, const char* background, const char* text = nullptr);
 
 }  // namespace brivatag

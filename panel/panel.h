@@ -11,21 +11,16 @@
 #include <vector>
 
 #include "catalogue/config.h"
-#include "panel/card_text.h"
+#include "panel/card.h"
 #include "panel/fonts.h"
 #include "panel/geometry.h"
 #include "panel/panel_context.h"
+#include "panel/panel_window.h"
 #include "panel/photo.h"
 #include "panel/timer_source.h"
 #include "panel/tone_gate.h"
 
 namespace brivatag {
-
-// The fixed frames: the left strip, the countdown bar's holder with the bar inside, and the body
-// `corpo` that holds the card.
-struct Frames {
-    QPointer<QWidget> strip, barholder, bar, corpo;
-};
 
 // The three timers of a show, each cancelled through its handle; 0 when it is not pending.
 struct ShowTimers {
@@ -35,6 +30,9 @@ struct ShowTimers {
 };
 
 class QtTimerSource;
+namespace test {
+struct PanelTestAccess;
+}
 
 class Panel {
   public:
@@ -55,6 +53,21 @@ class Panel {
     bool held() const { return held_; }
     void _demo();
 
+    // What the operations leave behind, for reading.
+    const Geometry& geometry() const { return geometry_; }
+    const CardFonts& fonts() const { return fonts_; }
+    // The fixed frames; all null once the demo has destroyed the window.
+    const Frames& frames() const;
+    const ShowTimers& timer_ids() const { return timer_ids_; }
+    const QImage& image() const { return _img; }  // the current card's photo; null when none
+    double bar_fraction() const { return bar_fraction_; }
+    // The rows of the current card, top to bottom (empty before the first render).
+    std::vector<QWidget*> rows() const;
+
+  private:
+    // The tests' way in to the steps of a show, one at a time.
+    friend struct test::PanelTestAccess;
+
     void _montar();
     void _limpar();
     QWidget* _logo(QWidget* parent);
@@ -67,33 +80,21 @@ class Panel {
     static void _beep_run();
     void _cancelar_timers();
 
-    // What the operations above leave behind, for reading.
-    const Geometry& geometry() const { return geometry_; }
-    const CardFonts& fonts() const { return fonts_; }
-    const Frames& frames() const { return frames_; }
-    const ShowTimers& timer_ids() const { return timer_ids_; }
-    const QImage& image() const { return _img; }  // the current card's photo; null when none
-    double bar_fraction() const { return bar_fraction_; }
-    // The rows of the current card, top to bottom (empty before the first render).
-    std::vector<QWidget*> rows() const;
-
-  private:
     ConfigPtr config() const;
     TimerSource& timers() const { return *timer_source_; }
 
     PanelContext ctx_;
     std::unique_ptr<QtTimerSource> own_timers_;
     TimerSource* timer_source_ = nullptr;
-    QPointer<QWidget> root_;
+    QPointer<PanelWindow> root_;  // holds the fixed frames
     // Written once during construction.
     Geometry geometry_;
     CardFonts fonts_;
-    Frames frames_;
     // Written by the operations above.
     QImage _img;  // the current card's photo; null when it has none
     ShowTimers timer_ids_;
     TimerSource::Handle demo_end_id_ = 0;  // the demo's end, outside the three above
-    QPointer<QWidget> column_;
+    Card card_;                            // the rows of the card on show
     double bar_fraction_ = 1.0;
     bool held_ = false;
     ToneGate tone_gate_;

@@ -6,18 +6,24 @@
 #include <QImageReader>
 #include <algorithm>
 
+#include "catalogue/keys.h"
 #include "disk/path.h"
 #include "disk/regular_file.h"
-#include "panel/card_layout.h"
-#include "panel/panel.h"
+#include "panel/card_measures.h"
+#include "panel/geometry.h"
+#include "panel/photo.h"
 
 namespace brivatag {
 
 namespace {
 
-// A photo file or embedded image above this size is skipped unread: a 48-megapixel camera JPEG
-// is 10 to 25 MB, a 200-megapixel one about 60 MB, and nothing larger is a product photo.
-constexpr qint64 MAX_PHOTO_BYTES = 64LL << 20;
+// What an embedded photo weighs, as it is decoded: its size as written, its bytes, its format.
+struct PhotoWeight {
+    QSize size;
+    qint64 bytes = 0;
+    QByteArray format;
+};
+
 // Declared dimensions above this are refused before any decoding: well beyond the largest
 // camera sensors (200 megapixels), and bounding the work of an image that claims to be huge.
 constexpr qint64 MAX_PHOTO_PIXELS = 200'000'000;
@@ -108,7 +114,7 @@ QImage decoded(QIODevice& device, int tw, int th, PhotoProblem* problem,
 
 QImage embedded_at(const Produto& prod, int tw, int th, PhotoProblem* problem,
                    PhotoWeight* weight = nullptr) {
-    const Json* v = prod.get("foto_data");
+    const Json* v = prod.get(KEY_FOTO_DATA);
     if (!v) return none(problem, PhotoProblem::Absent);
     if (!v->is_string()) return none(problem, PhotoProblem::NotText);
     const std::string_view s = v->text();
@@ -130,7 +136,7 @@ QImage embedded_at(const Produto& prod, int tw, int th, PhotoProblem* problem,
 
 QImage file_at(const Produto& prod, const std::string& base_dir, int tw, int th,
                PhotoProblem* problem) {
-    const Json* v = prod.get("foto");
+    const Json* v = prod.get(KEY_FOTO);
     if (!v) return none(problem, PhotoProblem::Absent);
     if (!v->is_string()) return none(problem, PhotoProblem::NotText);
     const std::string name(v->text());
@@ -166,18 +172,19 @@ QSize check_box() {
 
 }  // namespace
 
-QSize card_photo_box() {
-    return check_box();
-}
-
-QImage embedded_photo(const Produto& prod, PhotoProblem* problem, PhotoWeight* weight) {
-    const QSize box = check_box();
-    return embedded_at(prod, box.width(), box.height(), problem, weight);
-}
-
-QImage photo_file(const Produto& prod, const std::string& base_dir, PhotoProblem* problem) {
-    const QSize box = check_box();
-    return file_at(prod, base_dir, box.width(), box.height(), problem);
+PhotoOutcome examine_photo(const Produto& prod, const std::string& base_dir) {
+    PhotoOutcome out;
+    out.box = check_box();
+    PhotoWeight weight;
+    out.image = embedded_at(prod, out.box.width(), out.box.height(), &out.embedded, &weight);
+    if (out.embedded == PhotoProblem::None) {
+        out.written = weight.size;
+        out.bytes = weight.bytes;
+        out.format = weight.format;
+        return out;
+    }
+    out.image = file_at(prod, base_dir, out.box.width(), out.box.height(), &out.file);
+    return out;
 }
 
 bool photo_name_is_safe(const std::string& name) {
@@ -232,11 +239,6 @@ QImage load_photo_for_screen(const Produto& prod, const std::string& base_dir, Q
     QImage img = load_photo(prod, base_dir, device);
     img.setDevicePixelRatio(dpr);
     return img;
-}
-
-QImage Panel::_carregar_foto(const Produto& prod) const {
-    return load_photo_for_screen(prod, ctx_.base_dir, photo_box(geometry_.W, geometry_.H),
-                                 root_ ? root_->devicePixelRatioF() : 1.0);
 }
 
 }  // namespace brivatag

@@ -1,10 +1,13 @@
 #pragma once
 // The card's photo: from the entry's embedded data or from a file of fotos/.
 
+#include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/findings.h"
 
 namespace brivatag {
 
@@ -19,34 +22,27 @@ QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H
 // decoded to fit it in device pixels and carries `dpr`, so that it stays sharp.
 QImage load_photo_for_screen(const Produto& prod, const std::string& base_dir, QSize box,
                              qreal dpr);
-// Why one of those gave no image.
-enum class PhotoProblem {
-    None,            // it gave one
-    Absent,          // the key is not there
-    NotText,         // the key's value is not a text
-    NotDataAddress,  // foto_data is not a data:image address with a comma
-    NotBase64,       // foto_data's data is not base64
-    OutsideFotos,    // foto names a place outside fotos/
-    Missing,         // no such file in fotos/
-    NotAFile,        // a folder or another kind of entry
-    TooLarge,        // over the size a product photo can have (64 MB)
-    Unreadable,      // the file cannot be opened
-    Undecodable,     // the bytes are not an image the program reads
-};
-// What a photo weighs against what the card shows of it: its size as written, its bytes (decoded
-// from base64 for an embedded one) and its format ("png", "jpeg", ...).
-struct PhotoWeight {
-    QSize size;
+// The most bytes a product photo may have, embedded (decoded from base64) or in fotos/: above it
+// a photo is skipped unread. A 48-megapixel camera JPEG is 10 to 25 MB, a 200-megapixel one
+// about 60 MB, and nothing larger is a product photo.
+inline constexpr qint64 MAX_PHOTO_BYTES = 64LL << 20;
+
+// How the card's loader fares with an entry's photo, tried as the card tries it (the embedded
+// photo, then the file when that gives none), in the largest box the card shows a photo in (on a
+// 1920 x 1080 screen): what `--check` asks.
+struct PhotoOutcome {
+    QImage image;                                  // null when the card shows none
+    PhotoProblem embedded = PhotoProblem::Absent;  // foto_data's (None when it gave the image)
+    PhotoProblem file = PhotoProblem::Absent;      // foto's; Absent when it was not tried
+    // The embedded photo that gave the image: its size as written, its bytes (decoded from
+    // base64) and its format ("png", "jpeg", ...).
+    QSize written;
     qint64 bytes = 0;
     QByteArray format;
+    QSize box;  // the box it was decoded for
 };
-// The photos as the card of a 1920 x 1080 screen shows them (the largest it shows a photo):
-// what `--check` decodes at.
-QSize card_photo_box();
-QImage embedded_photo(const Produto& prod, PhotoProblem* problem = nullptr,
-                      PhotoWeight* weight = nullptr);
-QImage photo_file(const Produto& prod, const std::string& base_dir,
-                  PhotoProblem* problem = nullptr);
+PhotoOutcome examine_photo(const Produto& prod, const std::string& base_dir);
+
 // Keeps the pixels of columns and rows 0, f, 2f, ...; the image itself when f <= 1.
 QImage subsample(const QImage& img, int f);
 // Whether `name` names a place inside fotos/ (relative, no drive, no "..").

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite, as CI runs it: installs what is needed, builds the program, its tests and
-# the benchmarks with warnings as errors (the "default" preset), then runs each stage: the
-# formatting and shell-script checks, the fuzz run, the unit and widget tests under
+# the benchmarks with warnings as errors (the "default" preset), then runs each stage: the wine
+# tests once without the Windows program (all must report skipped), the formatting and
+# shell-script checks, the fuzz run, the unit and widget tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the ThreadSanitizer run, the Windows program and
 # its tests under wine, the soak run of the real program, the CTest suite (the package test
 # included: it installs the .deb on this machine) and each benchmark once, briefly.
@@ -75,6 +76,26 @@ run_ctest() {
     return "$code"
 }
 
+# A developer's plain `ctest --test-dir build` has no Windows program: there the wine tests must
+# report skipped, with their reason, and never fail or crash. Proved on every run, before the
+# Windows program is built, with an empty folder in its place.
+wine_tests_skip_cleanly() {
+    local empty log=$build/ctest-wine-skips.txt code total skipped
+    empty=$(mktemp -d)
+    (cd "$build" && env -u BRIVATAG_WINE_REQUIRED BRIVATAG_WINDOWS_DIST="$empty" \
+        BRIVATAG_TEST_POS="$empty/brivatag_test_pos.exe" ctest -L wine --timeout 300) >"$log" 2>&1
+    code=$?
+    rmdir "$empty"
+    cat "$log"
+    total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
+    skipped=$(grep -c '^[[:space:]]*[0-9]* - .* (Skipped)$' "$log")
+    if [ "$code" -ne 0 ] || [ -z "$total" ] || [ "$total" -eq 0 ] || [ "$skipped" -ne "$total" ]; then
+        echo "run-tests: without the Windows program the wine tests must all report skipped" \
+            "(exit $code, ${skipped:-0} of ${total:-0} skipped)"
+        return 1
+    fi
+}
+
 # Each benchmark once with few repetitions (the arguments of each file's Usage line), so that none
 # stops building or running unnoticed. The Windows one needs the program run-windows-tests.sh built.
 run_benchmarks() {
@@ -94,6 +115,7 @@ run_benchmarks() {
 
 stage install-deps bash "$root/scripts/install-deps.sh" || exit 1
 stage build bash "$root/scripts/build.sh" || exit 1
+stage wine-skips wine_tests_skip_cleanly
 for script in run-checks.sh run-fuzz.sh run-asan.sh run-tsan.sh run-windows-tests.sh run-soak.sh; do
     gate "$script"
 done

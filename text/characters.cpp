@@ -1,6 +1,9 @@
-// Character classes from the generated tables: letter-or-digit, and decimal digits by run.
+// Character classes: letter-or-digit and decimal digits from the generated tables, and the
+// classes built on the control and format characters.
 
 #include "text/characters.h"
+
+#include "text/format_characters.h"
 
 #include <algorithm>
 #include <iterator>
@@ -31,6 +34,24 @@ bool is_letter_or_digit(char32_t c) {
 
 bool is_control(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+bool is_line_or_paragraph_separator(char32_t c) {
+    return c == 0x2028 || c == 0x2029;
+}
+
+bool is_control_character(char32_t c) {
+    return is_control(c) || is_line_or_paragraph_separator(c);
+}
+
+bool is_invisible_character(char32_t c) {
+    return is_control_character(c) || is_format_character(c);
+}
+
+bool is_blank(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
+           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || is_line_or_paragraph_separator(c) ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 int decimal_digit_value(char32_t c) {

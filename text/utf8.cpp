@@ -87,6 +87,38 @@ std::size_t utf8_prefix_bytes(std::string_view text, std::size_t max_chars) {
     return text.size();
 }
 
+Utf8Char utf8_char_at(std::string_view text, std::size_t offset) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* p = begin + offset;
+    Utf8Char ch;
+    ch.offset = offset;
+    if (*p < 0x80) {
+        ch.c = *p;
+        ch.length = 1;
+        ch.valid = true;
+        return ch;
+    }
+    ch.length = decode_utf8_sequence(p, begin + text.size(), ch.c);
+    ch.valid = ch.length != 0;
+    if (!ch.valid) {
+        ch.c = 0xFFFD;
+        ch.length = 1;
+    }
+    return ch;
+}
+
+Utf8Char utf8_char_before(std::string_view text, std::size_t end) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* start = utf8_last_start(begin, begin + end);
+    Utf8Char ch = utf8_char_at(text, static_cast<std::size_t>(start - begin));
+    if (ch.end() == end) return ch;
+    ch = {};
+    ch.c = 0xFFFD;
+    ch.offset = end - 1;
+    ch.length = 1;
+    return ch;
+}
+
 const unsigned char* utf8_last_start(const unsigned char* start, const unsigned char* end) {
     const unsigned char* p = end - 1;
     while (p != start && is_utf8_continuation(*p) && end - p < 4) --p;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogue/companion_code.h"
+#include "text/characters.h"
 #include "text/format_characters.h"
 #include "text/utf8.h"
 

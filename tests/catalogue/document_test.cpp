@@ -210,6 +210,49 @@ TEST(Normalise, CodesAndSwitches) {
     EXPECT_EQ(empty.auto_fecha, 6000);
 }
 
+// The findings come beside the snapshot, typed and in reading order: the document's own keys,
+// then each entry, then each product at the entry it takes; the snapshot is the same with them.
+TEST(Normalise, FindingsComeInReadingOrderWithTheSameSnapshot) {
+    const Json doc = J(R"({"produtos": [
+        {"codbarras": "789100", "codadd": "12"},
+        7,
+        {"nome": "no code"},
+        {"codbarras": 78910.5},
+        {"codbarras": "789100", "codadd": ""},
+        {"codbarras": "12", "codadd": "ab\u202ecd"}
+      ], "som": "yes", "segundos_popup": 500})");
+    DocumentReport report;
+    const Config with = normalise(doc, &report);
+    const Config without = normalise(doc);
+    EXPECT_EQ(with.produtos.size(), without.produtos.size());
+    EXPECT_EQ(with.auto_fecha, without.auto_fecha);
+    EXPECT_EQ(with.som, without.som);
+
+    struct Seen {
+        Rule rule;
+        std::size_t entry;
+        std::string code;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    for (const Finding& f : report.findings) seen.push_back({f.rule, f.entry, f.code});
+    const std::vector<Seen> expected = {
+        {Rule::SwitchIsText, 0, ""},         {Rule::SecondsOutOfRange, 0, ""},
+        {Rule::EntryNotObject, 2, ""},       {Rule::EntryWithoutCode, 3, ""},
+        {Rule::CodeIsDecimal, 4, "78910.5"}, {Rule::CodeNotScannable, 6, "12"},
+        {Rule::DuplicateCode, 1, "789100"},  {Rule::CompanionEmpty, 5, "789100"},
+        {Rule::CompanionInvisible, 6, "12"},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(report.findings[0].key, "som");
+    EXPECT_TRUE(report.findings[0].read_as);
+    EXPECT_EQ(report.findings[1].used_ms, 120000);
+    EXPECT_EQ(report.findings[6].entries, (std::vector<std::size_t>{1, 5}));
+    EXPECT_EQ(report.findings[8].character, U'\u202e');
+    // Each product of the snapshot, in its order, with the entry it takes.
+    EXPECT_EQ(report.used_entries, (std::vector<std::size_t>{5, 4, 6}));
+}
+
 TEST(Normalise, WrongShapes) {
     // `produtos` not an array: no catalogue, switches still read.
     Config c = normalise(J(R"({"produtos": {"codbarras": "ABC123"}, "som": false})"));

@@ -13,7 +13,6 @@
 #include "catalogue/local_file.h"
 #include "catalogue/sources.h"
 #include "disk/read_capped.h"
-#include "json/detail.h"
 #include "json/io.h"
 #include "tests/support/failing_new.h"
 #include "tests/support/files.h"
@@ -61,19 +60,23 @@ TEST_F(DocumentLimits, ReadStopsAtTheCap) {
         SCOPED_TRACE(c.name);
         const std::string path = write("f", std::string(c.bytes, 'x'));
         FileBuffer data(0);
-        std::string why;
+        ReadFailure why = ReadFailure::None;
         const auto n = read_capped(path, data, 100, &why);
-        ASSERT_EQ(n.has_value(), c.reads) << why;
+        ASSERT_EQ(n.has_value(), c.reads) << failure_text(why);
         if (c.reads) {
             EXPECT_EQ(*n, c.bytes);
             EXPECT_EQ(std::string(data.data(), *n), std::string(c.bytes, 'x'));
+            EXPECT_EQ(why, ReadFailure::None);
         } else {
-            EXPECT_EQ(why, "file too large");
+            EXPECT_EQ(why, ReadFailure::TooLarge);
         }
     }
     FileBuffer data(0);
-    EXPECT_FALSE(read_capped(folder / "missing", data, 100, nullptr));
-    EXPECT_FALSE(read_capped(folder, data, 100, nullptr));
+    ReadFailure why = ReadFailure::None;
+    EXPECT_FALSE(read_capped(folder / "missing", data, 100, &why));
+    EXPECT_EQ(why, ReadFailure::Missing);
+    EXPECT_FALSE(read_capped(folder, data, 100, &why));
+    EXPECT_EQ(why, ReadFailure::NotAFile);
 }
 
 // A file beyond the cap is refused by its size, before anything of it is read, whatever is in
@@ -103,10 +106,12 @@ std::string array_of(const std::string& value, std::size_t count) {
     return doc + "]";
 }
 
-detail::ReadOutcome read_within(const std::string& doc, std::size_t budget, std::string* why) {
-    detail::ReadOptions options;
+ReadResult read_within(const std::string& doc, std::size_t budget, std::string* why) {
+    ReadOptions options;
     options.value_budget = budget;
-    return detail::read_json(doc, why, options);
+    ReadResult result = read_json(doc, options);
+    if (why) *why = result.error.describe();
+    return result;
 }
 
 // A document of tiny values is held to the budget, whatever its values are: the read fails with
@@ -141,7 +146,7 @@ TEST(ValueBudget, TinyValuesAreCountedByTheMemoryTheyTake) {
         std::string why;
         const auto over = read_within(array_of(kind, fails), BUDGET, &why);
         EXPECT_FALSE(over.value);
-        EXPECT_TRUE(over.over_budget);
+        EXPECT_TRUE(over.error.over_budget);
         EXPECT_EQ(why.rfind("too many values: they would take more memory than the 65536 bytes "
                             "allowed at line 1, column ",
                             0),
@@ -151,7 +156,7 @@ TEST(ValueBudget, TinyValuesAreCountedByTheMemoryTheyTake) {
         std::string bad;
         const auto broken = read_within("[" + kind + ",]", BUDGET, &bad);
         EXPECT_FALSE(broken.value);
-        EXPECT_FALSE(broken.over_budget);
+        EXPECT_FALSE(broken.error.over_budget);
     }
 }
 

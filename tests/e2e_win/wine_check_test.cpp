@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/check.h"
+#include "check/check.h"
 #include "tests/cloud/cloud_support.h"
 #include "tests/e2e_win/wine_program.h"
 

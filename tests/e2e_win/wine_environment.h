@@ -26,6 +26,9 @@ class SharedWineTest : public ::testing::Test {
             << (shared_wine() ? shared_wine()->error() : "");
     }
     bool stopped() const { return IsSkipped() || HasFatalFailure(); }
+    // Whether the session is there to undo what a test did in it: a TearDown that asks the
+    // session anything checks this first, since it runs after a skip too.
+    static bool session_up() { return shared_wine() && shared_wine()->ok(); }
 };
 
 }  // namespace brivatag

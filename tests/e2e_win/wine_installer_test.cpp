@@ -60,6 +60,7 @@ class WineInstaller : public SharedWineTest {
         fs::create_directories(dir);
     }
     void TearDown() override {
+        if (!session_up()) return;
         // Whatever a test left installed goes, so that the next one starts from nothing.
         for (const auto& [name, data] : run_values()) {
             const fs::path folder = unix_path(data).parent_path();

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/check.h"
+#include "check/check.h"
 #include "panel/geometry.h"
 #include "tests/cloud/cloud_support.h"
 #include "tests/e2e_win/wine_environment.h"
@@ -246,7 +246,7 @@ class ScaledDisplay : public WindowsProgram, public ::testing::WithParamInterfac
     }
     void TearDown() override {
         WindowsProgram::TearDown();
-        set_dpi(96);
+        if (session_up()) set_dpi(96);
     }
     static bool set_dpi(int dpi) {
         int code = -1;
@@ -411,6 +411,7 @@ TEST_F(WindowsProgram, AToolkitThatCannotStartSaysWhatFailed) {
 // its own, made for that user. The installed uninstaller shows the program's icon and, with a
 // certificate, is signed.
 TEST(WineAccentedUser, InstallsRunsAndUninstallsUnderTheirProfile) {
+    if (const std::string why = wine_skip_reason(); !why.empty()) GTEST_SKIP() << why;
     ASSERT_TRUE(fs::exists(SETUP)) << SETUP << ": scripts/build-windows.sh makes it";
     const Resources program = read_resources(PROGRAM);
     std::map<std::string, std::string> saved;

@@ -8,7 +8,6 @@
 
 #include "catalogue/normalise.h"
 #include "catalogue/text_form.h"
-#include "json/detail.h"
 #include "json/io.h"
 
 using namespace brivatag;
@@ -41,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // owner is gone.
     {
         auto kept = std::make_shared<const std::string>(text);
-        detail::ReadOptions options;
+        ReadOptions options;
         options.keep_text = kept;
-        auto in_place = detail::read_json(*kept, nullptr, options).value;
+        auto in_place = read_json(*kept, options).value;
         kept.reset();
         require(in_place && *in_place == *v);
     }

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "json/detail.h"
 #include "json/io.h"
 
 namespace brivatag {
@@ -137,6 +136,38 @@ TEST(Reading, NestingIsBounded) {
     EXPECT_FALSE(read_json(std::string(200000, '{')));
 }
 
+// A failure names what was wrong and where the reader stopped, as a byte offset for a program
+// and as a line and a column in characters for a person.
+TEST(Reading, AFailureSaysWhatAndWhere) {
+    struct Row {
+        std::string doc, reason;
+        std::size_t offset, line, column;
+    };
+    const Row rows[] = {
+        {"", "empty input", 0, 1, 1},
+        {"{\"a\" 1}", "':' expected", 5, 1, 6},
+        {"[1,\n 2,\n \"\u00e7\u00e3o\" x]", "',' or ']' expected", 17, 3, 8},
+        {"[\"\u00e7\u00e7\" \"b\"]", "',' or ']' expected", 8, 1, 7},
+        {"{\"a\": \"\xff\"}", "invalid UTF-8", 7, 1, 8},
+        {"\xEF\xBB\xBF{}", "byte-order mark", 0, 1, 1},
+        {"[] 1", "text after the value", 3, 1, 4},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.doc);
+        const ReadResult result = read_json(r.doc, ReadOptions{});
+        ASSERT_FALSE(result.value);
+        EXPECT_EQ(result.error.reason, r.reason);
+        EXPECT_EQ(result.error.offset, r.offset);
+        EXPECT_EQ(result.error.line, r.line);
+        EXPECT_EQ(result.error.column, r.column);
+        EXPECT_FALSE(result.error.over_budget);
+        std::string said;
+        EXPECT_FALSE(read_json(r.doc, &said));
+        EXPECT_EQ(said, r.reason + " at line " + std::to_string(r.line) + ", column " +
+                            std::to_string(r.column));
+    }
+}
+
 TEST(Reading, LongStringsAcrossTheFastScan) {
     // Escapes and multi-byte characters at every offset of a 16-byte block.
     for (int pos = 0; pos < 40; ++pos) {
@@ -162,9 +193,9 @@ TEST(Reading, ValuesLeftInTheirTextKeepItAlive) {
     Json inner_object, inner_array, copied;
     {
         auto text = std::make_shared<std::string>(doc);
-        detail::ReadOptions options;
+        ReadOptions options;
         options.keep_text = text;
-        auto read = detail::read_json(*text, nullptr, options).value;
+        auto read = read_json(*text, options).value;
         ASSERT_TRUE(read);
         EXPECT_EQ(*read, *read_json(doc));
         const auto in_text = [&](std::string_view t) {
@@ -188,9 +219,9 @@ TEST(Reading, ValuesLeftInTheirTextKeepItAlive) {
     Json alone;
     {
         auto text = std::make_shared<std::string>("\"" + long_text + "\"");
-        detail::ReadOptions options;
+        ReadOptions options;
         options.keep_text = text;
-        alone = *detail::read_json(*text, nullptr, options).value;
+        alone = *read_json(*text, options).value;
     }
     EXPECT_EQ(alone.text(), long_text);
 }

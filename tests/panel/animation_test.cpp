@@ -12,6 +12,7 @@ namespace brivatag {
 namespace {
 
 using test::entry;
+using test::PanelTestAccess;
 using test::txt;
 
 class Animation : public ::testing::Test {
@@ -47,7 +48,7 @@ class Animation : public ::testing::Test {
         }
         return xs;
     }
-    int bar_height() const { return panel->frames().bar->height(); }
+    int bar_height() const { return panel->frames().barholder->bar()->height(); }
 
     test::FakeTimers timers;
     ConfigPtr cfg;
@@ -60,7 +61,7 @@ TEST_F(Animation, StartsHiddenBeyondTheRightEdge) {
     EXPECT_FALSE(panel->root()->isVisible());
     EXPECT_EQ(panel->root()->windowTitle(), "Brivatag");
     EXPECT_EQ(panel->root()->geometry(), QRect(1920, 162, 384, 756));
-    EXPECT_EQ(panel->frames().bar->geometry(), QRect(0, 0, 6, 756));
+    EXPECT_EQ(panel->frames().barholder->bar()->geometry(), QRect(0, 0, 6, 756));
     const Qt::WindowFlags f = panel->root()->windowFlags();
     EXPECT_TRUE(f & Qt::FramelessWindowHint);
     EXPECT_TRUE(f & Qt::WindowStaysOnTopHint);
@@ -123,7 +124,7 @@ TEST_F(Animation, CountdownStepCounts) {
     for (const Case c : {Case{6000, 150}, Case{1000, 25}, Case{3000, 76}, Case{120000, 3001}}) {
         SCOPED_TRACE(c.auto_fecha);
         create(1920, 1080, c.auto_fecha);
-        panel->_anim_barra(1.0);
+        PanelTestAccess::bar(*panel, 1.0);
         EXPECT_EQ(bar_height(), panel->geometry().H);
         int steps = 0;
         while (panel->timer_ids()._bar_id) {
@@ -131,7 +132,7 @@ TEST_F(Animation, CountdownStepCounts) {
             ++steps;
             // Attached at the top, full width, frac of the holder's height.
             EXPECT_EQ(
-                panel->frames().bar->geometry(),
+                panel->frames().barholder->bar()->geometry(),
                 QRect(0, 0, 6, static_cast<int>(panel->bar_fraction() * panel->geometry().H)));
         }
         EXPECT_EQ(steps, c.steps);

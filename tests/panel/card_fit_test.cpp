@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <cstdlib>
 
-#include "panel/card_layout.h"
+#include "panel/card_measures.h"
 #include "tests/panel/panel_support.h"
 
 namespace brivatag {

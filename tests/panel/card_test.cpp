@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "catalogue/companion_code.h"
+#include "panel/card_text.h"
 #include "panel/palette.h"
 #include "tests/panel/panel_support.h"
 #include "text/utf8.h"
@@ -15,6 +16,7 @@ namespace brivatag {
 namespace {
 
 using test::entry;
+using test::PanelTestAccess;
 using test::txt;
 
 // A 1x1 GIF: the decoder must read GIF from embedded data too.
@@ -162,7 +164,7 @@ TEST_F(Card, RowsFollowTheEntry) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        panel->_render(c.prod, c.diag);
+        PanelTestAccess::render(*panel, c.prod, c.diag);
         EXPECT_EQ(row_names(), c.rows);
         for (const auto& [row, expected] : c.texts) EXPECT_EQ(row_text(row), expected);
         if (auto* name = panel->frames().corpo->findChild<QLabel*>("name")) {
@@ -220,7 +222,7 @@ TEST_F(Card, LayoutColoursAndWrapWidths) {
     EXPECT_EQ(background_of(panel->root()), QColor(INK));
     EXPECT_EQ(background_of(panel->frames().strip), QColor(RED));
     EXPECT_EQ(background_of(panel->frames().barholder), QColor(INK_LINE));
-    EXPECT_EQ(background_of(panel->frames().bar), QColor(RED));
+    EXPECT_EQ(background_of(panel->frames().barholder->bar()), QColor(RED));
     EXPECT_EQ(background_of(by_name.at("tag")), QColor(RED));
     EXPECT_EQ(text_colour(panel->frames().corpo->findChild<QLabel*>("tag_text")), QColor(WHITE));
     EXPECT_EQ(text_colour(name), QColor(PAPER));
@@ -301,7 +303,7 @@ TEST_F(Card, PressElsewhereHidesPanel) {
         panel->mostrar(p);
         QApplication::processEvents();
         QWidget* w = std::string(target) == "strip" ? panel->frames().strip.data()
-                     : std::string(target) == "bar" ? panel->frames().bar.data()
+                     : std::string(target) == "bar" ? panel->frames().barholder->bar()
                      : std::string(target) == "right-button-on-add"
                          ? panel->frames().corpo->findChild<QWidget*>("add_button")
                          : panel->frames().corpo->findChild<QWidget*>(target);
@@ -402,7 +404,7 @@ TEST_F(Card, AnAddCodeWithAnInvisibleCharacterMakesNoButton) {
     };
     for (const auto& [code, button] : codes) {
         SCOPED_TRACE(::testing::PrintToString(code));
-        panel->_render(entry({{"nome", txt("A")}, {"codadd", txt(code)}}), false);
+        PanelTestAccess::render(*panel, entry({{"nome", txt("A")}, {"codadd", txt(code)}}), false);
         auto* b = panel->frames().corpo->findChild<QWidget*>("add_button");
         EXPECT_EQ(b != nullptr, button);
         if (b) {

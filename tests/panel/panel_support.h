@@ -53,6 +53,12 @@ inline Json txt(const std::string& s) {
 }
 
 // Whether any of the panel's three timers is pending.
+// A single step of a show, called on its own.
+struct PanelTestAccess {
+    static void render(Panel& p, const Produto& prod, bool diag) { p._render(prod, diag); }
+    static void bar(Panel& p, double frac) { p._anim_barra(frac); }
+};
+
 inline bool any_timer(const Panel& p) {
     const ShowTimers& t = p.timer_ids();
     return t._fechar_id != 0 || t._bar_id != 0 || t._anim_id != 0;

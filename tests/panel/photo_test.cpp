@@ -354,26 +354,28 @@ TEST_F(Photo, AnythingButAFileAtAPhotosNameGivesNoPhotoWithoutWaiting) {
         SCOPED_TRACE(kind.what);
         std::filesystem::remove_all(fotos / "p.png");
         ASSERT_TRUE(kind.make(fotos / "p.png"));
-        PhotoProblem why = PhotoProblem::None;
-        EXPECT_TRUE(photo_file(entry({{"foto", txt("p.png")}}), base(), &why).isNull());
-        EXPECT_EQ(why, PhotoProblem::NotAFile);
+        const PhotoOutcome seen = examine_photo(entry({{"foto", txt("p.png")}}), base());
+        EXPECT_TRUE(seen.image.isNull());
+        EXPECT_EQ(seen.embedded, PhotoProblem::Absent);
+        EXPECT_EQ(seen.file, PhotoProblem::NotAFile);
         EXPECT_TRUE(load(entry({{"foto", txt("p.png")}})).isNull());
     }
 }
 
-// What an embedded photo weighs, as --check reports it: its size as written and its bytes.
+// What an embedded photo weighs, as --check reports it: its size as written and its bytes; the
+// file is not tried once the embedded photo gives the image, as on the card.
 TEST_F(Photo, AnEmbeddedPhotoTellsItsSizeAndBytes) {
     const QByteArray png = encoded(pattern(900, 700), "PNG");
     const std::string url = "data:image/png;base64," + png.toBase64().toStdString();
-    PhotoWeight weight;
-    PhotoProblem why = PhotoProblem::Absent;
-    const QImage shown = embedded_photo(entry({{"foto_data", txt(url)}}), &why, &weight);
-    EXPECT_EQ(why, PhotoProblem::None);
-    EXPECT_EQ(shown.size(), QSize(300, 234));
-    EXPECT_EQ(weight.size, QSize(900, 700));
-    EXPECT_EQ(weight.bytes, png.size());
-    EXPECT_EQ(weight.format, "png");
-    EXPECT_EQ(card_photo_box(), QSize(338, 257));
+    const PhotoOutcome seen =
+        examine_photo(entry({{"foto_data", txt(url)}, {"foto", txt("absent.png")}}), base());
+    EXPECT_EQ(seen.embedded, PhotoProblem::None);
+    EXPECT_EQ(seen.file, PhotoProblem::Absent);
+    EXPECT_EQ(seen.image.size(), QSize(300, 234));
+    EXPECT_EQ(seen.written, QSize(900, 700));
+    EXPECT_EQ(seen.bytes, png.size());
+    EXPECT_EQ(seen.format, "png");
+    EXPECT_EQ(seen.box, QSize(338, 257));
 }
 
 // A file above the size cap is skipped unread, even when it starts with a good image.

@@ -82,12 +82,12 @@ TEST(QtTimers, BarFollowsItsHolder) {
     ctx.screen_h = 1080;
     Panel panel(std::move(ctx));
     panel.root()->show();
-    panel._anim_barra(0.5);
-    EXPECT_EQ(panel.frames().bar->geometry(), QRect(0, 0, 6, 378));
+    test::PanelTestAccess::bar(panel, 0.5);
+    EXPECT_EQ(panel.frames().barholder->bar()->geometry(), QRect(0, 0, 6, 378));
     panel.root()->resize(panel.geometry().W, 401);
     QApplication::processEvents();
     EXPECT_EQ(panel.frames().barholder->geometry(), QRect(panel.geometry().W - 6, 0, 6, 401));
-    EXPECT_EQ(panel.frames().bar->geometry(), QRect(0, 0, 6, 200));
+    EXPECT_EQ(panel.frames().barholder->bar()->geometry(), QRect(0, 0, 6, 200));
 }
 
 }  // namespace

@@ -70,5 +70,88 @@ TEST(Utf8, DecodeRejectsWhatIsNotText) {
     EXPECT_EQ(cps, std::vector<char32_t>{0x10FFFF});
 }
 
+// The walk's one rule for bytes that are not UTF-8: each such byte is a step of its own, one byte
+// long and not a character, and the walk goes on at the next byte, forwards and backwards alike.
+TEST(Utf8Walk, EveryByteThatIsNotUtf8IsAStepOfItsOwn) {
+    struct Step {
+        char32_t c;
+        std::size_t length;
+        bool valid;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"ASCII and two, three and four bytes",
+         "a\u00e7\u20ac\U0001D11E",
+         {{'a', 1, true}, {0xE7, 2, true}, {0x20AC, 3, true}, {0x1D11E, 4, true}}},
+        {"a stray continuation byte",
+         "a\x80"
+         "b",
+         {{'a', 1, true}, {0xFFFD, 1, false}, {'b', 1, true}}},
+        {"a sequence cut short by the next character",
+         "\xE2\x82z",
+         {{0xFFFD, 1, false}, {0xFFFD, 1, false}, {'z', 1, true}}},
+        {"a sequence cut short by the end",
+         "1\xF0\x9D",
+         {{'1', 1, true}, {0xFFFD, 1, false}, {0xFFFD, 1, false}}},
+        {"an overlong form", "\xC0\xAF", {{0xFFFD, 1, false}, {0xFFFD, 1, false}}},
+        {"a surrogate",
+         "\xED\xA0\x80",
+         {{0xFFFD, 1, false}, {0xFFFD, 1, false}, {0xFFFD, 1, false}}},
+        {"beyond U+10FFFF, and a byte no UTF-8 has",
+         "\xF4\x90\x80\x80\xFF",
+         {{0xFFFD, 1, false},
+          {0xFFFD, 1, false},
+          {0xFFFD, 1, false},
+          {0xFFFD, 1, false},
+          {0xFFFD, 1, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Utf8Char> forward;
+        for (const Utf8Char& ch : Utf8Chars(c.text)) forward.push_back(ch);
+        ASSERT_EQ(forward.size(), c.steps.size());
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < forward.size(); ++i) {
+            EXPECT_EQ(forward[i].c, c.steps[i].c) << i;
+            EXPECT_EQ(forward[i].length, c.steps[i].length) << i;
+            EXPECT_EQ(forward[i].valid, c.steps[i].valid) << i;
+            EXPECT_EQ(forward[i].offset, offset) << i;
+            offset += forward[i].length;
+        }
+        // Backwards, step by step from the end, the same steps in reverse.
+        std::size_t end = c.text.size();
+        for (std::size_t i = forward.size(); i-- > 0;) {
+            const Utf8Char back = utf8_char_before(c.text, end);
+            EXPECT_EQ(back.offset, forward[i].offset) << i;
+            EXPECT_EQ(back.valid, forward[i].valid) << i;
+            end = back.offset;
+        }
+    }
+}
+
+TEST(Characters, TheClassesBuiltOnControlAndFormat) {
+    struct Case {
+        char32_t c;
+        bool control, invisible, blank;
+    };
+    const Case cases[] = {
+        {'\t', true, true, true},     {'\n', true, true, true},      {0x00, true, true, false},
+        {0x85, true, true, true},     {0x2028, true, true, true},    {0x2029, true, true, true},
+        {0x200B, false, true, false}, {0x202E, false, true, false},  {0xFEFF, false, true, false},
+        {' ', false, false, true},    {0xA0, false, false, true},    {0x3000, false, false, true},
+        {'a', false, false, false},   {0x20AC, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(c.c));
+        EXPECT_EQ(is_control_character(c.c), c.control);
+        EXPECT_EQ(is_invisible_character(c.c), c.invisible);
+        EXPECT_EQ(is_blank(c.c), c.blank);
+    }
+}
+
 }  // namespace
 }  // namespace brivatag

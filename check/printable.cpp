@@ -2,11 +2,12 @@
 // (control characters, invisible and direction-changing characters, bytes that are not UTF-8)
 // is written as an escape, so that a line can be neither reordered nor silently changed.
 
+#include "check/printable.h"
+
 #include <QChar>
 #include <cstdio>
 
-#include "app/check.h"
-#include "catalogue/companion_code.h"
+#include "text/characters.h"
 #include "text/utf8.h"
 
 namespace brivatag {
@@ -49,27 +50,21 @@ void append_escape(char32_t c, std::string& out) {
 std::string printable(std::string_view text, std::size_t max) {
     std::string out;
     std::size_t count = 0;
-    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = begin + text.size();
-    for (const unsigned char* p = begin; p < end;) {
+    for (const Utf8Char& ch : Utf8Chars(text)) {
         if (++count > max) {
             out += "...";
             break;
         }
-        char32_t c = *p;
-        const std::size_t n = c < 0x80 ? 1 : decode_utf8_sequence(p, end, c);
-        if (n == 0) {  // a byte that starts no character: a Latin-1 name, a cut sequence
+        if (!ch.valid) {  // a byte that starts no character: a Latin-1 name, a cut sequence
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(*p));
+            std::snprintf(escaped, sizeof escaped, "\\x%02X",
+                          static_cast<unsigned>(static_cast<unsigned char>(text[ch.offset])));
             out += escaped;
-            ++p;
-            continue;
+        } else if (invisible(ch.c)) {
+            append_escape(ch.c, out);
+        } else {
+            out.append(text.substr(ch.offset, ch.length));
         }
-        if (invisible(c))
-            append_escape(c, out);
-        else
-            out.append(reinterpret_cast<const char*>(p), n);
-        p += n;
     }
     return out;
 }

@@ -1,7 +1,7 @@
 // `--check`: the data folder, the service, each local source, the source in use and its
 // settings, then one line per problem and a verdict.
 
-#include "app/check.h"
+#include "check/check.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -11,12 +11,15 @@
 #include "catalogue/local_file.h"
 #include "catalogue/normalise.h"
 #include "catalogue/sources.h"
+#include "check/document_findings.h"
+#include "check/printable.h"
 #include "cloud/endpoint.h"
 #include "cloud/fetch.h"
 #include "disk/atomic_write.h"
 #include "disk/path.h"
 #include "json/io.h"
 #include "platform/platform.h"
+#include "text/amounts.h"
 
 namespace brivatag {
 
@@ -317,9 +320,7 @@ int run_check(const StartupSettings& m, CheckFacts facts, std::ostream& out) {
     c.say(std::string("in use: ") + source_name(chosen.source));
     c.say(std::string("diagnostico: ") + on_off(config.diag));
     c.say(std::string("som: ") + on_off(config.som));
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g s", config.auto_fecha / 1000.0);
-    c.say(std::string("segundos_popup: ") + seconds);
+    c.say("segundos_popup: " + seconds_text(config.auto_fecha));
     c.say("products: " + std::to_string(config.produtos.size()));
 
     // The documents a person would fix: the service's (or, without it, the cache the program

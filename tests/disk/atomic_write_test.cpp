@@ -9,10 +9,10 @@
 #include <random>
 #include <thread>
 
-#include "cloud/fetch.h"
 #include "disk/atomic_write.h"
 #include "json/io.h"
-#include "tests/cloud/cloud_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
 
 namespace brivatag {
 namespace {

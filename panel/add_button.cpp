@@ -1,33 +1,13 @@
-// The card's own widgets: the logo mark and the add button.
+// The add button: darker under the pointer, acting on the press.
+
+#include "panel/add_button.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
-#include <QPainter>
 
 #include "panel/palette.h"
-#include "panel/widgets.h"
 
 namespace brivatag {
-
-LogoMark::LogoMark(QWidget* parent) : QWidget(parent) {
-    setFixedSize(46, 26);
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void LogoMark::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(INK));
-    auto ring = [&p](QPoint a, QPoint b, const char* colour) {
-        QPen pen{QColor(colour)};
-        pen.setWidth(5);
-        pen.setJoinStyle(Qt::MiterJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(a, b));
-    };
-    ring({2, 2}, {22, 22}, PAPER);
-    ring({21, 2}, {41, 22}, RED);  // over the first where they meet
-}
 
 AddButton::AddButton(const QString& text, QWidget* parent, std::function<void()> on_press)
     : QLabel(parent), on_press_(std::move(on_press)) {

@@ -1,0 +1,127 @@
+// The findings of one configuration document. Each rule is the program's own function: the
+// normalisation's (catalogue/normalise.cpp) and the card's photo loader (panel/photo.h); what is
+// made here is only what a person is told beyond them, the weight of embedded photos.
+
+#include "check/document_findings.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <algorithm>
+
+#include "catalogue/keys.h"
+#include "catalogue/normalise.h"
+#include "check/findings_text.h"
+#include "panel/photo.h"
+
+namespace brivatag {
+
+namespace {
+
+std::uint64_t base64_size(std::uint64_t bytes) {
+    return (bytes + 2) / 3 * 4;
+}
+
+// The photo as the card shows it, saved in its own format (a JPEG at a usual quality).
+std::uint64_t card_size_bytes(const QImage& shown, const QByteArray& format) {
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    const bool jpeg = format == "jpeg";
+    QImageWriter writer(&out, jpeg ? "jpeg" : "png");
+    if (jpeg) writer.setQuality(85);
+    // An opaque photo is saved without an alpha channel, as it came.
+    bool opaque = true;
+    for (int y = 0; opaque && y < shown.height(); ++y)
+        for (int x = 0; opaque && x < shown.width(); ++x) opaque = qAlpha(shown.pixel(x, y)) == 255;
+    writer.write(opaque ? shown.convertToFormat(QImage::Format_RGB32) : shown);
+    return static_cast<std::uint64_t>(bytes.size());
+}
+
+// An embedded photo is fetched by every checkout at every sync: one at least twice as wide or as
+// high as the card shows it is weight the card never uses.
+void oversized(const Json& entry, const PhotoOutcome& o, Finding f, std::vector<Finding>& out) {
+    if (o.written.width() <= 2 * o.box.width() && o.written.height() <= 2 * o.box.height()) return;
+    const std::string_view data = entry.get(KEY_FOTO_DATA)->text();
+    const auto written = static_cast<std::uint64_t>(data.size());
+    const std::uint64_t at_card =
+        base64_size(card_size_bytes(o.image, o.format)) + data.find(',') + 1;
+    if (at_card >= written) return;
+    f.rule = Rule::PhotoOversized;
+    f.photo_size = {o.written.width(),
+                    o.written.height(),
+                    o.box.width(),
+                    o.box.height(),
+                    static_cast<std::uint64_t>(o.bytes),
+                    written,
+                    at_card};
+    out.push_back(std::move(f));
+}
+
+// The card tries the embedded photo first and the file only when that gives nothing.
+void photo(const Json& entry, const std::string& code, std::size_t n, const std::string& base_dir,
+           std::vector<Finding>& out) {
+    const PhotoOutcome o = examine_photo(entry, base_dir);
+    Finding f;
+    f.entry = n;
+    f.code = code;
+    if (o.embedded == PhotoProblem::None) {
+        oversized(entry, o, std::move(f), out);
+        return;
+    }
+    if (o.embedded != PhotoProblem::Absent) {
+        Finding data = f;
+        data.rule = Rule::PhotoDataProblem;
+        data.photo = o.embedded;
+        out.push_back(std::move(data));
+    }
+    if (o.file != PhotoProblem::None && o.file != PhotoProblem::Absent) {
+        f.rule = Rule::PhotoFileProblem;
+        f.photo = o.file;
+        f.value = *entry.get(KEY_FOTO);
+        out.push_back(std::move(f));
+    }
+}
+
+// The document's own findings, then an entry's, then a product's at the same entry.
+int group(Rule r) {
+    switch (r) {
+        case Rule::SwitchIsText:
+        case Rule::SecondsUnreadable:
+        case Rule::SecondsOutOfRange:
+        case Rule::ProdutosNotList:
+            return 0;
+        case Rule::EntryNotObject:
+        case Rule::EntryWithoutCode:
+        case Rule::CodeIsDecimal:
+        case Rule::CodeNotScannable:
+            return 1;
+        default:
+            return 2;
+    }
+}
+
+}  // namespace
+
+std::vector<Finding> document_findings(const Json& document, const std::string& base_dir) {
+    DocumentReport report;
+    const Config config = normalise(document, &report);
+    std::vector<Finding> findings = std::move(report.findings);
+    // The photos of the entries the card shows, in the catalogue's order.
+    const Json* list = document.get(KEY_PRODUTOS);
+    const auto& products = config.produtos.in_order();
+    for (std::size_t i = 0; i < products.size() && list; ++i) {
+        const std::size_t n = report.used_entries[i];
+        photo(list->items()[n - 1], products[i].first, n, base_dir, findings);
+    }
+    std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+        return a.entry != b.entry ? a.entry < b.entry : group(a.rule) < group(b.rule);
+    });
+    return findings;
+}
+
+std::vector<std::string> document_warnings(const std::string& label, const Json& document,
+                                           const std::string& base_dir) {
+    return findings_lines(label, document_findings(document, base_dir));
+}
+
+}  // namespace brivatag

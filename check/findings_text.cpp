@@ -1,0 +1,163 @@
+// The words of every finding. Each number in them is the constant the program uses.
+
+#include "check/findings_text.h"
+
+#include <cstdio>
+
+#include "catalogue/scan_code.h"
+#include "catalogue/seconds.h"
+#include "catalogue/text_form.h"
+#include "check/printable.h"
+#include "json/io.h"
+#include "panel/photo.h"
+#include "text/amounts.h"
+#include "text/characters.h"
+#include "text/format_characters.h"
+
+namespace brivatag {
+
+namespace {
+
+std::string code_point_name(char32_t c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return name;
+}
+
+// What an invisible character is, for a person: "a control character (U+000A)", "an invisible
+// format character (U+202E RIGHT-TO-LEFT OVERRIDE)".
+std::string invisible_character_text(char32_t c) {
+    if (is_control_character(c)) return "a control character (" + code_point_name(c) + ")";
+    return "an invisible format character (" + code_point_name(c) + " " +
+           std::string(format_character_name(c)) + ")";
+}
+
+// A JSON value as it is written in the document, quoted when it is a text. Escaped: a
+// bidirectional control would reorder the line on the terminal.
+std::string as_written(const Json& v) {
+    if (v.is_string()) return "\"" + printable(v.text()) + "\"";
+    std::string out;
+    if (!write_json(v, out)) out = text_of(v);
+    return printable(out);
+}
+
+std::string product(const Finding& f) {
+    return "product \"" + printable(f.code) + "\" (entry " + std::to_string(f.entry) + ")";
+}
+
+// What a scan gives, as the rules of catalogue/scan_code.h have it.
+std::string scan_gives() {
+    return "at least " + std::to_string(MIN_DIGITOS) + " characters, only letters and digits";
+}
+
+std::string photo_problem_text(PhotoProblem p) {
+    switch (p) {
+        case PhotoProblem::NotText:
+            return "is not a text";
+        case PhotoProblem::NotDataAddress:
+            return "is not a data:image address (data:image/png;base64,...)";
+        case PhotoProblem::NotBase64:
+            return "holds data that is not base64";
+        case PhotoProblem::OutsideFotos:
+            return "names a place outside fotos/";
+        case PhotoProblem::Missing:
+            return "is not in fotos/";
+        case PhotoProblem::NotAFile:
+            return "is not a file";
+        case PhotoProblem::TooLarge:
+            return "is over the size cap of " + cap_text(MAX_PHOTO_BYTES) +
+                   ": the card shows no photo";
+        case PhotoProblem::Unreadable:
+            return "cannot be read";
+        case PhotoProblem::Undecodable:
+            return "does not decode as an image (PNG, GIF, JPEG, PPM or PGM), or is larger "
+                   "than a product photo can be";
+        case PhotoProblem::None:
+        case PhotoProblem::Absent:
+            break;
+    }
+    return "";
+}
+
+// "2", "2 and 5", "2, 4 and 5".
+std::string entries_text(const std::vector<std::size_t>& entries) {
+    std::string where;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        where += (i ? i + 1 == entries.size() ? " and " : ", " : "") + std::to_string(entries[i]);
+    return where;
+}
+
+}  // namespace
+
+std::string finding_text(const Finding& f) {
+    switch (f.rule) {
+        case Rule::SwitchIsText:
+            return f.key + ": " + as_written(f.value) + " is a text, not true or false: read as " +
+                   (f.read_as ? "on" : "off");
+        case Rule::SecondsUnreadable: {
+            const bool comma =
+                f.value.is_string() && f.value.text().find(',') != std::string_view::npos;
+            return "segundos_popup: " + as_written(f.value) + " cannot be read as seconds" +
+                   (comma ? " (a decimal comma? write 7.5)" : "") + ": " + seconds_text(f.used_ms) +
+                   " is used";
+        }
+        case Rule::SecondsOutOfRange:
+            return "segundos_popup: " + as_written(f.value) + " is out of range (" +
+                   number_text(MIN_SECONDS) + " to " + number_text(MAX_SECONDS) +
+                   " s): " + seconds_text(f.used_ms) + " is used";
+        case Rule::ProdutosNotList:
+            return "produtos is not a list: no products";
+        case Rule::EntryNotObject:
+            return "produtos entry " + std::to_string(f.entry) + " is not an object: passed over";
+        case Rule::EntryWithoutCode:
+            return "produtos entry " + std::to_string(f.entry) + " has no codbarras: passed over";
+        case Rule::CodeIsDecimal:
+            return product(f) +
+                   ": codbarras is written as a decimal number, which no scan gives: write the "
+                   "code as a text";
+        case Rule::CodeNotScannable:
+            return product(f) + ": codbarras can never be scanned: a scan gives " + scan_gives();
+        case Rule::DuplicateCode:
+            return "product \"" + printable(f.code) + "\": codbarras appears in entries " +
+                   entries_text(f.entries) + ": entry " + std::to_string(f.entries.back()) +
+                   " is used, in the place of entry " + std::to_string(f.entries.front());
+        case Rule::CompanionEmpty:
+            return product(f) + ": codadd is empty: the card has no add button";
+        case Rule::CompanionInvisible:
+            return product(f) + ": codadd " + as_written(f.value) + " holds " +
+                   invisible_character_text(f.character) + ": the card has no add button";
+        case Rule::CompanionNotScannable:
+            return product(f) + ": codadd " + as_written(f.value) +
+                   " is not a code a scanner gives (" + scan_gives() + ")";
+        case Rule::PhotoDataProblem:
+            return product(f) + ": foto_data " + photo_problem_text(f.photo);
+        case Rule::PhotoFileProblem:
+            return product(f) + ": foto " + as_written(f.value) + " " + photo_problem_text(f.photo);
+        case Rule::PhotoOversized: {
+            const PhotoSize& s = f.photo_size;
+            return product(f) + ": foto_data is " + std::to_string(s.width) + "x" +
+                   std::to_string(s.height) + " pixels, " + size_text(s.bytes) + " (" +
+                   size_text(s.written) + " as written), where the card shows at most " +
+                   std::to_string(s.box_width) + "x" + std::to_string(s.box_height) +
+                   ": at card size about " + size_text(s.at_card);
+        }
+    }
+    return "";
+}
+
+std::vector<std::string> findings_lines(const std::string& label,
+                                        const std::vector<Finding>& findings) {
+    std::vector<std::string> lines;
+    std::uint64_t shrink = 0;  // what the oversized photos would give back at card size
+    for (const Finding& f : findings) {
+        lines.push_back(label + ": " + finding_text(f));
+        if (f.rule == Rule::PhotoOversized) shrink += f.photo_size.written - f.photo_size.at_card;
+    }
+    if (shrink > 0)
+        lines.push_back(label + ": the embedded photos at card size would make the document " +
+                        size_text(shrink) +
+                        " smaller, for every checkout at every sync (see docs/serving.md)");
+    return lines;
+}
+
+}  // namespace brivatag
