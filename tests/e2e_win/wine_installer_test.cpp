@@ -530,7 +530,9 @@ TEST_F(WineInstaller, AnUpdateKilledInItsSwapIsFinishedByWhatComesNext) {
     const std::string readme = read_file(windows_dist() / "brivatag/licenses/README.txt").value();
 
     enum class Held { EarlierFile, NewFile };  // moved out of the folder, or into it
-    enum class Next { Logon, Uninstall, Install, NotKilled };
+    // What comes next: the Run value's command, the entry's uninstall command, the uninstaller in
+    // the folder, the installer again; or the installer is left to wait.
+    enum class Next { Logon, Uninstall, UninstallerInFolder, Install, NotKilled };
     const struct {
         const char* name;
         Held held;
@@ -544,6 +546,8 @@ TEST_F(WineInstaller, AnUpdateKilledInItsSwapIsFinishedByWhatComesNext) {
         {"new files in, the program among them, no record", Held::NewFile, 1,
          "brivatag-installed.txt", Next::Logon},
         {"the same, then the uninstaller", Held::NewFile, 1, "uninstall.exe", Next::Uninstall},
+        {"earlier files out, then the uninstaller still in the folder", Held::EarlierFile, 1,
+         "brivatag.exe", Next::UninstallerInFolder},
         {"every new file in but the uninstaller", Held::NewFile, -1, "uninstall.exe", Next::Logon},
         {"an earlier file held for good", Held::EarlierFile, 1, "", Next::NotKilled},
         {"a new file held for good", Held::NewFile, 1, "", Next::NotKilled},
@@ -625,9 +629,11 @@ TEST_F(WineInstaller, AnUpdateKilledInItsSwapIsFinishedByWhatComesNext) {
         ASSERT_FALSE(fs::exists(folder / c.missing)) << "killed where planned";
         EXPECT_TRUE(run_values_of(folder).empty()) << "the Run value names no half a program";
 
-        if (c.next == Next::Uninstall) {
-            const std::string key = entry_key_of(folder);
-            const auto argv = command_argv(reg_value(key, "QuietUninstallString"));
+        if (c.next == Next::Uninstall || c.next == Next::UninstallerInFolder) {
+            const auto argv =
+                c.next == Next::Uninstall
+                    ? command_argv(reg_value(entry_key_of(folder), "QuietUninstallString"))
+                    : std::vector<std::string>{(folder / "uninstall.exe").string(), "/S"};
             ASSERT_FALSE(argv.empty());
             ASSERT_TRUE(fs::exists(argv[0])) << argv[0];
             shared_wine()->start(argv).wait_exit(60s);
