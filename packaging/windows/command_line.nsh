@@ -16,9 +16,10 @@ Function CheckCommandLine
     ${EndIf}
 FunctionEnd
 
+!macro FIND_DATA_FOLDER un
 ; The data folder, as the program started at logon will find it: BA_HOME from the user's
 ; environment variables, or else from the installer's own environment, or else the program folder.
-Function FindDataFolder
+Function ${un}FindDataFolder
     ReadRegStr $0 HKCU "Environment" "BA_HOME"
     ${If} $0 == ""
         ReadEnvStr $0 "BA_HOME"
@@ -31,6 +32,9 @@ Function FindDataFolder
         StrCpy $DataDir $0
     ${EndIf}
 FunctionEnd
+!macroend
+!insertmacro FIND_DATA_FOLDER ""
+!insertmacro FIND_DATA_FOLDER "un."
 
 ; The value of /CONFIGURL=, read from the command line by hand: NSIS's GetOptions takes the
 ; option's first character as its separator and would cut the address at its first "/".

@@ -5,7 +5,9 @@
 ; file and folder it put in place, or, for versions that kept no record, by their entry in the list
 ; of installed apps. The new files are first unpacked into ${STAGE}\ inside the folder (a folder
 ; that cannot be written fails there, before anything is touched), the earlier files then moved
-; into ${BACKUP}\ and the new ones into place; a failure on the way moves everything back.
+; into ${BACKUP}\ and the new ones into place; a failure on the way moves everything back. A run
+; that was cut short (killed, a power cut) is finished by FinishPending: by the next installer, by
+; the uninstaller, or at the next logon by ${FINISH} (registration.nsh).
 
 Var Stage      ; $INSTDIR\${STAGE}
 Var Backup     ; $INSTDIR\${BACKUP}
@@ -27,9 +29,10 @@ Var Phase      ; 1 while earlier files are moved out, 2 while new ones are moved
     ${Loop}
 !macroend
 
+!macro RECORD_NAMES un
 ; $R7 = 1 when the record $R5 names $R6, as a file or as a folder above what it names (letter case
 ; aside). Uses $5-$9.
-Function RecordNames
+Function ${un}RecordNames
     StrCpy $R7 0
     ClearErrors
     FileOpen $5 $R5 r
@@ -53,6 +56,9 @@ Function RecordNames
     ${Loop}
     FileClose $5
 FunctionEnd
+!macroend
+!insertmacro RECORD_NAMES ""
+!insertmacro RECORD_NAMES "un."
 
 ; $R7 = 1 when $R6, a name in the install folder itself, is one of the store's files, one that the
 ; program leaves, or one of this installer's own.
@@ -61,7 +67,7 @@ Function IsStoreOrOwnName
     ${Select} $R6
         ${Case5} "lista.json" "config_url.txt" "config_cache.json" "fotos" "brivatag.lock"
         ${Case4} "config_cache.json.tmp" "config_url.txt.new" "${RECORD}" "${STAGE}"
-        ${Case} "${BACKUP}"
+        ${Case2} "${BACKUP}" "${FINISH}"
         ${CaseElse}
             StrCpy $R7 0
     ${EndSelect}
@@ -155,9 +161,34 @@ Function StageFiles
     ${EndIf}
 FunctionEnd
 
-; Moves each file named by the record $R5 from the folder $R6 into the folder $R7 (recorded
-; folders are made as needed); the error flag tells that a move failed, and then no more are tried.
-; Files that are not in $R6 are passed over. Uses $0-$2, $9.
+!macro MOVE_ONE un
+; Renames $R6\$1 to $R7\$1, making the folders it needs. A program just ended may hold its files a
+; moment longer: up to 5 s. Sets the error flag when the file could not be moved. Uses $2.
+Function ${un}MoveOne
+    ${GetParent} "$R7\$1" $2
+    CreateDirectory $2
+    StrCpy $2 0
+    ${Do}
+        ClearErrors
+        Rename "$R6\$1" "$R7\$1"
+        ${IfNot} ${Errors} ; (which clears the flag)
+            Return
+        ${EndIf}
+        ${If} $2 >= 20
+            SetErrors
+            Return
+        ${EndIf}
+        Sleep 250
+        IntOp $2 $2 + 1
+    ${Loop}
+FunctionEnd
+!macroend
+!insertmacro MOVE_ONE ""
+!insertmacro MOVE_ONE "un."
+
+; Moves each file named by the record $R5 from the folder $R6 into the folder $R7; the error flag
+; tells that a move failed, and then no more are tried. Files that are not in $R6 are passed over.
+; Uses $0-$2, $9.
 Function MoveRecorded
     ClearErrors
     FileOpen $0 $R5 r
@@ -169,7 +200,6 @@ Function MoveRecorded
         ClearErrors
         FileRead $0 $1
         ${If} ${Errors}
-            ClearErrors
             ${ExitDo}
         ${EndIf}
         !insertmacro CHOMP $1
@@ -177,30 +207,21 @@ Function MoveRecorded
         ${If} $1 != ""
         ${AndIf} $2 != "\"
         ${AndIf} ${FileExists} "$R6\$1"
-            ${GetParent} "$R7\$1" $2
-            CreateDirectory $2
-            ; A program just ended may hold its files a moment longer: up to 5 s.
-            StrCpy $2 0
-            ${Do}
-                ClearErrors
-                Rename "$R6\$1" "$R7\$1"
-                ${IfNot} ${Errors}
-                ${OrIf} $2 >= 20
-                    ${ExitDo}
-                ${EndIf}
-                Sleep 250
-                IntOp $2 $2 + 1
-            ${Loop}
+            Call MoveOne
             ${If} ${Errors}
-                ${ExitDo}
+                FileClose $0
+                SetErrors
+                Return
             ${EndIf}
         ${EndIf}
     ${Loop}
     FileClose $0
+    ClearErrors
 FunctionEnd
 
+!macro FINISH_PENDING un
 ; Removes the folders named by the record $R5 under $R6 that are empty. Uses $0-$2, $9.
-Function RemoveRecordedFolders
+Function ${un}RemoveRecordedFolders
     ClearErrors
     FileOpen $0 $R5 r
     ${If} ${Errors}
@@ -221,7 +242,175 @@ Function RemoveRecordedFolders
     FileClose $0
 FunctionEnd
 
-; The earlier files out into $Backup, the new ones in from $Stage.
+; Puts in place the files named by the record $R3 that are still in the folder $R1, each after its
+; namesake in the install folder has gone aside into $R2; then sets aside the files of the record
+; $R4 that $R3 does not name, and puts the record $R1\${RECORD} in place. Every step is one rename
+; that a later run does not need again, so a run cut short leaves only the rest to do. Sets the
+; error flag when a file could not be moved. Uses $0-$4, $R5-$R7 (and $5-$9).
+Function ${un}RollTo
+    ClearErrors
+    FileOpen $3 $R3 r
+    ${IfNot} ${Errors}
+        ${Do}
+            ClearErrors
+            FileRead $3 $1
+            ${If} ${Errors}
+                ${ExitDo}
+            ${EndIf}
+            !insertmacro CHOMP $1
+            StrCpy $4 $1 1 -1
+            ${If} $1 != ""
+            ${AndIf} $4 != "\"
+            ${AndIf} ${FileExists} "$R1\$1"
+                StrCpy $4 0
+                ${If} ${FileExists} "$INSTDIR\$1"
+                    Delete "$R2\$1"
+                    StrCpy $R6 $INSTDIR
+                    StrCpy $R7 $R2
+                    Call ${un}MoveOne
+                    IfErrors 0 +2
+                        StrCpy $4 1
+                ${EndIf}
+                ${If} $4 = 0
+                    StrCpy $R6 $R1
+                    StrCpy $R7 $INSTDIR
+                    Call ${un}MoveOne
+                    IfErrors 0 +2
+                        StrCpy $4 1
+                ${EndIf}
+                ${If} $4 = 1
+                    FileClose $3
+                    SetErrors
+                    Return
+                ${EndIf}
+            ${EndIf}
+        ${Loop}
+        FileClose $3
+    ${EndIf}
+    ClearErrors
+    FileOpen $3 $R4 r
+    ${IfNot} ${Errors}
+        ${Do}
+            ClearErrors
+            FileRead $3 $1
+            ${If} ${Errors}
+                ${ExitDo}
+            ${EndIf}
+            !insertmacro CHOMP $1
+            StrCpy $4 $1 1 -1
+            ${If} $1 != ""
+            ${AndIf} $4 != "\"
+            ${AndIf} ${FileExists} "$INSTDIR\$1"
+                StrCpy $R5 $R3
+                StrCpy $R6 $1
+                Call ${un}RecordNames
+                ${If} $R7 = 0
+                    StrCpy $R6 $INSTDIR
+                    StrCpy $R7 $R2
+                    Call ${un}MoveOne
+                    ${If} ${Errors}
+                        FileClose $3
+                        SetErrors
+                        Return
+                    ${EndIf}
+                ${EndIf}
+            ${EndIf}
+        ${Loop}
+        FileClose $3
+        StrCpy $R5 $R4
+        StrCpy $R6 $INSTDIR
+        Call ${un}RemoveRecordedFolders
+    ${EndIf}
+    ClearErrors
+    ${If} ${FileExists} "$R1\${RECORD}"
+        StrCpy $1 "${RECORD}"
+        ${If} ${FileExists} "$INSTDIR\${RECORD}"
+            Delete "$R2\${RECORD}"
+            StrCpy $R6 $INSTDIR
+            StrCpy $R7 $R2
+            Call ${un}MoveOne
+            ${If} ${Errors}
+                Return
+            ${EndIf}
+        ${EndIf}
+        StrCpy $R6 $R1
+        StrCpy $R7 $INSTDIR
+        Call ${un}MoveOne
+    ${EndIf}
+FunctionEnd
+
+; Finishes a swap that was cut short, from whichever records are where: while the new record is in
+; $Stage, not every new file is in place and the update goes on; once it is in the install folder
+; only the dropping of the earlier files was left; with neither (a failed install cut short while
+; it put the earlier files back) the earlier install goes back. Sets the error flag when a file
+; could not be moved. Uses $0-$4, $R1-$R7 (and $5-$9).
+Function ${un}FinishSwap
+    StrCpy $R3 "$PLUGINSDIR\finish-target.txt"
+    StrCpy $R4 "$PLUGINSDIR\finish-other.txt"
+    Delete $R3
+    Delete $R4
+    StrCpy $R1 $Stage
+    StrCpy $R2 $Backup
+    ${If} ${FileExists} "$Stage\${RECORD}"
+        CopyFiles /SILENT "$Stage\${RECORD}" $R3
+        ${If} ${FileExists} "$Backup\${RECORD}"
+            CopyFiles /SILENT "$Backup\${RECORD}" $R4
+        ${Else}
+            CopyFiles /SILENT "$INSTDIR\${RECORD}" $R4
+        ${EndIf}
+    ${ElseIf} ${FileExists} "$INSTDIR\${RECORD}"
+        CopyFiles /SILENT "$INSTDIR\${RECORD}" $R3
+        CopyFiles /SILENT "$Backup\${RECORD}" $R4
+    ${Else}
+        CopyFiles /SILENT "$Backup\${RECORD}" $R3
+        StrCpy $R1 $Backup
+        StrCpy $R2 $Stage
+    ${EndIf}
+    ClearErrors
+    Call ${un}RollTo
+FunctionEnd
+
+; Finishes what a run cut short left: the swap, the service address it was to write, the Run value
+; and the entry back on the program, and the folders and the finisher it left. The error flag tells
+; that a file could not be moved: the rest stays for a later run. Uses $0-$4, $R1-$R7 (and $5-$9).
+Function ${un}FinishPending
+    ${If} ${FileExists} "$Stage\${RECORD}"
+    ${OrIf} ${FileExists} "$Backup\${RECORD}"
+        Call ${un}FinishSwap
+        ${If} ${Errors}
+            SetErrors
+            Return
+        ${EndIf}
+        Call ${un}FindDataFolder
+        ${If} ${FileExists} "$DataDir\config_url.txt.new"
+            ; MOVEFILE_REPLACE_EXISTING
+            System::Call 'kernel32::MoveFileExW(w "$DataDir\config_url.txt.new", w "$DataDir\config_url.txt", i 1) i .r0'
+        ${EndIf}
+    ${ElseIfNot} ${FileExists} "$INSTDIR\${FINISH}"
+        ClearErrors
+        Return ; nothing was cut short
+    ${EndIf}
+    Call ${un}NameThisInstall
+    Call ${un}PointAtProgram
+    RMDir /r $Stage
+    RMDir /r $Backup
+    ; the finisher's own file: it runs from a copy of itself, whose start may hold it a moment
+    StrCpy $0 0
+    ${Do}
+        Delete "$INSTDIR\${FINISH}"
+        ${IfNot} ${FileExists} "$INSTDIR\${FINISH}"
+        ${OrIf} $0 >= 20
+            ${ExitDo}
+        ${EndIf}
+        Sleep 250
+        IntOp $0 $0 + 1
+    ${Loop}
+    ClearErrors
+FunctionEnd
+!macroend
+
+; The earlier files out into $Backup, the new ones in from $Stage. Each file is one rename, and
+; the records move last, so that FinishPending can tell how far a run that was cut short came.
 Function SwapFiles
     StrCpy $Phase 1
     ClearErrors
@@ -234,44 +423,47 @@ Function SwapFiles
     StrCpy $R6 $INSTDIR
     StrCpy $R7 $Backup
     Call MoveRecorded
-    ${If} ${FileExists} "$INSTDIR\${RECORD}"
-    ${AndIfNot} ${Errors}
-        Rename "$INSTDIR\${RECORD}" "$Backup\${RECORD}"
-    ${EndIf}
     ${If} ${Errors}
         !insertmacro FAIL 4 "$(CANNOT_REPLACE)"
+    ${EndIf}
+    ${If} ${FileExists} "$INSTDIR\${RECORD}"
+        Rename "$INSTDIR\${RECORD}" "$Backup\${RECORD}"
+        ${If} ${Errors}
+            !insertmacro FAIL 4 "$(CANNOT_REPLACE)"
+        ${EndIf}
     ${EndIf}
     StrCpy $Phase 2
     StrCpy $R5 "$Stage\${RECORD}"
     StrCpy $R6 $Stage
     StrCpy $R7 $INSTDIR
     Call MoveRecorded
-    ${IfNot} ${Errors}
-        Rename "$Stage\${RECORD}" "$INSTDIR\${RECORD}"
+    ${If} ${Errors}
+        !insertmacro FAIL 4 "$(CANNOT_REPLACE)"
     ${EndIf}
+    Rename "$Stage\${RECORD}" "$INSTDIR\${RECORD}"
     ${If} ${Errors}
         !insertmacro FAIL 4 "$(CANNOT_REPLACE)"
     ${EndIf}
 FunctionEnd
 
-; After a failure: the new files out, the earlier ones back, the folder as it was.
+; After a failure: the new files out, the earlier ones back, the folder as it was. The earlier
+; record goes into $Backup and the new one away first: a run cut short from then on is taken by
+; FinishPending for the failed one that it is, and the earlier install goes back there too.
 Function PutBack
+    ${If} $Phase = 1
+    ${AndIf} ${FileExists} "$INSTDIR\${RECORD}"
+        Rename "$INSTDIR\${RECORD}" "$Backup\${RECORD}"
+    ${EndIf}
+    Delete "$Stage\${RECORD}"
     ${If} $Phase >= 2
-        StrCpy $R5 $NewRecord
-        StrCpy $R6 $INSTDIR
-        StrCpy $R7 $Stage
-        Call MoveRecorded
         Delete "$INSTDIR\${RECORD}"
     ${EndIf}
     ${If} $Phase >= 1
-        StrCpy $R5 $OldRecord
-        StrCpy $R6 $Backup
-        StrCpy $R7 $INSTDIR
-        Call MoveRecorded
-        Rename "$Backup\${RECORD}" "$INSTDIR\${RECORD}"
-        StrCpy $R5 $NewRecord
-        StrCpy $R6 $INSTDIR
-        Call RemoveRecordedFolders
+        StrCpy $R1 $Backup
+        StrCpy $R2 $Stage
+        StrCpy $R3 $OldRecord
+        StrCpy $R4 $NewRecord
+        Call RollTo
     ${EndIf}
     RMDir /r $Stage
     RMDir /r $Backup
@@ -298,4 +490,7 @@ Function DropBackup
     StrCpy $R5 $OldRecord
     StrCpy $R6 $INSTDIR
     Call RemoveRecordedFolders
+    Delete "$INSTDIR\${FINISH}"
 FunctionEnd
+!insertmacro FINISH_PENDING ""
+!insertmacro FINISH_PENDING "un."

@@ -15,8 +15,9 @@
 ; The folder must be empty, hold an earlier install, or hold only the store's files (lista.json,
 ; config_url.txt, config_cache.json, fotos\); the store's files are never touched, by the installer
 ; or by the uninstaller. Installing over an earlier install ends the copy running from that folder
-; (and no other), and a failed install puts the earlier one back and starts it again. Installing
-; an older version over a newer one is allowed, and said in the log.
+; (and no other), and a failed install puts the earlier one back and starts it again. An install
+; that was cut short (killed, a power cut) is finished by the next logon, the next install or the
+; uninstaller. Installing an older version over a newer one is allowed, and said in the log.
 ; Exit codes: 0 installed; 1 cancelled by the person; 2 the folder was refused; 3 the command line
 ; was refused; 4 something could not be written (nothing changed). The uninstaller: 0 removed;
 ; 2 no install record; 4 files left (named in the record).
@@ -54,6 +55,7 @@ ManifestDPIAware true
 !define RECORD "brivatag-installed.txt"
 !define STAGE "brivatag-new.tmp"
 !define BACKUP "brivatag-old.tmp"
+!define FINISH "brivatag-finish.exe" ; finishes a swap that was cut short (registration.nsh)
 
 Name "${APP}"
 OutFile "${OUTFILE}"
@@ -89,9 +91,9 @@ Var Touched  ; 1 once the install folder may have been changed
 !macroend
 
 !include "running_program.nsh"
-!include "registration.nsh"
 !include "command_line.nsh"
 !include "install_folder.nsh"
+!include "registration.nsh"
 
 !macro REPORT un
 ; Says $R9 in the installer's window, on the standard output ($R8 = -11) or error (-12) of whoever
@@ -166,18 +168,28 @@ Section "${APP}"
     ${If} ${Errors}
         !insertmacro FAIL 3 "$(BAD_URL)"
     ${EndIf}
+    ; An earlier run cut short: what it was doing is finished first, so that the folder holds a
+    ; whole install again.
+    Call FinishPending
+    ${If} ${Errors}
+        !insertmacro FAIL 4 "$(CANNOT_FINISH)"
+    ${EndIf}
     Call CheckFolder
 
     StrCpy $Touched 1
     Call StageFiles
     Call StageConfigUrl
     Call EndProgram
-    Call SwapFiles
     Call Register
     ${If} ${Errors}
         !insertmacro FAIL 4 "$(CANNOT_REGISTER)"
     ${EndIf}
+    Call SwapFiles
     Call CommitConfigUrl
+    Call PointAtProgram
+    ${If} ${Errors}
+        !insertmacro FAIL 4 "$(CANNOT_REGISTER)"
+    ${EndIf}
     Call DropBackup
 
     ; And now, so that the checkout is watched without a new logon.

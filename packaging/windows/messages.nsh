@@ -28,6 +28,8 @@ LangString CANNOT_REPLACE ${LANG_ENGLISH} "Cannot replace the program files in $
 LangString CANNOT_REPLACE ${LANG_PORTUGUESEBR} "Não é possível substituir os arquivos do programa em $INSTDIR. O ${APP} anterior foi restaurado como estava."
 LangString CANNOT_REGISTER ${LANG_ENGLISH} "Cannot register ${APP} (start at logon, list of installed apps). The earlier ${APP} was put back as it was."
 LangString CANNOT_REGISTER ${LANG_PORTUGUESEBR} "Não é possível registrar o ${APP} (início no logon, lista de aplicativos). O ${APP} anterior foi restaurado como estava."
+LangString CANNOT_FINISH ${LANG_ENGLISH} "An update of ${APP} in $INSTDIR that was cut short cannot be finished: one of its files is in use. Nothing else was changed; run the installer again once it is free."
+LangString CANNOT_FINISH ${LANG_PORTUGUESEBR} "Uma atualização do ${APP} em $INSTDIR que foi interrompida não pode ser concluída: um dos seus arquivos está em uso. Nada mais foi alterado; execute o instalador de novo quando ele estiver livre."
 LangString CANNOT_WRITE_URL ${LANG_ENGLISH} "Cannot write config_url.txt in the data folder $DataDir. The earlier ${APP} was put back as it was."
 LangString CANNOT_WRITE_URL ${LANG_PORTUGUESEBR} "Não é possível gravar config_url.txt na pasta de dados $DataDir. O ${APP} anterior foi restaurado como estava."
 

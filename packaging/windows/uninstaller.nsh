@@ -50,9 +50,48 @@ Function un.RemoveRecorded
     FileClose $0
 FunctionEnd
 
+; Started as `${FINISH} /FINISH` (the Run value during a swap, at logon): finishes the swap that was
+; cut short, puts the Run value and the entry back on the program, starts it, and uninstalls
+; nothing. A file held at logon (a scanner looking at a new file) is tried again for a minute.
+; Exit code 0, or 4 when a file could not be moved: then nothing is started (half a program would
+; only show an error) and the Run value stays on ${FINISH} for the next logon.
+Function un.onInit
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/FINISH" $1
+    ${If} ${Errors}
+        Return
+    ${EndIf}
+    SetSilent silent
+    SetShellVarContext current
+    InitPluginsDir
+    StrCpy $Stage "$INSTDIR\${STAGE}"
+    StrCpy $Backup "$INSTDIR\${BACKUP}"
+    StrCpy $R0 0
+    ${Do}
+        Call un.FinishPending
+        ${IfNot} ${Errors}
+            Exec '"$INSTDIR\${EXE}"'
+            SetErrorLevel 0
+            Quit
+        ${EndIf}
+        IntOp $R0 $R0 + 1
+        ${If} $R0 >= 6
+            SetErrorLevel 4
+            Quit
+        ${EndIf}
+        Sleep 10000
+    ${Loop}
+FunctionEnd
+
 Section "Uninstall"
     SetShellVarContext current
     InitPluginsDir
+    ; An install cut short in the middle of its swap may have left the record aside: it is finished
+    ; first, so that what is removed is one whole install.
+    StrCpy $Stage "$INSTDIR\${STAGE}"
+    StrCpy $Backup "$INSTDIR\${BACKUP}"
+    Call un.FinishPending
     ${IfNot} ${FileExists} "$INSTDIR\${RECORD}"
         StrCpy $R9 "$(NO_RECORD)"
         StrCpy $R8 -12
@@ -70,6 +109,7 @@ Section "Uninstall"
     Delete "$INSTDIR\config_cache.json.tmp"
     RMDir /r "$INSTDIR\${STAGE}"
     RMDir /r "$INSTDIR\${BACKUP}"
+    Delete "$INSTDIR\${FINISH}"
     ${If} $Left > 0
         ; The entry and the uninstaller stay, with a record of what is left, for another try.
         CopyFiles /SILENT "$PLUGINSDIR\left.txt" "$INSTDIR\${RECORD}"

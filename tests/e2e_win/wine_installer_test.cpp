@@ -1,7 +1,8 @@
 // The installer and the uninstaller under wine, as a store's IT uses them on checkouts that
 // already run other software: silently, into the default folder or with /D=, over a running copy,
 // into a folder that holds another program, into a folder that cannot be replaced, in two folders
-// at once, with the service's address for a user whose data folder is elsewhere (BA_HOME).
+// at once, with the service's address for a user whose data folder is elsewhere (BA_HOME), killed
+// in the middle of an update.
 // scripts/run-windows-tests.sh builds the installer (dist/windows/brivatag-setup.exe), then runs
 // this.
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -27,6 +29,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const fs::path SETUP = windows_dist() / "brivatag-setup.exe";
+const fs::path HOLDER = test_pos().parent_path() / "brivatag_held_file.exe";
 const std::string RUN_KEY = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Run)";
 const std::string UNINSTALL_ROOT = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall)";
 
@@ -63,7 +66,8 @@ class WineInstaller : public SharedWineTest {
         if (!session_up()) return;
         // Whatever a test left installed goes, so that the next one starts from nothing.
         for (const auto& [name, data] : run_values()) {
-            const fs::path folder = unix_path(data).parent_path();
+            const auto argv = command_argv(data);
+            const fs::path folder = argv.empty() ? fs::path() : fs::path(argv[0]).parent_path();
             if (fs::exists(folder / "uninstall.exe")) uninstall(folder);
         }
         fs::remove_all(dir);
@@ -175,6 +179,26 @@ class WineInstaller : public SharedWineTest {
     fs::path unix_path(std::string command) {
         command.erase(std::remove(command.begin(), command.end(), '"'), command.end());
         return chomp(shared_wine()->run({"winepath", "-u", command}));
+    }
+
+    // A command as the installer registers it (the program's path in quotes, then its
+    // arguments), as the arguments of shared_wine()->start.
+    std::vector<std::string> command_argv(const std::string& command) {
+        const auto close = command.find('"', 1);
+        if (command.rfind('"', 0) != 0 || close == std::string::npos) return {};
+        std::vector<std::string> argv{unix_path(command.substr(1, close - 1)).string()};
+        std::istringstream rest(command.substr(close + 1));
+        for (std::string arg; rest >> arg;) argv.push_back(arg);
+        return argv;
+    }
+
+    // One value of a registry key, as `reg query` shows it.
+    std::string reg_value(const std::string& key, const std::string& name) {
+        std::istringstream in(shared_wine()->run({"reg", "query", key, "/v", name}));
+        const std::string head = "    " + name + "    REG_SZ    ";
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(head, 0) == 0) return chomp(line.substr(head.size()));
+        return "";
     }
 
     fs::path dir;
@@ -487,6 +511,182 @@ TEST_F(WineInstaller, LeftoversOfACutShortInstallGoAndADowngradeIsSaid) {
     ASSERT_TRUE(uninstall(folder));
     EXPECT_TRUE(wait_until([&] { return !fs::exists(folder); }, 20s))
         << "the folder stays, holding " << snapshot(folder).size() << " entries";
+}
+
+// An update stopped in the middle of its swap, where no moment leaves a whole program in the
+// folder: another program holds one file open without letting it be moved, and the installer waits
+// for it. Killed there, whatever comes next (the next logon running the Run value's command, the
+// uninstaller from the list of installed apps, the installer again) finds a whole install: the new
+// files, the earlier ones gone, the program running from its own data folder. Left to wait, the
+// installer gives up and puts the earlier install back.
+TEST_F(WineInstaller, AnUpdateKilledInItsSwapIsFinishedByWhatComesNext) {
+    ASSERT_TRUE(fs::exists(HOLDER)) << HOLDER << ": scripts/run-windows-tests.sh builds it";
+    ConfigServer server;
+    ASSERT_TRUE(server.ok());
+    Route r;
+    r.body = R"({"produtos": []})";
+    server.set_routes({{"", r}});
+    auto requests = [&] {
+        size_t n = 0;
+        for (const auto& p : server.requests()) n += p.path == "/api/config";
+        return n;
+    };
+    const std::string record = "brivatag-installed.txt";
+    // What is in a folder beside the store's files that these installs keep.
+    auto beside_store_files = [](const fs::path& folder) {
+        std::string out;
+        for (const auto& [name, bytes] : snapshot(folder))
+            if (name != "config_url.txt" && name != "config_cache.json") out += name + " ";
+        return out;
+    };
+    const std::string readme = read_file(windows_dist() / "brivatag/licenses/README.txt").value();
+
+    enum class Held { EarlierFile, NewFile };  // moved out of the folder, or into it
+    // What comes next: the Run value's command, the entry's uninstall command, the uninstaller in
+    // the folder, the installer again; or the installer is left to wait.
+    enum class Next { Logon, Uninstall, UninstallerInFolder, Install, NotKilled };
+    const struct {
+        const char* name;
+        Held held;
+        int after_program;    // the held file: this many files after brivatag.exe in the record
+        const char* missing;  // what the folder lacks when the installer is killed (or "")
+        Next next;
+    } cases[] = {
+        {"earlier files out, the program among them", Held::EarlierFile, 1, "brivatag.exe",
+         Next::Logon},
+        {"earlier Qt out, the program not yet", Held::EarlierFile, 0, "Qt6Core.dll", Next::Install},
+        {"new files in, the program among them, no record", Held::NewFile, 1,
+         "brivatag-installed.txt", Next::Logon},
+        {"the same, then the uninstaller", Held::NewFile, 1, "uninstall.exe", Next::Uninstall},
+        {"earlier files out, then the uninstaller still in the folder", Held::EarlierFile, 1,
+         "brivatag.exe", Next::UninstallerInFolder},
+        {"every new file in but the uninstaller", Held::NewFile, -1, "uninstall.exe", Next::Logon},
+        {"an earlier file held for good", Held::EarlierFile, 1, "", Next::NotKilled},
+        {"a new file held for good", Held::NewFile, 1, "", Next::NotKilled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir / ("killed-" + std::to_string(&c - cases));
+        const fs::path stage = folder / "brivatag-new.tmp", backup = folder / "brivatag-old.tmp";
+        ASSERT_EQ(setup_into(folder, {"/S", "/CONFIGURL=" + server.base() + "/"}), INSTALLED);
+        pid_t pid = 0;
+        ASSERT_TRUE(runs_anew(folder, pid));
+        ASSERT_TRUE(wait_until([&] { return requests() > 0; }, 60s));
+        const size_t asked = requests();
+        const auto run_names = run_values_of(folder);
+        ASSERT_EQ(run_names.size(), 1u);
+        const std::string new_record = read_file(folder / record).value();
+        std::string said;
+
+        // The files in the order the installer moves them, uninstall.exe last.
+        std::vector<std::string> files;
+        std::istringstream lines(new_record);
+        for (std::string f; std::getline(lines, f);)
+            if (f = chomp(f); !f.empty() && f.back() != '\\') files.push_back(f);
+        const auto program = std::find(files.begin(), files.end(), "brivatag.exe") - files.begin();
+        const std::size_t at = c.after_program < 0
+                                   ? files.size() - 1
+                                   : static_cast<std::size_t>(program + c.after_program);
+        auto unix_name = [](std::string f) {
+            std::replace(f.begin(), f.end(), '\\', '/');
+            return f;
+        };
+        const std::string held = unix_name(files[at]), before_held = unix_name(files[at - 1]);
+
+        // The earlier install told from the new one: a file the new one has not, another content.
+        write_file(folder / "licenses/README.txt", "the earlier version's");
+        write_file(folder / "old-only.txt", "the earlier version's");
+        write_file(folder / record, new_record + "old-only.txt\r\n");
+
+        const fs::path held_file = (c.held == Held::EarlierFile ? folder : stage) / held;
+        fs::create_directories(held_file.parent_path());
+        const fs::path ready = dir / ("held-" + std::to_string(&c - cases));
+        ChildProcess holder = shared_wine()->start(
+            {HOLDER.string(), win(held_file), "read-write", WineSession::windows_path(ready)});
+        ASSERT_TRUE(wait_until([&] { return fs::exists(ready); }, 60s));
+        ChildProcess update = shared_wine()->start({SETUP.string(), "/S", "/D=" + win(folder)}, {},
+                                                   (dir / "setup-stderr.txt").string());
+        // The installer waits 5 s for a held file: it is killed as soon as it waits.
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return c.held == Held::EarlierFile
+                           ? fs::exists(backup / before_held)
+                           : fs::exists(backup / record) && fs::exists(folder / before_held) &&
+                                 !fs::exists(stage / before_held);
+            },
+            120s));
+        if (c.next == Next::NotKilled) {
+            const int st = update.wait_exit(120s);
+            EXPECT_TRUE(st >= 0 && WIFEXITED(st) && WEXITSTATUS(st) == NOT_WRITTEN) << st;
+            EXPECT_TRUE(runs_anew(folder, pid)) << "the copy that was ended runs again";
+            EXPECT_EQ(read_file(folder / "licenses/README.txt").value_or(""),
+                      "the earlier version's");
+            EXPECT_TRUE(read_file(folder / record) == new_record + "old-only.txt\r\n");
+            EXPECT_EQ(run_values_of(folder), run_names);
+            EXPECT_EQ(command_argv(reg_value(entry_key_of(folder), "UninstallString")),
+                      std::vector<std::string>{(folder / "uninstall.exe").string()});
+            EXPECT_FALSE(fs::exists(backup));
+            EXPECT_FALSE(fs::exists(folder / "brivatag-finish.exe"));
+            // The held file stays where it was held (the next install or the uninstall takes it).
+            for (const auto& [name, bytes] : snapshot(stage))
+                EXPECT_TRUE(fs::path(held).string().rfind(name, 0) == 0) << name;
+            holder.stop();
+            ASSERT_TRUE(uninstall(folder));
+            EXPECT_EQ(beside_store_files(folder), "");
+            continue;
+        }
+        ::kill(update.pid(), SIGKILL);
+        update.wait_exit(30s);
+        holder.stop();
+        ASSERT_FALSE(fs::exists(folder / c.missing)) << "killed where planned";
+        EXPECT_TRUE(run_values_of(folder).empty()) << "the Run value names no half a program";
+
+        if (c.next == Next::Uninstall || c.next == Next::UninstallerInFolder) {
+            const auto argv =
+                c.next == Next::Uninstall
+                    ? command_argv(reg_value(entry_key_of(folder), "QuietUninstallString"))
+                    : std::vector<std::string>{(folder / "uninstall.exe").string(), "/S"};
+            ASSERT_FALSE(argv.empty());
+            ASSERT_TRUE(fs::exists(argv[0])) << argv[0];
+            shared_wine()->start(argv).wait_exit(60s);
+            EXPECT_TRUE(wait_until([&] { return entries_of(folder) == 0; }, 60s));
+            std::string left;
+            EXPECT_TRUE(
+                wait_until([&] { return (left = beside_store_files(folder)).empty(); }, 60s))
+                << "left: " << left;
+            for (const auto& [name, command] : run_values())
+                EXPECT_EQ(lower(command).find(lower(win(folder))), std::string::npos) << name;
+            EXPECT_TRUE(running_from(folder).empty());
+            continue;
+        }
+        if (c.next == Next::Logon) {
+            const auto argv = command_argv(run_values().at(run_names[0]));
+            ASSERT_FALSE(argv.empty());
+            shared_wine()->start(argv).wait_exit(60s);
+        } else {
+            ASSERT_EQ(setup_into(folder, {"/S"}, &said), INSTALLED) << said;
+        }
+        // The program runs from its folder and reads its data there.
+        EXPECT_TRUE(runs_anew(folder, pid));
+        EXPECT_TRUE(wait_until([&] { return requests() > asked; }, 60s));
+        EXPECT_TRUE(wait_until(
+            [&] {
+                return !fs::exists(stage) && !fs::exists(backup) &&
+                       !fs::exists(folder / "brivatag-finish.exe");
+            },
+            30s));
+        EXPECT_TRUE(read_file(folder / record) == new_record) << "the record is the new install's";
+        EXPECT_EQ(read_file(folder / "licenses/README.txt").value_or(""), readme);
+        EXPECT_FALSE(fs::exists(folder / "old-only.txt"));
+        EXPECT_EQ(run_values_of(folder), run_names) << "the Run value names the program again";
+        EXPECT_EQ(command_argv(reg_value(entry_key_of(folder), "UninstallString")),
+                  std::vector<std::string>{(folder / "uninstall.exe").string()});
+
+        // And what follows works as after any install.
+        EXPECT_EQ(setup_into(folder, {"/S"}, &said), INSTALLED) << said;
+        ASSERT_TRUE(uninstall(folder));
+        EXPECT_EQ(beside_store_files(folder), "");
+    }
 }
 
 }  // namespace
