@@ -1,7 +1,9 @@
 #pragma once
-// The thin layer over the operating system: keyboard hook, keystroke synthesiser, foreground
-// window and focusing, private fonts and the tone. One implementation per system (x11/, win32/,
-// none/), chosen by the build; nothing here knows about the product.
+// The thin layer over the operating system, by service: other programs' windows and focusing
+// them, the keyboard hook and the modifiers, the keystroke synthesiser, the panel's own window,
+// private fonts and the tone, the locks that keep one copy running, the process's environment,
+// memory, console and dialogs, and the clock. One implementation per system (x11/, win32/,
+// none/), chosen by the build, and fake/ for tests; nothing here knows about the product.
 
 #include <cstdint>
 #include <functional>
@@ -10,8 +12,32 @@
 
 namespace brivatag {
 
+// --- Windows of other programs: the one in front, and bringing the POS's forward ----------------
+
 // A top-level window of another program (HWND on Windows, Window on X11); 0 means none.
 using WindowHandle = std::uintptr_t;
+
+// The window that has the foreground now, or 0.
+WindowHandle foreground_window();
+
+// Brings `window` forward and gives it the keyboard focus, restoring it when minimised: the focus
+// ends inside it where its program had it (a focused field stays focused), and a window already in
+// front is left alone. Does nothing for 0. Never fails to the caller. On Windows it may wait on a
+// program that hangs: ask `window_hung` first, and bound the wait.
+void _focar_janela(WindowHandle window);
+
+// Whether `window` still exists and holds the keyboard focus now: on Windows it is the foreground
+// window; on X11 the input focus lies in it or in a window inside it. False for 0, for a window
+// that is gone and when the system cannot be asked. Any thread.
+bool window_has_focus(WindowHandle window);
+
+// Whether the program that owns `window` fails to answer within `seconds` (a program that has
+// stopped pumping its messages), so that a call into its window would wait on it. Waits at most
+// about `seconds`. False for 0, for a window that is gone, and where no call into another
+// program's window waits on that program (X11). Any thread.
+bool window_hung(WindowHandle window, double seconds);
+
+// --- The keyboard: watching every key, and the modifiers held -----------------------------------
 
 // A key going down (each auto-repeat too) or coming up.
 enum class KeyAction : std::uint8_t { Press, Release };
@@ -41,29 +67,12 @@ using KeyCallback = std::function<void(const KeyEvent&)>;
 // the process.
 bool install_keyboard_hook(KeyCallback callback, std::string* error);
 
-// The window that has the foreground now, or 0.
-WindowHandle foreground_window();
+// Whether a modifier key (Shift, Ctrl, Alt, AltGr, the Windows or Super key) is held down now,
+// on any keyboard. Caps Lock and Num Lock are not held keys. False when the system cannot be
+// asked. Any thread.
+bool modifier_held();
 
-// Brings `window` forward and gives it the keyboard focus, restoring it when minimised: the focus
-// ends inside it where its program had it (a focused field stays focused), and a window already in
-// front is left alone. Does nothing for 0. Never fails to the caller. On Windows it may wait on a
-// program that hangs: ask `window_hung` first, and bound the wait.
-void _focar_janela(WindowHandle window);
-
-// Whether `window` still exists and holds the keyboard focus now: on Windows it is the foreground
-// window; on X11 the input focus lies in it or in a window inside it. False for 0, for a window
-// that is gone and when the system cannot be asked. Any thread.
-bool window_has_focus(WindowHandle window);
-
-// Whether the program that owns `window` fails to answer within `seconds` (a program that has
-// stopped pumping its messages), so that a call into its window would wait on it. Waits at most
-// about `seconds`. False for 0, for a window that is gone, and where no call into another
-// program's window waits on that program (X11). Any thread.
-bool window_hung(WindowHandle window, double seconds);
-
-// Makes sure no window manager ever offers the keyboard focus to `window`, a window of this
-// process (the panel): clicking it or pointing at it must leave the focus with the POS.
-void refuse_focus(WindowHandle window);
+// --- Typing into the window that has the keyboard focus -----------------------------------------
 
 // Types `text` (UTF-8) into the window that has the keyboard focus, key after key with no pause.
 // What arrives is `text` whatever the state of Caps Lock and Num Lock. False when the synthesiser
@@ -74,10 +83,13 @@ bool type_text(std::string_view text);
 // synthesiser failed.
 bool press_enter();
 
-// Whether a modifier key (Shift, Ctrl, Alt, AltGr, the Windows or Super key) is held down now,
-// on any keyboard. Caps Lock and Num Lock are not held keys. False when the system cannot be
-// asked. Any thread.
-bool modifier_held();
+// --- This process's own window (the panel) ------------------------------------------------------
+
+// Makes sure no window manager ever offers the keyboard focus to `window`, a window of this
+// process (the panel): clicking it or pointing at it must leave the focus with the POS.
+void refuse_focus(WindowHandle window);
+
+// --- Private fonts and the tone -----------------------------------------------------------------
 
 // Registers a font file for this process only. False when it was refused.
 bool register_private_font(const std::string& path);
@@ -87,6 +99,8 @@ bool has_tone();
 
 // Plays a tone, holding the caller for its duration. Call it off the GUI thread.
 void play_tone(int hertz, int milliseconds);
+
+// --- One copy: per data folder and per user session ---------------------------------------------
 
 // The outcome of taking the lock file that keeps one process per data folder.
 enum class InstanceLock {
@@ -116,11 +130,15 @@ InstanceLock lock_session();
 // What `lock_session` would give now, without taking it or keeping anything.
 InstanceLock probe_session_lock();
 
+// Whether another process holds the lock file at `path` now: `probe_instance_lock` gives Taken.
+bool instance_lock_taken(const std::string& path);
+
+// --- The process: its environment, memory, console, session and dialogs -------------------------
+
 // The environment variable `name` as a path, in the form every path is held in: the bytes the
 // system gives on Linux (any bytes, not only UTF-8), UTF-8 on Windows. Empty when unset.
 std::string environment_path(const char* name);
-// Whether another process holds the lock file at `path` now: `probe_instance_lock` gives Taken.
-bool instance_lock_taken(const std::string& path);
+
 // Memory: at start, keeps large blocks (a catalogue's download, its cache text) out of the
 // allocator's heaps; after each sync, hands what the process has freed back to the system, where
 // the allocator would keep it.
@@ -149,6 +167,8 @@ bool graphical_session_missing();
 void refuse_dialogs();
 // Lets the calling thread open dialog boxes again.
 void allow_dialogs();
+
+// --- The clock ----------------------------------------------------------------------------------
 
 // Monotonic seconds: the clock of the scan detector and of the injection guard.
 double monotonic_seconds();

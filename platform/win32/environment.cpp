@@ -3,7 +3,7 @@
 #include <windows.h>  // NOMINMAX and WIN32_LEAN_AND_MEAN come from the build
 
 #include "platform/platform.h"
-#include "platform/win32/win32_internal.h"
+#include "platform/win32/utf16.h"
 
 namespace brivatag {
 

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <mutex>
 
-#include "platform/win32/win32_internal.h"
+#include "platform/platform.h"
+#include "platform/win32/focus.h"
 
 namespace brivatag {
 namespace win32 {

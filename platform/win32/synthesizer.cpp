@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "platform/win32/win32_internal.h"
+#include "platform/platform.h"
+#include "platform/win32/utf16.h"
 
 namespace brivatag {
 namespace {

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "disk/atomic_write.h"
-#include "platform/win32/win32_internal.h"
+#include "platform/platform.h"
+#include "platform/win32/utf16.h"
 
 namespace brivatag {
 namespace {

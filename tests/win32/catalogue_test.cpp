@@ -11,7 +11,8 @@
 #include "catalogue/local_file.h"
 #include "catalogue/normalise.h"
 #include "disk/path.h"
-#include "platform/win32/win32_internal.h"
+#include "platform/platform.h"
+#include "platform/win32/utf16.h"
 
 namespace brivatag {
 namespace {

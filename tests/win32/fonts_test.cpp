@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/win32/win32_internal.h"
+#include "platform/win32/utf16.h"
 
 namespace brivatag {
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "platform/win32/win32_internal.h"
+#include "platform/win32/utf16.h"
 
 namespace brivatag {
 namespace {

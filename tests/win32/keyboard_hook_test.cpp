@@ -16,7 +16,8 @@
 
 #include "app/scan_detector.h"
 #include "platform/platform.h"
-#include "platform/win32/win32_internal.h"
+#include "platform/win32/key_names.h"
+#include "platform/win32/keyboard_hook.h"
 
 namespace brivatag {
 namespace {

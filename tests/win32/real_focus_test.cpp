@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "platform/win32/win32_internal.h"
+#include "platform/win32/utf16.h"
 #include "sale/add_to_sale.h"
 
 namespace brivatag {

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/win32_internal.h"
+#include "platform/platform.h"
+#include "platform/win32/alt_keypad.h"
+#include "platform/win32/focus.h"
+#include "platform/win32/key_names.h"
+#include "platform/win32/keyboard_hook.h"
 
 namespace brivatag::win32 {
 namespace {
