@@ -11,8 +11,29 @@
 
 namespace brivatag {
 
-RegularFile::RegularFile(const std::filesystem::path& p) {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+namespace {
+
+int open_for(const std::filesystem::path& p, RegularFile::Purpose purpose) {
+    constexpr int NEVER_WAITS = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    switch (purpose) {
+        case RegularFile::Purpose::Reading:
+            return ::open(p.c_str(), O_RDONLY | NEVER_WAITS);
+        case RegularFile::Purpose::LockMaking: {
+            const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | NEVER_WAITS, 0644);
+            // A folder we may not write to can still hold a lock file made earlier.
+            if (fd >= 0 || (errno != EACCES && errno != EROFS)) return fd;
+            return ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | NEVER_WAITS);
+        }
+        case RegularFile::Purpose::LockProbing:
+            return ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | NEVER_WAITS);
+    }
+    return -1;
+}
+
+}  // namespace
+
+RegularFile::RegularFile(const std::filesystem::path& p, Purpose purpose) {
+    const int fd = open_for(p, purpose);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             failure_ = Failure::Missing;
@@ -52,6 +73,10 @@ int RegularFile::release_descriptor() {
     const int fd = static_cast<int>(handle_);
     handle_ = -1;
     return fd;
+}
+
+std::intptr_t RegularFile::release_handle() {
+    return release_descriptor();
 }
 
 void RegularFile::close_descriptor(int fd) {

@@ -12,10 +12,16 @@ namespace brivatag {
 
 class RegularFile {
   public:
-    enum class Failure { None, Missing, NotAFile, Unreadable };
+    // What the file is opened for. Reading: what is there, following links (a loop of links is
+    // no file). A lock file, never through a link: `LockMaking` makes it when it is missing and
+    // opens it for reading and writing where the folder lets it, else for reading (a lock needs
+    // no more); `LockProbing` only opens one that is there, for reading.
+    enum class Purpose { Reading, LockMaking, LockProbing };
+    // InUse: another process holds the file so that it may not be opened (on Windows, a handle
+    // that shares nothing).
+    enum class Failure { None, Missing, NotAFile, InUse, Unreadable };
 
-    // Opens `p` for reading, following links (a loop of links is no file).
-    explicit RegularFile(const std::filesystem::path& p);
+    explicit RegularFile(const std::filesystem::path& p, Purpose purpose = Purpose::Reading);
     RegularFile(const RegularFile&) = delete;
     RegularFile& operator=(const RegularFile&) = delete;
     ~RegularFile();
@@ -29,6 +35,10 @@ class RegularFile {
     // Hands the file over as a C runtime descriptor (for QFile::open(int)), which the taker
     // closes; -1 when nothing is open. The object keeps nothing afterwards.
     int release_descriptor();
+    // Hands the file over as the system's own handle (a descriptor, or a Windows HANDLE), which
+    // the taker keeps for as long as it likes (a lock lives as long as it) or closes; -1 when
+    // nothing is open. The object keeps nothing afterwards.
+    std::intptr_t release_handle();
     // Closes what `release_descriptor` gave, when no one took it after all.
     static void close_descriptor(int fd);
 

@@ -24,22 +24,30 @@ bool is_folder(const std::filesystem::path& p) {
 
 }  // namespace
 
-RegularFile::RegularFile(const std::filesystem::path& p) {
+RegularFile::RegularFile(const std::filesystem::path& p, Purpose purpose) {
+    // A lock file is opened where it stands, never through a link, and shares reading and
+    // writing with any other program (a backup, a virus scanner) but not its removal.
+    const bool lock = purpose != Purpose::Reading;
+    const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | (lock ? 0 : FILE_SHARE_DELETE);
+    const DWORD disposition = purpose == Purpose::LockMaking ? OPEN_ALWAYS : OPEN_EXISTING;
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (lock ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const HANDLE h =
-        CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(p.c_str(), GENERIC_READ, sharing, nullptr, disposition, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             failure_ = Failure::Missing;
+        else if (error == ERROR_SHARING_VIOLATION)
+            failure_ = Failure::InUse;
         else if (error == ERROR_CANT_RESOLVE_FILENAME || is_folder(p))
             failure_ = Failure::NotAFile;
         return;
     }
     BY_HANDLE_FILE_INFORMATION info{};
+    const DWORD not_plain = FILE_ATTRIBUTE_DIRECTORY | (lock ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
     const bool disk_file = GetFileType(h) == FILE_TYPE_DISK &&
                            GetFileInformationByHandle(h, &info) &&
-                           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+                           !(info.dwFileAttributes & not_plain);
     LARGE_INTEGER size{};
     if (!disk_file || !GetFileSizeEx(h, &size)) {
         failure_ = disk_file ? Failure::Unreadable : Failure::NotAFile;
@@ -69,6 +77,12 @@ int RegularFile::release_descriptor() {
     if (fd < 0) CloseHandle(as_handle(handle_));
     handle_ = -1;
     return fd;
+}
+
+std::intptr_t RegularFile::release_handle() {
+    const std::intptr_t h = handle_;
+    handle_ = -1;
+    return h;
 }
 
 void RegularFile::close_descriptor(int fd) {

@@ -150,6 +150,7 @@ QImage file_at(const Produto& prod, const std::string& base_dir, int tw, int th,
             return none(problem, PhotoProblem::Missing);
         case RegularFile::Failure::NotAFile:
             return none(problem, PhotoProblem::NotAFile);
+        case RegularFile::Failure::InUse:
         case RegularFile::Failure::Unreadable:
             return none(problem, PhotoProblem::Unreadable);
     }

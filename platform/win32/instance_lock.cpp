@@ -7,6 +7,8 @@
 
 #include <windows.h>  // NOMINMAX and WIN32_LEAN_AND_MEAN come from the build
 
+#include "disk/path.h"
+#include "disk/regular_file.h"
 #include "platform/platform.h"
 #include "platform/win32/utf16.h"
 
@@ -18,14 +20,6 @@ namespace {
 // in a reader's way.
 constexpr DWORD LOCKED_OFFSET_HIGH = 0x40000000;
 
-// CreateFileW never waits on a pipe or a device, but it does open them: only a plain file on a
-// disk is a lock (no folder, no link, no device).
-bool plain_file(HANDLE h) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    return GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
-           !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-}
-
 bool folder_of_exists(const std::wstring& path) {
     const auto slash = path.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? L"." : path.substr(0, slash + 1);
@@ -33,18 +27,14 @@ bool folder_of_exists(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Read access is all a lock needs, and the widest sharing lets the file be opened beside any
-// reader or writer.
-HANDLE open_lock_file(const std::string& lock_path, DWORD disposition) {
-    std::wstring path;
-    if (!win32::to_utf16(lock_path, path) || path.empty()) return INVALID_HANDLE_VALUE;
-    const HANDLE h =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE || plain_file(h)) return h;
-    CloseHandle(h);
-    SetLastError(ERROR_INVALID_HANDLE);
-    return INVALID_HANDLE_VALUE;
+// The lock file's handle, opened by disk/'s open (read access is all a lock needs; it shares
+// reading and writing with any reader or writer, and keeps only a plain file on a disk: no
+// folder, no link, no device); INVALID_HANDLE_VALUE when there is none, with why in `failure`.
+HANDLE open_lock_file(const std::string& lock_path, RegularFile::Purpose purpose,
+                      RegularFile::Failure& failure) {
+    RegularFile f(path_from_utf8(lock_path), purpose);
+    failure = f.failure();
+    return f.ok() ? reinterpret_cast<HANDLE>(f.release_handle()) : INVALID_HANDLE_VALUE;
 }
 
 // True when the byte was locked for this handle; `taken` tells another holder from a failure.
@@ -61,10 +51,11 @@ bool lock_byte(HANDLE h, bool& taken) {
 }  // namespace
 
 InstanceLock lock_instance(const std::string& lock_path) {
-    const HANDLE h = open_lock_file(lock_path, OPEN_ALWAYS);
+    RegularFile::Failure failure;
+    const HANDLE h = open_lock_file(lock_path, RegularFile::Purpose::LockMaking, failure);
     if (h == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_SHARING_VIOLATION ? InstanceLock::Taken
-                                                         : InstanceLock::Unavailable;
+        return failure == RegularFile::Failure::InUse ? InstanceLock::Taken
+                                                      : InstanceLock::Unavailable;
     bool taken = false;
     // Never closed when locked: the handle holds the lock, for the life of the process.
     if (lock_byte(h, taken)) return InstanceLock::Held;
@@ -77,11 +68,12 @@ bool instance_lock_taken(const std::string& lock_path) {
 }
 
 InstanceLock probe_instance_lock(const std::string& lock_path) {
-    const HANDLE h = open_lock_file(lock_path, OPEN_EXISTING);
+    RegularFile::Failure failure;
+    const HANDLE h = open_lock_file(lock_path, RegularFile::Purpose::LockProbing, failure);
     if (h == INVALID_HANDLE_VALUE) {
-        if (GetLastError() == ERROR_SHARING_VIOLATION) return InstanceLock::Taken;
+        if (failure == RegularFile::Failure::InUse) return InstanceLock::Taken;
         std::wstring path;
-        const bool missing = GetLastError() == ERROR_FILE_NOT_FOUND;
+        const bool missing = failure == RegularFile::Failure::Missing;
         return missing && win32::to_utf16(lock_path, path) && folder_of_exists(path)
                    ? InstanceLock::Held
                    : InstanceLock::Unavailable;
