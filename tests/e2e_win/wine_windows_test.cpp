@@ -359,30 +359,35 @@ TEST_F(WindowsProgram, TheRunningProgramsLabelsUseTheBrandFamilies) {
     }
 }
 
-// The toolkit's own options would mirror or restyle the card: the program gives it none.
-TEST_F(WindowsProgram, TheToolkitsOwnOptionsChangeNothing) {
+// An option the program does not know, the toolkit's own among them (-reverse, -stylesheet,
+// which would change the card behind the store's back) and the spellings an IT person tries
+// (/check, -check, --CHECK, /?), is refused before anything starts: one line naming the known
+// options, exit code 2, no window. The demo alone still shows its card.
+TEST_F(WindowsProgram, OptionsTheProgramDoesNotKnowAreRefusedBeforeAnyWindow) {
     ASSERT_NO_FATAL_FAILURE(write_data(dir / "data"));
     write_file(dir / "green.qss", "* { background: #00ff00; color: #00ff00; }\n");
     const std::string qss = WineSession::windows_path(dir / "green.qss");
     const std::vector<std::vector<std::string>> rows = {
-        {}, {"-reverse"}, {"-stylesheet", qss}, {"-stylesheet=" + qss}};
-    std::vector<unsigned long> plain;
+        {"-reverse"}, {"-stylesheet", qss}, {"-stylesheet=" + qss},
+        {"/check"},   {"-check"},           {"--CHECK"},
+        {"/?"}};
     for (const auto& options : rows) {
-        SCOPED_TRACE(options.empty() ? "no option" : options[0]);
-        std::vector<std::string> args{"--demo"};
-        args.insert(args.end(), options.begin(), options.end());
-        ASSERT_NO_FATAL_FAILURE(
-            start(PROGRAM, args, {{"BA_HOME", WineSession::windows_path(dir / "data")}}));
-        const WindowGeometry panel = panel_at_rest();
-        ASSERT_GT(panel.w, 0);
-        const auto card = still_card(x(), (dir / "shot.ppm").string(), panel, 1.0);
-        ASSERT_FALSE(card.empty()) << "the card never held still";
-        EXPECT_EQ(exit_code(), 0);
-        if (plain.empty())
-            plain = card;
-        else
-            EXPECT_TRUE(card == plain) << "the card looks different";
+        SCOPED_TRACE(options[0]);
+        std::vector<std::string> argv{PROGRAM.string(), "--demo"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        app = shared_wine()->start(argv, {{"BA_HOME", WineSession::windows_path(dir / "data")}},
+                                   (dir / "stderr.txt").string());
+        EXPECT_EQ(exit_code(), 2);
+        const std::string said = read_file(dir / "stderr.txt").value_or("");
+        EXPECT_NE(said.find("unknown option"), std::string::npos) << said;
+        EXPECT_NE(said.find("--check"), std::string::npos) << said;
+        EXPECT_EQ(chomp(x().run({"xdotool", "search", "--onlyvisible", "--name", "^Brivatag$"})),
+                  "");
     }
+    ASSERT_NO_FATAL_FAILURE(
+        start(PROGRAM, {"--demo"}, {{"BA_HOME", WineSession::windows_path(dir / "data")}}));
+    EXPECT_GT(panel_at_rest().w, 0);
+    EXPECT_EQ(exit_code(), 0);
 }
 
 // A program folder without its window-system plugin: the one line says what failed, in the
