@@ -2,7 +2,7 @@
 // holds config_cache.json open, and the check says whether the program's fetch can replace it,
 // and why not; the program's run that follows writes the cache exactly when the check said it
 // could. (Wine keeps no access lists, so a folder whose permissions deny writing cannot be shown
-// here; tests/app/check_test.cpp shows it on Linux.)
+// here; tests/check/report_test.cpp shows it on Linux.)
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
