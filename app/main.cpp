@@ -18,6 +18,15 @@
 
 namespace {
 
+using namespace brivatag;
+
+// The program's one line on its error output, then the end of the process with `code`.
+[[noreturn]] void end_with(int code, const std::string& line) {
+    std::fprintf(stderr, "brivatag: %s\n", line.c_str());
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
 // The toolkit's last word on its platform plugin (why the display or the plugin failed), kept for
 // the one line of a fatal error; everything else it says is dropped: the program writes nothing
 // to a console.
@@ -29,17 +38,11 @@ void toolkit_messages(QtMsgType type, const QMessageLogContext& context, const Q
             g_platform_warning = text;
         return;
     }
-    std::string line;
-    if (brivatag::graphical_session_missing()) {
-        line = "no graphical session: cannot open the display (is DISPLAY set?)";
-    } else {
-        // Qt's own words on one line: which plugin failed and what it found.
-        QString why = g_platform_warning.isEmpty() ? text : g_platform_warning + ": " + text;
-        line = "the toolkit cannot start: " + why.simplified().toStdString();
-    }
-    std::fprintf(stderr, "brivatag: %s\n", line.c_str());
-    std::fflush(stderr);
-    std::_Exit(1);
+    if (graphical_session_missing())
+        end_with(1, "no graphical session: cannot open the display (is DISPLAY set?)");
+    // Qt's own words on one line: which plugin failed and what it found.
+    const QString why = g_platform_warning.isEmpty() ? text : g_platform_warning + ": " + text;
+    end_with(1, "the toolkit cannot start: " + why.simplified().toStdString());
 }
 
 // The toolkit gets the program's name only: none of its own options (-reverse, -stylesheet,
@@ -57,51 +60,79 @@ bool looks_like_option(const std::string& arg) {
     return !arg.empty() && (arg[0] == '-' || arg[0] == '/');
 }
 
+// The first argument that looks like an option the program does not know; null when none does.
+const std::string* unknown_option(const std::vector<std::string>& args) {
+    for (const std::string& arg : args)
+        if (looks_like_option(arg) && !known_option(arg)) return &arg;
+    return nullptr;
+}
+
+// BA_HOME as the system gives it: on Linux any bytes name a folder, and a name that is not UTF-8
+// must still name that folder, not another.
+std::string ba_home() {
+    return environment_path("BA_HOME");
+}
+
+// What start-up resolves; once the toolkit's application object exists (it knows the
+// program's folder).
+StartupSettings startup_settings(const std::string& home) {
+    const QByteArray sync_seconds = qgetenv(SYNC_SECONDS_VARIABLE);
+    return resolve_startup_settings(
+        QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString(),
+        home.empty() ? nullptr : home.c_str(),
+        sync_seconds.isNull() ? nullptr : sync_seconds.constData());
+}
+
+// The report for the store's IT: no display, no window, no file written. Only the report is
+// printed: the image libraries write their complaints straight to the error output (libpng
+// does, past any message handler), and the report says what they found in its own words.
+int report() {
+    use_parent_console();
+    QCoreApplication core(g_toolkit_argc, g_toolkit_argv);
+    (void)!std::freopen(QProcess::nullDevice().toLocal8Bit().constData(), "w", stderr);
+    const std::string home = ba_home();
+    const StartupSettings values = startup_settings(home);
+    const bool running = instance_lock_taken(values.LOCK_FILE);
+    const int code = run_check(values, {!home.empty(), running}, std::cout);
+    std::cout.flush();
+    std::fflush(nullptr);
+    return code;
+}
+
+// One process per data folder: two would both show every card and write the one cache file over
+// each other. Where no lock can be had (a read-only folder, anything but a file at the lock's
+// name) the program runs on. And one per user session, whatever its data folder: two installs
+// would both hear the keyboard and stack two cards on every scan. A `--demo` hears the keyboard
+// as well, so it too ends here while the session's copy runs, as it does on one folder.
+void end_if_another_copy_runs(const StartupSettings& settings) {
+    const std::string folder = printable(settings.BASE_DIR, 400);
+    if (lock_instance(settings.LOCK_FILE) == InstanceLock::Taken)
+        end_with(3, "already running on the data folder " + folder);
+    if (lock_session() == InstanceLock::Taken)
+        end_with(3,
+                 "already running in this session (one copy per session; this one's data "
+                 "folder: " +
+                     folder + ")");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace brivatag;
     set_up_memory();  // before anything large is allocated
     qInstallMessageHandler(toolkit_messages);
     std::vector<std::string> args(argv + 1, argv + argc);
     g_toolkit_argv[0] = argc > 0 ? argv[0] : const_cast<char*>("brivatag");
-    // As the system gives it: on Linux any bytes name a folder, and a name that is not UTF-8
-    // must still name that folder, not another.
-    const auto ba_home = [] { return environment_path("BA_HOME"); };
-    const auto startup_settings = [](const std::string& home) {
-        const QByteArray sync_seconds = qgetenv(SYNC_SECONDS_VARIABLE);
-        return resolve_startup_settings(
-            QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString(),
-            home.empty() ? nullptr : home.c_str(),
-            sync_seconds.isNull() ? nullptr : sync_seconds.constData());
-    };
 
-    for (const std::string& arg : args) {
-        if (!looks_like_option(arg) || known_option(arg)) continue;
+    if (const std::string* arg = unknown_option(args)) {
         use_parent_console();
         std::fprintf(stderr,
                      "brivatag: unknown option %s: the options are --check (a report on the data "
                      "folder, for IT) and --demo (one card, then the program ends)\n",
-                     printable(arg, 80).c_str());
+                     printable(*arg, 80).c_str());
         std::fflush(stderr);
         return 2;
     }
-
-    // The report for the store's IT: no display, no window, no file written. Only the report is
-    // printed: the image libraries write their complaints straight to the error output (libpng
-    // does, past any message handler), and the report says what they found in its own words.
-    if (std::find(args.begin(), args.end(), "--check") != args.end()) {
-        use_parent_console();
-        QCoreApplication core(g_toolkit_argc, g_toolkit_argv);
-        (void)!std::freopen(QProcess::nullDevice().toLocal8Bit().constData(), "w", stderr);
-        const std::string home = ba_home();
-        const StartupSettings values = startup_settings(home);
-        const bool running = instance_lock_taken(values.LOCK_FILE);
-        const int code = run_check(values, {!home.empty(), running}, std::cout);
-        std::cout.flush();
-        std::fflush(nullptr);
-        return code;
-    }
+    if (std::find(args.begin(), args.end(), "--check") != args.end()) return report();
 
     // A toolkit that cannot start (on Windows) shows its reason in a message box before its fatal
     // error, and the box would wait for a click: refused, the fatal error comes at once and ends
@@ -111,36 +142,13 @@ int main(int argc, char** argv) {
     allow_dialogs();
     QApplication::setQuitOnLastWindowClosed(false);  // only the demo ends the loop
 
+    StartupSettings settings = startup_settings(ba_home());
+    end_if_another_copy_runs(settings);
     // Never destroyed: when the loop ends the process ends at once, so no background thread
     // (hook, sync, tone, injection) can race a destructor.
-    StartupSettings settings = startup_settings(ba_home());
-    // One process per data folder: two would both show every card and write the one cache file
-    // over each other. Where no lock can be had (a read-only folder, anything but a file at the
-    // lock's name) the program runs on.
-    if (lock_instance(settings.LOCK_FILE) == InstanceLock::Taken) {
-        std::fprintf(stderr, "brivatag: already running on the data folder %s\n",
-                     printable(settings.BASE_DIR, 400).c_str());
-        std::fflush(stderr);
-        std::_Exit(3);
-    }
-    // And one per user session, whatever its data folder: two installs would both hear the
-    // keyboard and stack two cards on every scan. A `--demo` hears the keyboard as well, so it
-    // too ends here while the session's copy runs, as it does on one folder.
-    if (lock_session() == InstanceLock::Taken) {
-        std::fprintf(stderr,
-                     "brivatag: already running in this session (one copy per session; this "
-                     "one's data folder: %s)\n",
-                     printable(settings.BASE_DIR, 400).c_str());
-        std::fflush(stderr);
-        std::_Exit(3);
-    }
     auto* app = new App(std::move(settings), std::move(args));
     std::string error;
-    if (!app->run(&error)) {
-        std::fprintf(stderr, "brivatag: no keyboard hook: %s\n", error.c_str());
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
+    if (!app->run(&error)) end_with(1, "no keyboard hook: " + error);
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -147,10 +147,10 @@ void _focar_janela(WindowHandle window) {
     Display* dpy = conn.dpy();
     Window root_window = conn.root_window();
     auto w = static_cast<Window>(window);
+    const Window top = top_of(dpy, w, root_window);
     // Already holding the focus: asking again would move it from a widget inside to the window.
-    if (focus_inside(dpy, top_of(dpy, w, root_window), root_window)) return;
+    if (focus_inside(dpy, top, root_window)) return;
     if (!has_ewmh(dpy, root_window)) {
-        Window top = top_of(dpy, w, root_window);
         map_if_hidden(dpy, top);
         XRaiseWindow(dpy, top);
         XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
@@ -172,10 +172,10 @@ void _focar_janela(WindowHandle window) {
     XSendEvent(dpy, root_window, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     conn.round_trip();
     // The manager acts on its own time; typed keys must not arrive before the focus does.
-    // Bounded, since a manager may refuse.
-    Window top = top_of(dpy, client, root_window);
+    // Bounded, since a manager may refuse. Read after its answer, as the manager now frames it.
+    const Window frame = top_of(dpy, client, root_window);
     auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (!focus_inside(dpy, top, root_window) && std::chrono::steady_clock::now() < limit)
+    while (!focus_inside(dpy, frame, root_window) && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 

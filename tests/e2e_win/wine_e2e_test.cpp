@@ -121,26 +121,11 @@ TEST_F(WineProgram, TheAddButtonTypesTheCompanionIntoThePosAndNoSecondCardAppear
 // companion code goes into the POS or nowhere, never into that window.
 class WineAddButton : public WineProgram {
   protected:
-    void TearDown() override {
-        other.stop();
-        WineProgram::TearDown();
-    }
-
     // The window under the panel first, then the POS, which gets the focus; a card with its
     // button at rest.
     void start_all(const std::string& companion = COMPANION) {
         write_list(true, 30, companion);  // an overheard injection would show a card
-        const std::string title = "Brivatag other window";
-        other = shared_wine()->start(
-            {POS_PROGRAM.string(), WineSession::windows_path(dir / "other.txt"), title});
-        ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "other.txt"); }, 60s));
-        ASSERT_TRUE(wait_until(
-            [&] {
-                other_window = first_line(
-                    x().run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}));
-                return !other_window.empty();
-            },
-            30s));
+        ASSERT_NO_FATAL_FAILURE(start_other());
         x().run({"xdotool", "windowsize", other_window, "440", "860"});
         x().run({"xdotool", "windowmove", other_window, "1470", "110"});
         ASSERT_NO_FATAL_FAILURE(start_pos());
@@ -156,8 +141,6 @@ class WineAddButton : public WineProgram {
         return static_cast<int>(std::count(l.begin(), l.end(), line));
     }
 
-    ChildProcess other;
-    std::string other_window;
     int bx = 0, by = 0;
 };
 

@@ -26,11 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 class WinePosKinds : public WineProgram {
   protected:
-    void TearDown() override {
-        other.stop();
-        WineProgram::TearDown();
-    }
-
     // The program beside the POS `options` make, in diagnostic mode (an overheard injection
     // would show a card), with a card up and the pointer on its add button.
     void start_with_card(const std::vector<std::string>& options) {
@@ -52,18 +47,8 @@ class WinePosKinds : public WineProgram {
     std::string pos_text() { return read_file(dir / "pos.txt").value_or(""); }
 
     // Another program's window, of the same kind as the POS, which the test gives the focus.
-    void start_other() {
-        const std::string title = "Brivatag other window";
-        other = shared_wine()->start(
-            {POS_PROGRAM.string(), WineSession::windows_path(dir / "other.txt"), title});
-        ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "other.txt"); }, 60s));
-        ASSERT_TRUE(wait_until(
-            [&] {
-                other_window = first_line(
-                    x().run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}));
-                return !other_window.empty();
-            },
-            30s));
+    void place_other() {
+        ASSERT_NO_FATAL_FAILURE(start_other());
         x().run({"xdotool", "windowmove", other_window, "200", "500"});
     }
 
@@ -84,8 +69,6 @@ class WinePosKinds : public WineProgram {
         EXPECT_LT(Clock::now() - clicked, 6s);
     }
 
-    ChildProcess other;
-    std::string other_window;
     int bx = 0, by = 0;
 };
 
@@ -145,7 +128,7 @@ TEST_F(WinePosKinds, AFrozenPosGetsNothingAndTheCardGoes) {
 // After an add given up beside a frozen POS, a scan into another window shows its card at once:
 // nothing was typed, so the guard ends with the add, and the cashier's next scan is heard.
 TEST_F(WinePosKinds, AfterAnAddGivenUpAScanIntoAnotherWindowShowsItsCard) {
-    ASSERT_NO_FATAL_FAILURE(start_other());
+    ASSERT_NO_FATAL_FAILURE(place_other());
     ASSERT_NO_FATAL_FAILURE(freeze_and_click(0));
     ASSERT_TRUE(wait_until(
         [&] {

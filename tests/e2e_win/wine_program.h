@@ -60,6 +60,7 @@ class WineProgram : public SharedWineTest {
     }
     void TearDown() override {
         app.stop();
+        other.stop();
         pos.stop();
         std::filesystem::remove_all(dir);
     }
@@ -70,26 +71,33 @@ class WineProgram : public SharedWineTest {
         write_file(dir / "data" / "lista.json", list_json(diag, seconds, companion));
     }
 
-    // The POS: our Windows window, which writes the lines it receives to pos.txt; it gets the
-    // focus. (Under wine the keyboard hook hears only keys that go to wine's own windows.)
-    // `options` are the POS's own (pos_window.cpp): the kind of POS it plays.
-    void start_pos(const std::vector<std::string>& options = {}) {
+    // A window of the tests' POS program titled `title`, writing the lines it receives to `file`
+    // of the test's folder, with `options` (pos_window.cpp's: the kind of POS it plays): started
+    // into `child`, its X window in `window` once it shows.
+    void start_pos_window(ChildProcess& child, std::string& window, const std::string& file,
+                          const std::string& title, const std::vector<std::string>& options = {}) {
         ASSERT_TRUE(std::filesystem::exists(POS_PROGRAM))
             << POS_PROGRAM << ": scripts/run-windows-tests.sh builds it";
-        std::filesystem::remove(dir / "pos.txt");
-        std::vector<std::string> argv{POS_PROGRAM.string(),
-                                      WineSession::windows_path(dir / "pos.txt"), POS_TITLE};
+        std::filesystem::remove(dir / file);
+        std::vector<std::string> argv{POS_PROGRAM.string(), WineSession::windows_path(dir / file),
+                                      title};
         argv.insert(argv.end(), options.begin(), options.end());
-        pos = shared_wine()->start(argv);
-        ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(dir / "pos.txt"); },
+        child = shared_wine()->start(argv);
+        ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(dir / file); },
                                std::chrono::seconds(60)));
         ASSERT_TRUE(wait_until(
             [&] {
-                pos_window = first_line(x().run(
-                    {"xdotool", "search", "--onlyvisible", "--name", "^" + POS_TITLE + "$"}));
-                return !pos_window.empty();
+                window = first_line(
+                    x().run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}));
+                return !window.empty();
             },
             std::chrono::seconds(30)));
+    }
+
+    // The POS: our Windows window, which writes the lines it receives to pos.txt; it gets the
+    // focus. (Under wine the keyboard hook hears only keys that go to wine's own windows.)
+    void start_pos(const std::vector<std::string>& options = {}) {
+        ASSERT_NO_FATAL_FAILURE(start_pos_window(pos, pos_window, "pos.txt", POS_TITLE, options));
         // Asked again until it holds: the window may not be managed yet.
         ASSERT_TRUE(wait_until(
             [&] {
@@ -98,6 +106,12 @@ class WineProgram : public SharedWineTest {
                                   std::chrono::milliseconds(500));
             },
             std::chrono::seconds(30)));
+    }
+
+    // Another program's window of the same kind, writing to other.txt, which the test places.
+    void start_other() {
+        ASSERT_NO_FATAL_FAILURE(
+            start_pos_window(other, other_window, "other.txt", "Brivatag other window"));
     }
 
     std::string focused() { return chomp(x().run({"xdotool", "getactivewindow"})); }
@@ -181,8 +195,8 @@ class WineProgram : public SharedWineTest {
     }
 
     std::filesystem::path dir;
-    ChildProcess pos, app;
-    std::string pos_window, panel_window;
+    ChildProcess pos, other, app;
+    std::string pos_window, other_window, panel_window;
     static inline int counter = 0;
 };
 
