@@ -3,14 +3,13 @@
 #include "app/app.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <thread>
 
 #include "catalogue/sources.h"
 #include "catalogue/sync_loop.h"
 #include "cloud/fetch.h"
+#include "panel/qt_timers.h"
 
 namespace brivatag {
 
@@ -26,8 +25,11 @@ Sources sources_of(const StartupSettings& m) {
 
 }  // namespace
 
-App::App(StartupSettings values, std::vector<std::string> args)
-    : settings_(std::move(values)), args_(std::move(args)) {
+App::App(StartupSettings values, std::vector<std::string> args, TimerSource* timers)
+    : settings_(std::move(values)),
+      own_timers_(timers ? nullptr : std::make_unique<QtTimerSource>()),
+      timers_(timers ? timers : own_timers_.get()),
+      args_(std::move(args)) {
     // 1. Brand fonts first, so the families resolve when the panel's fonts are made.
     _carregar_fontes(settings_.FONT_DIR);
     // 2. The settings, cloud first; nothing is shown or watched until this is done.
@@ -48,12 +50,13 @@ App::App(StartupSettings values, std::vector<std::string> args)
     ctx.add = [this](const std::string& cod) { _adicionar(cod); };
     ctx.base_dir = settings_.BASE_DIR;
     ctx.has_sound = settings_.HAS_SOUND;
+    ctx.timers = timers_;
     panel = std::make_unique<Panel>(std::move(ctx));
     dispatch_.snapshot = [this] { return snapshot.current(); };
     dispatch_.foreground = foreground_window;
     dispatch_.mostrar = [this](const Produto& p, bool diag) { mostrar(p, diag); };
     // 10. The first tick.
-    QTimer::singleShot(TICK_MS, &tick_context_, [this] { _tick(); });
+    timers_->schedule(TICK_MS, [this] { _tick(); });
 }
 
 bool App::run(std::string* error) {
@@ -63,7 +66,7 @@ bool App::run(std::string* error) {
     std::thread([this] { _sync_loop(); }).detach();
     if (!install_keyboard_hook([this](const KeyEvent& e) { on_key(e); }, error)) return false;
     if (std::find(args_.begin(), args_.end(), "--demo") != args_.end())
-        QTimer::singleShot(700, panel->root(), [this] { _demo(); });
+        timers_->schedule(700, [this] { _demo(); });
     QObject::connect(panel->root(), &QObject::destroyed, qApp, &QCoreApplication::quit);
     QApplication::exec();
     return true;
@@ -74,7 +77,7 @@ void App::_tick() {
     if (panel->held() && !injection_.busy()) esconder();
     dispatch_codes(*detector, trier_hwnd, dispatch_);
     // A fixed delay after each run, not a fixed rate.
-    QTimer::singleShot(TICK_MS, &tick_context_, [this] { _tick(); });
+    timers_->schedule(TICK_MS, [this] { _tick(); });
 }
 
 void App::_adicionar(const std::string& cod) {
@@ -95,9 +98,9 @@ void App::_sync_loop() {
             // After each attempt, what the replaced snapshot, the download and the parse freed
             // goes back to the system; left to the allocator, each sync's peak would stay with
             // the process. A second first, so that no tick still holds the replaced snapshot.
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            sleep_seconds(1);
             release_free_memory();
-            std::this_thread::sleep_for(std::chrono::seconds(seconds - 1));
+            sleep_seconds(seconds - 1);
         });
 }
 

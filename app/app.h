@@ -2,7 +2,6 @@
 // The one object that owns the program's state: the settings snapshot, the scan state, the
 // injection guard, the POS window and the panel.
 
-#include <QObject>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "catalogue/config.h"
 #include "catalogue/snapshot.h"
 #include "panel/panel.h"
+#include "panel/timer_source.h"
 #include "platform/platform.h"
 #include "sale/add_to_sale.h"
 
@@ -23,7 +23,9 @@ inline constexpr int TICK_MS = 60;
 
 class App {
   public:
-    App(StartupSettings values, std::vector<std::string> args);
+    // `timers` runs the tick, the demo's start and the panel's timers; nullptr: Qt's, on the GUI
+    // thread. A test that plays time itself passes its own, on the clock of its platform.
+    App(StartupSettings values, std::vector<std::string> args, TimerSource* timers = nullptr);
     // Starts the sync thread and the keyboard hook, runs the GUI loop until the panel window
     // is destroyed. False (with a reason) when the keyboard hook cannot be had.
     bool run(std::string* error);
@@ -38,6 +40,8 @@ class App {
 
   private:
     StartupSettings settings_;
+    std::unique_ptr<TimerSource> own_timers_;
+    TimerSource* timers_;
     std::vector<std::string> args_;
     Snapshot snapshot;                       // produtos, diag, auto_fecha, som
     std::atomic<double> _inject_until{0.0};  // monotonic seconds
@@ -46,7 +50,6 @@ class App {
     WindowHandle trier_hwnd = 0;
     std::unique_ptr<Panel> panel;  // root, geometry, fonts, frames, card, timers
     Dispatch dispatch_;            // what the tick calls, built once
-    QObject tick_context_;         // owns the tick's timer callbacks
 };
 
 }  // namespace brivatag

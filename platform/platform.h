@@ -172,5 +172,8 @@ void allow_dialogs();
 
 // Monotonic seconds: the clock of the scan detector and of the injection guard.
 double monotonic_seconds();
+// Sleeps the calling thread for `seconds` of that clock: the pauses of the add-to-sale worker and
+// the wait between two syncs.
+void sleep_seconds(double seconds);
 
 }  // namespace brivatag

@@ -13,10 +13,6 @@
 
 namespace brivatag {
 
-void sleep_seconds(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
 bool InjectionSlot::try_claim() {
     bool free = false;
     return busy_.compare_exchange_strong(free, true);

@@ -12,9 +12,6 @@
 
 namespace brivatag {
 
-// Sleeps the calling thread for `seconds`.
-void sleep_seconds(double seconds);
-
 // What the injection needs from the system. Every member starts as the platform layer's call, so
 // a default-constructed one works; tests put recorders or a fake clock in their place.
 struct InjectionOps {

@@ -3,8 +3,6 @@
 
 #include "platform/fake/fake_platform.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -13,11 +11,6 @@
 namespace brivatag {
 
 namespace {
-
-struct Planned {
-    double time;
-    std::function<void()> what;
-};
 
 struct Recording {
     std::mutex mu;
@@ -29,7 +22,6 @@ struct Recording {
     int refusals = 0;
     bool modifier = false;
     double typing_time = 0.0;
-    std::vector<Planned> planned;  // in the order of their times
     std::string typed;
     std::vector<std::string> fonts;
     int tones = 0;
@@ -39,8 +31,6 @@ Recording& recording() {
     static Recording r;
     return r;
 }
-
-std::atomic<double> g_now{1000.0};
 
 // The hook's callback is called outside the lock, so that it may call back into the platform.
 // A failure inside it is dropped, as the real hooks do.
@@ -122,7 +112,7 @@ bool type_text(std::string_view text) {
             takes = recording().typing_time;
         }
         press_and_release(std::string_view(&c, 1));
-        if (takes > 0) fake_platform::advance_time(takes);
+        if (takes > 0) fake_clock::advance(takes);
     }
     return true;
 }
@@ -152,7 +142,11 @@ void play_tone(int, int) {
 }
 
 double monotonic_seconds() {
-    return g_now.load();
+    return fake_clock::now_seconds();
+}
+
+void sleep_seconds(double seconds) {
+    fake_clock::sleep(seconds);
 }
 
 namespace fake_platform {
@@ -187,31 +181,6 @@ void hold_modifier(bool held) {
     recording().modifier = held;
 }
 
-void advance_time(double seconds) {
-    const double now = g_now.fetch_add(seconds) + seconds;
-    // One at a time and outside the lock: what runs may call the platform, or plan more.
-    for (;;) {
-        std::function<void()> what;
-        {
-            std::lock_guard lock(recording().mu);
-            auto& planned = recording().planned;
-            if (planned.empty() || planned.front().time > now) return;
-            what = std::move(planned.front().what);
-            planned.erase(planned.begin());
-        }
-        what();
-    }
-}
-
-void after(double seconds, std::function<void()> what) {
-    std::lock_guard lock(recording().mu);
-    auto& planned = recording().planned;
-    const double time = g_now.load() + seconds;
-    auto later = std::upper_bound(planned.begin(), planned.end(), time,
-                                  [](double t, const Planned& p) { return t < p.time; });
-    planned.insert(later, Planned{time, std::move(what)});
-}
-
 void set_typing_time(double seconds_per_character) {
     std::lock_guard lock(recording().mu);
     recording().typing_time = seconds_per_character;
@@ -227,10 +196,10 @@ void reset() {
     r.refusals = 0;
     r.modifier = false;
     r.typing_time = 0.0;
-    r.planned.clear();
     r.typed.clear();
     r.fonts.clear();
     r.tones = 0;
+    fake_clock::drop_plans();
 }
 
 bool scan(std::string_view code) {

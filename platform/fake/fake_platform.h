@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fake/fake_clock.h"
 #include "platform/platform.h"
 
 namespace brivatag::fake_platform {
@@ -31,19 +32,14 @@ void refuse_focus_requests(int count);
 // Whether modifier_held() answers that a modifier key is held (not at the start).
 void hold_modifier(bool held);
 
-// monotonic_seconds() answers a clock that moves only when a test moves it (1000 s at the start).
-// Moving it runs, in order and on the moving thread, what `after` planned for the time passed.
-void advance_time(double seconds);
-
-// Plans `what` for when the clock has moved on by `seconds`: how a test plays a change that
-// happens while the program waits (a window closing during the pause, a modifier let go).
-void after(double seconds, std::function<void()> what);
+// The clock: monotonic_seconds() and sleep_seconds() read and wait on the one fake clock
+// (fake_clock.h), which moves only when a test moves it.
 
 // How far the clock moves with each character that type_text() types (0 at the start).
 void set_typing_time(double seconds_per_character);
 
-// Back to the start, but for the clock: no windows, no hook, nothing typed, focused or planned,
-// no modifier held, no refusals, nothing hung.
+// Back to the start, but for the clock's time: no windows, no hook, nothing typed, focused or
+// planned on the clock, no modifier held, no refusals, nothing hung.
 void reset();
 
 // A scanner's burst: every character of `code` (ASCII) pressed and released, then Enter, delivered

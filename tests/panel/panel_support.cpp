@@ -1,11 +1,10 @@
-// Shared by the panel's tests: the QApplication, timers moved by hand, entries and colours.
+// Shared by the panel's tests: the QApplication, timers on the fake clock, entries and colours.
 
 #include "tests/panel/panel_support.h"
 
 #include <QFontDatabase>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 namespace brivatag::test {
 
@@ -30,35 +29,6 @@ void load_brand_fonts() {
     if (!QFontDatabase::families().contains("BrivaTag Black"))  // the "none" platform build
         for (const char* f : {"BrivaTagBlack.ttf", "BrivaTagSemi.ttf", "BrivaTagText.ttf"})
             QFontDatabase::addApplicationFont(QString::fromStdString(fonts + "/" + f));
-}
-
-TimerSource::Handle FakeTimers::schedule(int ms, std::function<void()> fn) {
-    const Handle h = next_handle_++;
-    pending_.emplace(h, Pending{now_ + ms, std::move(fn)});
-    return h;
-}
-
-bool FakeTimers::fire_next() {
-    if (pending_.empty()) return false;
-    auto it = pending_.begin();
-    for (auto j = pending_.begin(); j != pending_.end(); ++j)
-        if (j->second.when < it->second.when) it = j;
-    now_ = std::max(now_, it->second.when);
-    auto fn = std::move(it->second.fn);
-    pending_.erase(it);  // fired: cancelling it now does nothing
-    fn();
-    return true;
-}
-
-void FakeTimers::advance(int ms) {
-    const long end = now_ + ms;
-    for (;;) {
-        long earliest = std::numeric_limits<long>::max();
-        for (const auto& [h, p] : pending_) earliest = std::min(earliest, p.when);
-        if (earliest > end) break;
-        fire_next();
-    }
-    now_ = end;
 }
 
 Produto entry(std::vector<std::pair<std::string, Json>> members) {

@@ -1,18 +1,18 @@
 #pragma once
-// Shared by the panel's tests: one QApplication per process, timers advanced by hand, and
+// Shared by the panel's tests: one QApplication per process, timers on the fake clock, and
 // entries built in a line.
 
 #include <QApplication>
 #include <QColor>
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "json/json.h"
 #include "panel/panel.h"
+#include "tests/support/fake_timers.h"
 
 namespace brivatag::test {
 
@@ -21,30 +21,6 @@ QApplication& qt_app();
 
 // Registers the bundled brand fonts, as the program does, so that cards are measured in them.
 void load_brand_fonts();
-
-// A TimerSource that only moves when the test says so.
-class FakeTimers : public TimerSource {
-  public:
-    Handle schedule(int ms, std::function<void()> fn) override;
-    void cancel(Handle h) override { pending_.erase(h); }
-
-    // Runs, in due order, every timer due within `ms` from now (also those scheduled meanwhile).
-    void advance(int ms);
-    // Runs the earliest pending timer; false when none is left.
-    bool fire_next();
-    bool is_pending(Handle h) const { return pending_.count(h) != 0; }
-    std::size_t count_pending() const { return pending_.size(); }
-    long now() const { return now_; }
-
-  private:
-    struct Pending {
-        long when;
-        std::function<void()> fn;
-    };
-    long now_ = 0;
-    Handle next_handle_ = 1;
-    std::map<Handle, Pending> pending_;
-};
 
 // An entry from (key, value) pairs.
 Produto entry(std::vector<std::pair<std::string, Json>> members);

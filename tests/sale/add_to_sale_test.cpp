@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/scan_detector.h"
+#include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/support/key_events.h"
 
@@ -22,9 +23,9 @@ namespace {
 
 namespace fake = fake_platform;
 
-// A recorder of the calls, with a clock of its own.
+// A recorder of the calls, on the fake clock: its sleeps and its typing move the clock.
 struct FakeSystem {
-    double now = 100.0;
+    static double now() { return fake_clock::now_seconds(); }
     std::vector<std::string> calls;
     bool fail_typing = false;
     bool hung = false;
@@ -42,7 +43,7 @@ struct FakeSystem {
         o.modifier_held = [] { return false; };
         o.sleep_for = [this](double s) {
             calls.push_back("sleep " + std::to_string(s).substr(0, 4));
-            now += s;
+            fake_clock::advance(s);
         };
         o.type = [this](std::string_view t) {
             if (fail_typing) {
@@ -50,7 +51,7 @@ struct FakeSystem {
                 return false;
             }
             if (while_typing) while_typing();
-            now += typing_takes;
+            fake_clock::advance(typing_takes);
             calls.push_back("type " + std::string(t));
             return true;
         };
@@ -58,7 +59,6 @@ struct FakeSystem {
             calls.push_back("enter");
             return true;
         };
-        o.now_seconds = [this] { return now; };
         return o;
     }
 };
@@ -100,17 +100,17 @@ TEST(AddToSaleWorker, Timelines) {
         FakeSystem sys;
         sys.fail_typing = c.fail_typing;
         sys.hung = c.hung;
-        std::atomic<double> guard{sys.now + GUARD_CLICK};
-        const double start = sys.now;
+        std::atomic<double> guard{sys.now() + GUARD_CLICK};
+        const double start = sys.now();
         EXPECT_EQ(type_code_into_window(c.hwnd, "789123", guard, sys.ops()), c.outcome) << c.what;
         EXPECT_EQ(sys.calls, c.calls) << c.what;
         EXPECT_NEAR(guard.load() - start, c.guard_after, 1e-9) << c.what;
     }
 }
 
-// Whether a six-character burst with Enter at time t becomes a code.
-bool heard_at(ScanDetector& det, double& now, double t) {
-    now = t;
+// Whether a six-character burst with Enter at `t` s after `t0` on the clock becomes a code.
+bool heard_at(ScanDetector& det, double t0, double t) {
+    fake_clock::advance(t0 + t - fake_clock::now_seconds());
     for (char c : std::string("555555")) det.on_key(keys::press(std::string_view(&c, 1)));
     det.on_key(keys::enter());
     std::string code;
@@ -121,27 +121,28 @@ bool heard_at(ScanDetector& det, double& now, double t) {
 
 TEST(AddToSaleWorker, GuardAroundAnInjectionThatTakesTwoSeconds) {
     FakeSystem sys;
-    sys.now = 0.0;
     std::atomic<double> guard{0.0};
-    double probe_now = 0.0;
-    ScanDetector probe([&] { return probe_now; }, guard);
+    ScanDetector probe(monotonic_seconds, guard);
 
-    guard.store(sys.now + GUARD_CLICK);  // the click at t0 = 0
-    EXPECT_FALSE(heard_at(probe, probe_now, 0.5));
-    sys.typing_takes = 2.0 - FOCUS_PAUSE;  // Enter at 2.0 s after the click
+    const double t0 = sys.now();
+    guard.store(t0 + GUARD_CLICK);  // the click
+    EXPECT_FALSE(heard_at(probe, t0, 0.5));
     bool heard_mid_typing = true;
-    sys.while_typing = [&] { heard_mid_typing = heard_at(probe, probe_now, 1.6); };
+    // A burst 1.6 s after the click, past the click's guard, while the code is typed; the Enter
+    // goes out 2.0 s after the click.
+    sys.while_typing = [&] { heard_mid_typing = heard_at(probe, t0, 1.6); };
+    sys.typing_takes = 2.0 - 1.6;
     type_code_into_window(42, "789123", guard, sys.ops());
     EXPECT_FALSE(heard_mid_typing) << "the guard covers the typing past the click's 1.5 s";
-    EXPECT_FALSE(heard_at(probe, probe_now, 2.1)) << "within 0.3 s of the injected Enter";
-    EXPECT_TRUE(heard_at(probe, probe_now, 2.4));
+    EXPECT_FALSE(heard_at(probe, t0, 2.1)) << "within 0.3 s of the injected Enter";
+    EXPECT_TRUE(heard_at(probe, t0, 2.4));
 }
 
 TEST(AddToSaleWorker, TheLastGuardWriteWinsEvenWhenEarlier) {
     FakeSystem sys;
-    std::atomic<double> guard{sys.now + 50.0};  // a later deadline from another action
+    std::atomic<double> guard{sys.now() + 50.0};  // a later deadline from another action
     type_code_into_window(0, "1", guard, sys.ops());
-    EXPECT_NEAR(guard.load(), sys.now + GUARD_END, 1e-9);
+    EXPECT_NEAR(guard.load(), sys.now() + GUARD_END, 1e-9);
 }
 
 constexpr WindowHandle POS = 0x4200001;
@@ -151,7 +152,7 @@ const std::string CODE = "789123";
 // The platform's own calls, on the fake clock.
 InjectionOps fake_ops() {
     InjectionOps ops;
-    ops.sleep_for = fake::advance_time;
+    ops.sleep_for = fake_clock::advance;
     return ops;
 }
 
@@ -187,14 +188,14 @@ TEST_F(TypingCases, OnlyIntoThePosWithNoModifierHeld) {
          "", Injection::FocusElsewhere, 0.3},
         {"the POS closes during the pause", POS,
          [] {
-             fake::after(0.05, [] {
+             fake_clock::after(0.05, [] {
                  fake::close_window(POS);
                  fake::set_foreground(OTHER);
              });
          },
          "", Injection::FocusElsewhere, 0.3},
         {"another window takes the focus during the pause, the second attempt wins it back", POS,
-         [] { fake::after(0.05, [] { fake::set_foreground(OTHER); }); }, CODE + "\n",
+         [] { fake_clock::after(0.05, [] { fake::set_foreground(OTHER); }); }, CODE + "\n",
          Injection::Typed, 0.3},
         {"the focus stays elsewhere: both attempts refused", POS,
          [] {
@@ -211,7 +212,7 @@ TEST_F(TypingCases, OnlyIntoThePosWithNoModifierHeld) {
         {"Shift held at the press, let go 0.5 s later", POS,
          [] {
              fake::hold_modifier(true);
-             fake::after(0.5, [] { fake::hold_modifier(false); });
+             fake_clock::after(0.5, [] { fake::hold_modifier(false); });
          },
          CODE + "\n", Injection::Typed, 0.5},
         {"a modifier held past the bound", POS, [] { fake::hold_modifier(true); }, "",
@@ -219,12 +220,12 @@ TEST_F(TypingCases, OnlyIntoThePosWithNoModifierHeld) {
         {"the focus moves away in the middle of the code: no Enter", POS,
          [] {
              fake::set_typing_time(0.01);
-             fake::after(0.15 + 0.035, [] { fake::set_foreground(OTHER); });
+             fake_clock::after(0.15 + 0.035, [] { fake::set_foreground(OTHER); });
          },
          CODE, Injection::FocusLostForEnter, 0.15 + 0.06},
         {"a second press during the pause starts nothing", POS,
          [&] {
-             fake::after(0.05, [&] {
+             fake_clock::after(0.05, [&] {
                  second_press_started =
                      start_typing_code_into_window(POS, "999999", guard, slot, fake_ops());
              });
@@ -266,7 +267,7 @@ struct SlowFocus {
     }
     static std::function<void(WindowHandle)> op(std::shared_ptr<SlowFocus> s) {
         return [s = std::move(s)](WindowHandle w) {
-            fake::advance_time(s->takes);
+            fake_clock::advance(s->takes);
             if (s->forever) s->released.wait();
             _focar_janela(w);
             s->returned.set_value();
@@ -294,7 +295,7 @@ TEST_F(TypingCases, APosThatIsNotReachedInTimeGetsNothing) {
          [] {
              fake::set_foreground(OTHER);
              fake::refuse_focus_requests(1);
-             fake::after(0.05, [] { fake::hang(POS, true); });
+             fake_clock::after(0.05, [] { fake::hang(POS, true); });
          },
          FOCUS_PAUSE},
     };
@@ -337,31 +338,45 @@ TEST_F(TypingCases, AnAbandonedFocusRequestFreesTheSlot) {
     EXPECT_EQ(fake::typed(), CODE + "\n");
 }
 
-// Without anything replaced, the injection runs on the platform's calls and a real sleep.
+// Without anything replaced, the injection runs on the platform's calls, and its pause is a
+// sleep on the clock: nothing is typed until the clock has moved past it.
 TEST_F(TypingCases, DefaultOperationsTypeThroughThePlatform) {
     std::atomic<double> guard{0.0};
-    EXPECT_EQ(type_code_into_window(POS, CODE, guard, InjectionOps{}), Injection::Typed);
-    EXPECT_EQ(fake::typed(), CODE + "\n");
+    auto outcome = std::async(std::launch::async, [&] {
+        return type_code_into_window(POS, CODE, guard, InjectionOps{});
+    });
+    ASSERT_TRUE(fake_clock::wait_for_sleepers(1));
     EXPECT_EQ(fake::focused(), POS);
+    EXPECT_EQ(fake::typed(), "");
+    fake_clock::advance(FOCUS_PAUSE);
+    EXPECT_EQ(outcome.get(), Injection::Typed);
+    EXPECT_EQ(fake::typed(), CODE + "\n");
+    EXPECT_DOUBLE_EQ(guard.load(), monotonic_seconds() + GUARD_END);
 }
 
 // On its own thread: one injection at a time; the slot is free again at the end.
 TEST_F(TypingCases, OneInjectionAtATime) {
     InjectionSlot slot;
     std::atomic<double> guard{0.0};
-    fake::hold_modifier(true);  // keeps the first one waiting, on a real sleep
+    fake::hold_modifier(true);  // keeps the first one waiting, on the clock
     ASSERT_TRUE(start_typing_code_into_window(POS, CODE, guard, slot));
     EXPECT_TRUE(slot.busy());
     EXPECT_FALSE(start_typing_code_into_window(POS, "999999", guard, slot));
+    // Past the pause, into the modifier's wait.
+    ASSERT_TRUE(fake_clock::wait_for_sleepers(1));
+    fake_clock::advance(FOCUS_PAUSE);
+    ASSERT_TRUE(fake_clock::wait_for_sleepers(1));
+    EXPECT_TRUE(slot.busy());
     fake::hold_modifier(false);
+    fake_clock::advance(MODIFIER_POLL);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (slot.busy() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(slot.busy());
     EXPECT_EQ(fake::typed(), CODE + "\n");
     EXPECT_TRUE(start_typing_code_into_window(0, CODE, guard, slot)) << "the slot is free again";
     while (slot.busy() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // A companion code of 3,000 digits types for 3 s: the program's own keys come back through the
@@ -384,7 +399,7 @@ TEST_F(TypingCases, TheGuardCoversAWholeLongCode) {
     EXPECT_EQ(fake::typed(), long_code + "\n");
     EXPECT_TRUE(codes.empty()) << codes.size() << " of our own codes heard";
     // 0.3 s after the Enter the keyboard is heard again.
-    fake::advance_time(GUARD_END);
+    fake_clock::advance(GUARD_END);
     fake::set_typing_time(0.0);
     ASSERT_TRUE(fake::scan("7891000100103"));
     EXPECT_EQ(codes, std::vector<std::string>{"7891000100103"});
