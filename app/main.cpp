@@ -14,6 +14,7 @@
 #include "app/startup_settings.h"
 #include "check/check.h"
 #include "check/printable.h"
+#include "generated/version.h"
 #include "platform/platform.h"
 
 namespace {
@@ -54,7 +55,29 @@ char* g_toolkit_argv[2] = {nullptr, nullptr};
 // The options the program knows. Anything else that looks like an option (/check, -check,
 // --CHECK, /?) is refused, so that a mistyped report never starts a second, silent program.
 bool known_option(const std::string& arg) {
-    return arg == "--check" || arg == "--demo";
+    return arg == "--check" || arg == "--demo" || arg == "--version" || arg == "--help";
+}
+
+bool given(const std::vector<std::string>& args, const char* option) {
+    return std::find(args.begin(), args.end(), option) != args.end();
+}
+
+const char* const HELP =
+    "usage: brivatag [--demo | --check | --version | --help]\n"
+    "Watches the keyboard for barcode scans and shows a listed product's companion in a panel.\n"
+    "  (none)     runs in the background for this session (started at logon)\n"
+    "  --demo     shows one card, then ends\n"
+    "  --check    reports on the data folder and the service, for IT; opens no window\n"
+    "  --version  prints the version\n"
+    "  --help     prints this\n"
+    "The data folder is BA_HOME when it is set, otherwise the program's own folder.\n";
+
+// What --version and --help print, on the standard output of the command line.
+int print(const std::string& text) {
+    use_parent_console();
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    return 0;
 }
 bool looks_like_option(const std::string& arg) {
     return !arg.empty() && (arg[0] == '-' || arg[0] == '/');
@@ -127,12 +150,15 @@ int main(int argc, char** argv) {
         use_parent_console();
         std::fprintf(stderr,
                      "brivatag: unknown option %s: the options are --check (a report on the data "
-                     "folder, for IT) and --demo (one card, then the program ends)\n",
+                     "folder, for IT), --demo (one card, then the program ends), --version and "
+                     "--help\n",
                      printable(*arg, 80).c_str());
         std::fflush(stderr);
         return 2;
     }
-    if (std::find(args.begin(), args.end(), "--check") != args.end()) return report();
+    if (given(args, "--help")) return print(HELP);
+    if (given(args, "--version")) return print(std::string("brivatag ") + BRIVATAG_VERSION + "\n");
+    if (given(args, "--check")) return report();
 
     // A toolkit that cannot start (on Windows) shows its reason in a message box before its fatal
     // error, and the box would wait for a click: refused, the fatal error comes at once and ends

@@ -3,7 +3,8 @@
 # part of it, so installing, upgrading and removing it leave them alone, and every user's data
 # folder too.
 set(CPACK_PACKAGE_NAME brivatag)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The build's version, which grows with every commit: a newer package upgrades an older one.
+set(CPACK_PACKAGE_VERSION ${BRIVATAG_VERSION})
 set(CPACK_PACKAGE_CONTACT
     "Brivatag maintainers <maintainers@users.noreply.c-seed-428e8ba3.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

@@ -126,10 +126,12 @@ fonts/             The brand fonts in fonts\\ are renamed copies of freely licen
                    (README.md says which); their licences.
 EOF
 
-project_version=$(sed -n 's/^project(brivatag VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+# The build's three numbers (cmake/version.cmake), as the program's own version resource has them.
+version_numbers=$(sed -n 2p "$build/version.txt")
+[ -n "$version_numbers" ] || fail "no version in $build/version.txt"
 nsis_signing=()
 [ ${#sign[@]} -gt 0 ] && nsis_signing=(-DSIGN="$root/scripts/sign-windows.sh")
-makensis -V2 -DVERSION="$project_version" -DSOURCE="$app" -DOUTFILE="$dist/brivatag-setup.exe" \
+makensis -V2 -DVERSION="$version_numbers" -DSOURCE="$app" -DOUTFILE="$dist/brivatag-setup.exe" \
     -DICON="$build/app/windows/brivatag.ico" "${nsis_signing[@]}" \
     "$root/packaging/windows/installer.nsi" || fail "installer"
 

@@ -697,7 +697,7 @@ TEST(CommandLine, AnOptionTheProgramDoesNotKnowIsRefused) {
         {{"-check"}, 2, "unknown option -check:"},
         {{"--CHECK"}, 2, "unknown option --CHECK:"},
         {{"/?"}, 2, "unknown option /?:"},
-        {{"--help"}, 2, "and --demo (one card, then the program ends)"},
+        {{"-h"}, 2, "--demo (one card, then the program ends), --version and --help"},
         {{"--demo", "--demo=1"}, 2, "unknown option --demo=1:"},
         {{"--check", "-x"}, 2, "unknown option -x:"},
         {{"-"}, 2, "unknown option -:"},
