@@ -163,6 +163,16 @@ int main(int argc, char** argv) {
     // A toolkit that cannot start (on Windows) shows its reason in a message box before its fatal
     // error, and the box would wait for a click: refused, the fatal error comes at once and ends
     // the program with its one line.
+    // Wayland lets no program watch the whole keyboard: without an X11 display there is nothing to
+    // start. With XWayland's display the window and the keyboard are both X11's, so the toolkit
+    // takes X11 too: on Wayland itself the panel could neither place itself nor stay on top.
+    if (wayland_session()) {
+        if (graphical_session_missing())
+            end_with(1, std::string("this is a Wayland session, where no program may watch the "
+                                    "whole keyboard: Brivatag needs an X11 (Xorg) session; ") +
+                            X11_SESSION_HOWTO);
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     refuse_dialogs();
     QApplication qapp(g_toolkit_argc, g_toolkit_argv);
     allow_dialogs();

@@ -108,6 +108,15 @@ struct Check {
                 say("session: cannot be told here (no display named)");
                 break;
         }
+        if (wayland_session())
+            warn(graphical_session_missing()
+                     ? std::string("session: Wayland without an X11 display: the program cannot "
+                                   "watch the keyboard here and does not start; ") +
+                           X11_SESSION_HOWTO
+                     : std::string("session: Wayland: through XWayland the program sees only the "
+                                   "keys typed into X11 programs, so a scan into any other window "
+                                   "shows nothing; ") +
+                           X11_SESSION_HOWTO);
         // The folder as the program's cache write meets it.
         switch (probe_atomic_write(m.CACHE_FILE, 0).obstacle) {
             case WriteObstacle::FolderMissing:

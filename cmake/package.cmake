@@ -13,7 +13,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Runs beside the point-of-sale program, watches the keyboard for barcode scanner bursts and "
     "shows a panel with a companion product; its button types that product's code into the "
     "point-of-sale window. Starts at logon for every user, with a data folder of that user's own "
-    "seeded from /etc/brivatag/.")
+    "into which each logon brings what /etc/brivatag/ holds.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -547,7 +547,8 @@ class Check : public ::testing::Test {
                     data.string(),
                     staged.string()};
         }
-        argv.insert(argv.end(), {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"});
+        argv.insert(argv.end(),
+                    {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "XDG_SESSION_TYPE"});
         for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
                               "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
             argv.insert(argv.end(), {"-u", v});
