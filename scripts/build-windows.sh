@@ -155,4 +155,6 @@ if [ ${#sign[@]} -gt 0 ]; then "${sign[@]}" "$dist/brivatag.msi" || fail "signin
 
 echo "build-windows: program folder $app ($(du -sh "$app" | cut -f1))"
 echo "build-windows: installer $dist/brivatag-setup.exe ($(du -sh "$dist/brivatag-setup.exe" | cut -f1))"
-echo "build-windows: MSI $dist/brivatag.msi ($(du -sh "$dist/brivatag.msi" | cut -f1))"
+echo "build-windows: MSI $dist/brivatag.msi ($(du -sh "$dist/brivatag.msi" | cut -f1)," \
+    "version $version_numbers, $(msiinfo export "$dist/brivatag.msi" Property |
+        sed -n 's/^\(ProductCode\)\t\(.*\)/\1 \2/p'))"

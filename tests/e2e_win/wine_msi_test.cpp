@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 
 const fs::path MSI = windows_dist() / "brivatag.msi";
 const std::string RUN_KEY = R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Run)";
-const std::string ADDRESS_KEY = R"(HKLM\Software\Brivatag)";
+const std::string MACHINE_KEY = R"(HKLM\Software\Brivatag)";
 const std::string UNINSTALL_ROOT = R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall)";
 // Windows Installer's exit codes: done; a fatal error (an older package refused among them). Wine
 // hands a Windows exit code to Linux as its low byte: 1603 arrives as 67.
@@ -155,8 +155,9 @@ TEST_F(WineMsi, InstallsForTheMachineStartsAtLogonShowsAServedCardAndUninstallsK
          {"brivatag.exe", "brivatag-logon.exe", "Qt6Core.dll", "platforms/qwindows.dll",
           "tls/qschannelbackend.dll", "fonts/BrivaTagBlack.ttf", "licenses/README.txt"})
         EXPECT_TRUE(fs::exists(program_folder / f)) << f;
-    EXPECT_EQ(reg_value(ADDRESS_KEY, "ConfigUrl"), server.base());
+    EXPECT_EQ(reg_value(MACHINE_KEY, "ConfigUrl"), server.base());
     EXPECT_EQ(installed_versions(), std::vector<std::string>{BRIVATAG_VERSION});
+    EXPECT_EQ(reg_value(MACHINE_KEY, "Version"), BRIVATAG_VERSION) << "the detection rule's";
     EXPECT_TRUE(fs::is_directory(machine_folder)) << "the folder for IT's files";
 
     // The first logon: the user's own data folder, with the machine's address; the program
@@ -174,7 +175,7 @@ TEST_F(WineMsi, InstallsForTheMachineStartsAtLogonShowsAServedCardAndUninstallsK
     EXPECT_FALSE(fs::exists(program_folder / "brivatag.exe"));
     EXPECT_FALSE(fs::exists(program_folder / "brivatag-logon.exe"));
     EXPECT_EQ(reg_value(RUN_KEY, "Brivatag"), "") << "the logon value is gone";
-    EXPECT_EQ(reg_value(ADDRESS_KEY, "ConfigUrl"), "");
+    EXPECT_EQ(reg_value(MACHINE_KEY, "ConfigUrl"), "");
     EXPECT_TRUE(installed_versions().empty());
     EXPECT_EQ(url_file(user_folder), server.base() + "\r\n") << "the user's data stays";
     EXPECT_EQ(read_file(user_folder / "config_cache.json").value_or(""), served);
@@ -197,7 +198,7 @@ TEST_F(WineMsi, TheMachinesAddressAndFilesReachEveryUserAtEachLogonAlsoAfterACha
     // IT changes the address (Group Policy's registry item does just this): at the next logon
     // it reaches the existing user, and a user whose data folder is not there yet (here one
     // whose BA_HOME names it: wine gives every process the prefix's one %LOCALAPPDATA%).
-    shared_wine()->run({"reg", "add", ADDRESS_KEY, "/v", "ConfigUrl", "/t", "REG_SZ", "/d",
+    shared_wine()->run({"reg", "add", MACHINE_KEY, "/v", "ConfigUrl", "/t", "REG_SZ", "/d",
                         "http://127.0.0.1:10", "/f", "/reg:64"});
     ASSERT_NO_FATAL_FAILURE(log_on());
     end_program();
@@ -226,12 +227,13 @@ TEST_F(WineMsi, ALaterVersionUpgradesInPlaceTheSameOneChangesNothingAnOlderOneIs
     // The same package again: one entry, the same version, the address as it was.
     EXPECT_EQ(msiexec("/i", MSI), SUCCESS);
     EXPECT_EQ(installed_versions(), std::vector<std::string>{version});
-    EXPECT_EQ(reg_value(ADDRESS_KEY, "ConfigUrl"), "http://127.0.0.1:9");
+    EXPECT_EQ(reg_value(MACHINE_KEY, "ConfigUrl"), "http://127.0.0.1:9");
 
     // The later one replaces it in place and keeps the address it was not given again.
     ASSERT_EQ(msiexec("/i", newer), SUCCESS) << read_file(last_log).value_or("");
     EXPECT_EQ(installed_versions(), std::vector<std::string>{later});
-    EXPECT_EQ(reg_value(ADDRESS_KEY, "ConfigUrl"), "http://127.0.0.1:9");
+    EXPECT_EQ(reg_value(MACHINE_KEY, "Version"), later);
+    EXPECT_EQ(reg_value(MACHINE_KEY, "ConfigUrl"), "http://127.0.0.1:9");
     EXPECT_EQ(reg_value(RUN_KEY, "Brivatag"),
               "\"C:\\Program Files\\Brivatag\\brivatag-logon.exe\"");
     EXPECT_TRUE(fs::exists(program_folder / "brivatag.exe"));
@@ -244,6 +246,7 @@ TEST_F(WineMsi, ALaterVersionUpgradesInPlaceTheSameOneChangesNothingAnOlderOneIs
 
     ASSERT_EQ(msiexec("/x", newer), SUCCESS);
     EXPECT_TRUE(installed_versions().empty());
+    EXPECT_EQ(reg_value(MACHINE_KEY, "Version"), "");
     EXPECT_FALSE(fs::exists(program_folder / "brivatag.exe"));
     EXPECT_EQ(url_file(user_folder), "http://127.0.0.1:9\r\n");
 }
