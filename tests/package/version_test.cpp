@@ -1,7 +1,8 @@
 // The build's version as a store's IT meets it: the program says it (--version, the first line of
-// --check), it is the commit count of the source, it grows with each commit without anyone
-// configuring again by hand, and a clone without its history gets a version below every counted
-// build. The clones are configured without the toolkit: the version is settled at configure time.
+// --check, beside the options of --help), it is the commit count of the source, it grows with each
+// commit without anyone configuring again by hand, and a clone without its history gets a version
+// below every counted build. The clones are configured without the toolkit: the version is settled
+// at configure time.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -87,6 +88,9 @@ TEST(Version, TheProgramSaysTheBuildsVersionAndItCountsTheCommits) {
     const std::string report = output_of({"--check"});
     EXPECT_EQ(report.substr(0, report.find('\n')), "version: " + version) << report;
     EXPECT_EQ(version_of(BRIVATAG_BINARY_DIR).at(0), version);
+    const std::string help = output_of({"--help"});
+    for (const char* option : {"--demo", "--check", "--version", "--help", "BA_HOME"})
+        EXPECT_NE(help.find(option), std::string::npos) << option << " in\n" << help;
     if (!source_has_history()) GTEST_SKIP() << "the source is not a git clone with its history";
     EXPECT_EQ(version.substr(version.rfind('.') + 1), commit_count(SOURCE));
 }
