@@ -58,10 +58,23 @@ bool known_option(const std::string& arg) {
     return arg == "--check" || arg == "--demo" || arg == "--version" || arg == "--help";
 }
 
+bool looks_like_option(const std::string& arg) {
+    return !arg.empty() && (arg[0] == '-' || arg[0] == '/');
+}
+
+// The first argument that looks like an option the program does not know; null when none does.
+const std::string* unknown_option(const std::vector<std::string>& args) {
+    for (const std::string& arg : args)
+        if (looks_like_option(arg) && !known_option(arg)) return &arg;
+    return nullptr;
+}
+
+// Whether `option` is among the arguments, as a whole argument.
 bool given(const std::vector<std::string>& args, const char* option) {
     return std::find(args.begin(), args.end(), option) != args.end();
 }
 
+// What --help prints: the options in a few lines.
 const char* const HELP =
     "usage: brivatag [--demo | --check | --version | --help]\n"
     "Watches the keyboard for barcode scans and shows a listed product's companion in a panel.\n"
@@ -78,16 +91,6 @@ int print(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
     return 0;
-}
-bool looks_like_option(const std::string& arg) {
-    return !arg.empty() && (arg[0] == '-' || arg[0] == '/');
-}
-
-// The first argument that looks like an option the program does not know; null when none does.
-const std::string* unknown_option(const std::vector<std::string>& args) {
-    for (const std::string& arg : args)
-        if (looks_like_option(arg) && !known_option(arg)) return &arg;
-    return nullptr;
 }
 
 // BA_HOME as the system gives it: on Linux any bytes name a folder, and a name that is not UTF-8
@@ -160,9 +163,6 @@ int main(int argc, char** argv) {
     if (given(args, "--version")) return print(std::string("brivatag ") + BRIVATAG_VERSION + "\n");
     if (given(args, "--check")) return report();
 
-    // A toolkit that cannot start (on Windows) shows its reason in a message box before its fatal
-    // error, and the box would wait for a click: refused, the fatal error comes at once and ends
-    // the program with its one line.
     // Wayland lets no program watch the whole keyboard: without an X11 display there is nothing to
     // start. With XWayland's display the window and the keyboard are both X11's, so the toolkit
     // takes X11 too: on Wayland itself the panel could neither place itself nor stay on top.
@@ -173,6 +173,9 @@ int main(int argc, char** argv) {
                             X11_SESSION_HOWTO);
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     }
+    // A toolkit that cannot start (on Windows) shows its reason in a message box before its fatal
+    // error, and the box would wait for a click: refused, the fatal error comes at once and ends
+    // the program with its one line.
     refuse_dialogs();
     QApplication qapp(g_toolkit_argc, g_toolkit_argv);
     allow_dialogs();
