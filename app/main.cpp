@@ -14,6 +14,7 @@
 #include "app/startup_settings.h"
 #include "check/check.h"
 #include "check/printable.h"
+#include "generated/version.h"
 #include "platform/platform.h"
 
 namespace {
@@ -54,8 +55,9 @@ char* g_toolkit_argv[2] = {nullptr, nullptr};
 // The options the program knows. Anything else that looks like an option (/check, -check,
 // --CHECK, /?) is refused, so that a mistyped report never starts a second, silent program.
 bool known_option(const std::string& arg) {
-    return arg == "--check" || arg == "--demo";
+    return arg == "--check" || arg == "--demo" || arg == "--version" || arg == "--help";
 }
+
 bool looks_like_option(const std::string& arg) {
     return !arg.empty() && (arg[0] == '-' || arg[0] == '/');
 }
@@ -65,6 +67,30 @@ const std::string* unknown_option(const std::vector<std::string>& args) {
     for (const std::string& arg : args)
         if (looks_like_option(arg) && !known_option(arg)) return &arg;
     return nullptr;
+}
+
+// Whether `option` is among the arguments, as a whole argument.
+bool given(const std::vector<std::string>& args, const char* option) {
+    return std::find(args.begin(), args.end(), option) != args.end();
+}
+
+// What --help prints: the options in a few lines.
+const char* const HELP =
+    "usage: brivatag [--demo | --check | --version | --help]\n"
+    "Watches the keyboard for barcode scans and shows a listed product's companion in a panel.\n"
+    "  (none)     runs in the background for this session (started at logon)\n"
+    "  --demo     shows one card, then ends\n"
+    "  --check    reports on the data folder and the service, for IT; opens no window\n"
+    "  --version  prints the version\n"
+    "  --help     prints this\n"
+    "The data folder is BA_HOME when it is set, otherwise the program's own folder.\n";
+
+// What --version and --help print, on the standard output of the command line.
+int print(const std::string& text) {
+    use_parent_console();
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    return 0;
 }
 
 // BA_HOME as the system gives it: on Linux any bytes name a folder, and a name that is not UTF-8
@@ -127,13 +153,26 @@ int main(int argc, char** argv) {
         use_parent_console();
         std::fprintf(stderr,
                      "brivatag: unknown option %s: the options are --check (a report on the data "
-                     "folder, for IT) and --demo (one card, then the program ends)\n",
+                     "folder, for IT), --demo (one card, then the program ends), --version and "
+                     "--help\n",
                      printable(*arg, 80).c_str());
         std::fflush(stderr);
         return 2;
     }
-    if (std::find(args.begin(), args.end(), "--check") != args.end()) return report();
+    if (given(args, "--help")) return print(HELP);
+    if (given(args, "--version")) return print(std::string("brivatag ") + BRIVATAG_VERSION + "\n");
+    if (given(args, "--check")) return report();
 
+    // Wayland lets no program watch the whole keyboard: without an X11 display there is nothing to
+    // start. With XWayland's display the window and the keyboard are both X11's, so the toolkit
+    // takes X11 too: on Wayland itself the panel could neither place itself nor stay on top.
+    if (wayland_session()) {
+        if (graphical_session_missing())
+            end_with(1, std::string("this is a Wayland session, where no program may watch the "
+                                    "whole keyboard: Brivatag needs an X11 (Xorg) session; ") +
+                            X11_SESSION_HOWTO);
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     // A toolkit that cannot start (on Windows) shows its reason in a message box before its fatal
     // error, and the box would wait for a click: refused, the fatal error comes at once and ends
     // the program with its one line.

@@ -1,5 +1,5 @@
-// `--check`: the data folder, the service, each local source, the source in use and its
-// settings, then one line per problem and a verdict.
+// `--check`: the version, the data folder, the service, each local source, the source in use and
+// its settings, then one line per problem and a verdict.
 
 #include "check/check.h"
 
@@ -17,6 +17,7 @@
 #include "cloud/fetch.h"
 #include "disk/atomic_write.h"
 #include "disk/path.h"
+#include "generated/version.h"
 #include "json/io.h"
 #include "platform/platform.h"
 #include "text/amounts.h"
@@ -107,6 +108,15 @@ struct Check {
                 say("session: cannot be told here (no display named)");
                 break;
         }
+        if (wayland_session())
+            warn(graphical_session_missing()
+                     ? std::string("session: Wayland without an X11 display: the program cannot "
+                                   "watch the keyboard here and does not start; ") +
+                           X11_SESSION_HOWTO
+                     : std::string("session: Wayland: through XWayland the program sees only the "
+                                   "keys typed into X11 programs, so a scan into any other window "
+                                   "shows nothing; ") +
+                           X11_SESSION_HOWTO);
         // The folder as the program's cache write meets it.
         switch (probe_atomic_write(m.CACHE_FILE, 0).obstacle) {
             case WriteObstacle::FolderMissing:
@@ -304,6 +314,8 @@ const char* source_name(DocumentSource s) {
 
 int run_check(const StartupSettings& m, CheckFacts facts, std::ostream& out) {
     Check c{m, out, {}};
+    // First, so that a fleet's reports say which build each checkout runs.
+    c.say(std::string("version: ") + BRIVATAG_VERSION);
     c.data_folder(facts);
     c.lock();
     const std::optional<Json> cloud = c.service();

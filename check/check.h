@@ -15,6 +15,12 @@ inline constexpr int CHECK_CLEAN = 0;
 inline constexpr int CHECK_WARNINGS = 1;
 inline constexpr int CHECK_NO_PRODUCTS = 2;
 
+// How a person on Wayland gets the X11 session the program needs; the program's one line at a
+// start without X11 and --check's warning both end with it.
+inline constexpr const char* X11_SESSION_HOWTO =
+    "log off, pick the user at the login screen, then the gear button and \"GNOME on Xorg\" (or "
+    "another X11 session) before the password";
+
 // What the caller found out about the run, for the report.
 struct CheckFacts {
     bool ba_home_set = false;      // the data folder came from BA_HOME

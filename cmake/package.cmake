@@ -3,7 +3,8 @@
 # part of it, so installing, upgrading and removing it leave them alone, and every user's data
 # folder too.
 set(CPACK_PACKAGE_NAME brivatag)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The build's version, which grows with every commit: a newer package upgrades an older one.
+set(CPACK_PACKAGE_VERSION ${BRIVATAG_VERSION})
 set(CPACK_PACKAGE_CONTACT
     "Brivatag maintainers <maintainers@users.noreply.c-seed-428e8ba3.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -12,7 +13,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Runs beside the point-of-sale program, watches the keyboard for barcode scanner bursts and "
     "shows a panel with a companion product; its button types that product's code into the "
     "point-of-sale window. Starts at logon for every user, with a data folder of that user's own "
-    "seeded from /etc/brivatag/.")
+    "into which each logon brings what /etc/brivatag/ holds.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

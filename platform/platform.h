@@ -157,6 +157,12 @@ void use_parent_console();
 // always exists for a program that runs (Windows).
 bool graphical_session_missing();
 
+// Whether the session is a Wayland one (WAYLAND_DISPLAY is set, or XDG_SESSION_TYPE says
+// "wayland"). Wayland lets no program watch the whole keyboard: without an X11 display there is
+// no keyboard to watch at all, and through XWayland's display only the keys typed into X11
+// programs are seen. False where there is no Wayland (Windows).
+bool wayland_session();
+
 // Keeps the calling thread from opening any dialog box from now until `allow_dialogs()`: one that
 // is asked for (a message box among them) is never made, and the call that asked fails at once.
 // Other windows are made as ever, and other threads are not touched. On Windows the toolkit that

@@ -3,13 +3,16 @@
 # the Qt kit once (scripts/build-qt-windows.sh: about 40 minutes; later runs reuse it from
 # ~/.cache/brivatag), cross-builds the program in Release (build-windows/) and lays out
 #   dist/windows/brivatag/            the program folder, Qt as DLLs beside the program
-#   dist/windows/brivatag-setup.exe   the installer (packaging/windows/installer.nsi)
+#   dist/windows/brivatag-setup.exe   the per-user installer (packaging/windows/installer.nsi)
+#   dist/windows/brivatag.msi         the per-machine package (packaging/windows/brivatag.wxs),
+#                                     with the logon starter brivatag-logon.exe
 # Every DLL that the folder's executables import is either in the folder or part of Windows; the
 # script fails when one is neither.
 # Extra arguments go to CMake's configure step (CMakePresets.json's "windows" preset).
 #   BRIVATAG_QT_KIT   use this Qt kit folder instead of building or reusing the cached one
 #   BRIVATAG_JOBS     parallel compile jobs (default: the number of cores)
-# With a code-signing certificate, brivatag.exe, the uninstaller and the installer are signed
+# With a code-signing certificate, brivatag.exe, the logon starter, the uninstaller, the installer
+# and the MSI are signed
 # (scripts/sign-windows.sh, docs/windows.md); without one the build is unsigned and says so:
 #   BRIVATAG_SIGN_PKCS12         the certificate and its key, a PKCS#12 file
 #   BRIVATAG_SIGN_PASSWORD_FILE  a file holding its password
@@ -126,12 +129,32 @@ fonts/             The brand fonts in fonts\\ are renamed copies of freely licen
                    (README.md says which); their licences.
 EOF
 
-project_version=$(sed -n 's/^project(brivatag VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+# The build's three numbers (cmake/version.cmake), as the program's own version resource has them.
+version_numbers=$(sed -n 2p "$build/version.txt")
+[ -n "$version_numbers" ] || fail "no version in $build/version.txt"
 nsis_signing=()
 [ ${#sign[@]} -gt 0 ] && nsis_signing=(-DSIGN="$root/scripts/sign-windows.sh")
-makensis -V2 -DVERSION="$project_version" -DSOURCE="$app" -DOUTFILE="$dist/brivatag-setup.exe" \
+makensis -V2 -DVERSION="$version_numbers" -DSOURCE="$app" -DOUTFILE="$dist/brivatag-setup.exe" \
     -DICON="$build/app/windows/brivatag.ico" "${nsis_signing[@]}" \
     "$root/packaging/windows/installer.nsi" || fail "installer"
 
+# The per-machine package: the program folder as it is, plus the logon starter, which only that
+# install uses (a per-user install's folder is the user's to write and is its data folder).
+echo "build-windows: the MSI"
+msi_work=$build/msi
+rm -rf "$msi_work"
+mkdir -p "$msi_work"
+cp "$build/app/brivatag-logon.exe" "$msi_work/"
+"$triplet-strip" --strip-unneeded "$msi_work/brivatag-logon.exe"
+if [ ${#sign[@]} -gt 0 ]; then
+    "${sign[@]}" "$msi_work/brivatag-logon.exe" || fail "signing brivatag-logon.exe"
+fi
+bash "$root/scripts/build-msi.sh" "$version_numbers" "$app" "$msi_work/brivatag-logon.exe" \
+    "$dist/brivatag.msi" || fail "MSI"
+if [ ${#sign[@]} -gt 0 ]; then "${sign[@]}" "$dist/brivatag.msi" || fail "signing the MSI"; fi
+
 echo "build-windows: program folder $app ($(du -sh "$app" | cut -f1))"
 echo "build-windows: installer $dist/brivatag-setup.exe ($(du -sh "$dist/brivatag-setup.exe" | cut -f1))"
+echo "build-windows: MSI $dist/brivatag.msi ($(du -sh "$dist/brivatag.msi" | cut -f1)," \
+    "version $version_numbers, $(msiinfo export "$dist/brivatag.msi" Property |
+        sed -n 's/^\(ProductCode\)\t\(.*\)/\1 \2/p'))"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and shows the panel once with the example store list.
-# Without a graphical session it uses a private virtual screen and saves a screenshot instead.
+# Installs what building and showing the demo need (scripts/packages/build.txt and demo.txt, not
+# the test suite's lists), builds the program alone, and shows the panel once with the example
+# store list. Without a graphical session it uses a private virtual screen and saves a screenshot
+# instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" -DBRIVATAG_TESTS=OFF
+bash "$root/scripts/install-deps.sh" build demo
+bash "$root/scripts/build.sh" -DBRIVATAG_TESTS=OFF -DBRIVATAG_BENCH=OFF
 
 # A copy of the example data, so the cache the program writes never lands in the repository.
 data="$root/out/demo-data"

@@ -83,7 +83,7 @@ if BRIVATAG_SIGN_PKCS12=$sign_dir/cert.p12 BRIVATAG_SIGN_PASSWORD_FILE=$sign_dir
     native=$root/build
     if ! cmake --preset default >/dev/null ||
         ! nice cmake --build --preset default -j"$jobs" --target wine_e2e_test wine_installer_test \
-            wine_windows_test wine_check_test wine_neighbours_test wine_pos_kinds_test; then
+            wine_msi_test wine_windows_test wine_check_test wine_neighbours_test wine_pos_kinds_test; then
         echo "run-windows-tests: FAILED (build of the end-to-end driver)"
         exit 1
     fi

@@ -1,22 +1,13 @@
-# brivatag.exe's resources: the version from project(), the icon drawn from the panel's logo mark
-# and palette, and the manifest. Everything is made in the build folder at build time.
+# brivatag.exe's resources: the build's version (cmake/version.cmake), the icon drawn from the
+# panel's logo mark and palette, and the manifest. Everything is made in the build folder at build time.
 enable_language(RC)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(_windows ${CMAKE_CURRENT_SOURCE_DIR}/windows)
 set(_out ${CMAKE_CURRENT_BINARY_DIR}/windows)
-# Windows versions have four numbers; the project's missing ones are 0.
-set(_parts ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH}
-           ${PROJECT_VERSION_TWEAK})
-set(_numbers "")
-foreach(_part IN LISTS _parts)
-    if(_part STREQUAL "")
-        set(_part 0)
-    endif()
-    list(APPEND _numbers ${_part})
-endforeach()
-list(JOIN _numbers "," BRIVATAG_VERSION_COMMAS)
-list(JOIN _numbers "." BRIVATAG_VERSION_DOTS)
+# Windows versions have four numbers: the build's three and 0.
+set(BRIVATAG_VERSION_DOTS "${BRIVATAG_VERSION_NUMBERS}.0")
+string(REPLACE "." "," BRIVATAG_VERSION_COMMAS "${BRIVATAG_VERSION_DOTS}")
 
 set(BRIVATAG_ICON ${_out}/brivatag.ico)
 set(BRIVATAG_MANIFEST ${_out}/brivatag.exe.manifest)

@@ -3,7 +3,7 @@
 ; user's BA_HOME names another), and the user can write it, so the cached product list is kept there.
 ;
 ; Built by scripts/build-windows.sh:
-;   makensis -DVERSION=<x.y> -DSOURCE=<program folder> -DOUTFILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=<x.y.z> -DSOURCE=<program folder> -DOUTFILE=<setup.exe> installer.nsi
 ;
 ; Command line of the installer:
 ;   /S                     install silently (for mass deployment)
@@ -45,7 +45,7 @@ ManifestDPIAware true
 !include "LogicLib.nsh"
 
 !ifndef VERSION
-    !define VERSION "0.0"
+    !define VERSION "0.0.0"
 !endif
 !define APP "Brivatag"
 !define APP_LENGTH 8
@@ -62,7 +62,7 @@ OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\${APP}"
 ShowInstDetails show
 ShowUninstDetails show
-VIProductVersion "${VERSION}.0.0"
+VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=0 "ProductName" "${APP}"
 VIAddVersionKey /LANG=0 "FileDescription" "${APP} installer"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"

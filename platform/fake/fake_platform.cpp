@@ -235,6 +235,9 @@ void use_parent_console() {}
 bool graphical_session_missing() {
     return false;
 }
+bool wayland_session() {
+    return false;
+}
 void refuse_dialogs() {}
 void allow_dialogs() {}
 void set_up_memory() {}

@@ -45,5 +45,8 @@ void use_parent_console() {
 bool graphical_session_missing() {
     return false;
 }
+bool wayland_session() {
+    return false;
+}
 
 }  // namespace brivatag

@@ -547,7 +547,8 @@ class Check : public ::testing::Test {
                     data.string(),
                     staged.string()};
         }
-        argv.insert(argv.end(), {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"});
+        argv.insert(argv.end(),
+                    {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "XDG_SESSION_TYPE"});
         for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
                               "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
             argv.insert(argv.end(), {"-u", v});
@@ -697,7 +698,7 @@ TEST(CommandLine, AnOptionTheProgramDoesNotKnowIsRefused) {
         {{"-check"}, 2, "unknown option -check:"},
         {{"--CHECK"}, 2, "unknown option --CHECK:"},
         {{"/?"}, 2, "unknown option /?:"},
-        {{"--help"}, 2, "and --demo (one card, then the program ends)"},
+        {{"-h"}, 2, "--demo (one card, then the program ends), --version and --help"},
         {{"--demo", "--demo=1"}, 2, "unknown option --demo=1:"},
         {{"--check", "-x"}, 2, "unknown option -x:"},
         {{"-"}, 2, "unknown option -:"},

@@ -229,9 +229,10 @@ bool signing_tested() {
     return cert && *cert;
 }
 
-TEST_F(WindowsProgram, TheProgramAndTheInstallerAreSigned) {
+TEST_F(WindowsProgram, TheProgramAndTheInstallersAreSigned) {
     if (!signing_tested()) GTEST_SKIP() << "BRIVATAG_SIGN_CERT is not set: an unsigned build";
-    for (const fs::path& exe : {PROGRAM, SETUP}) EXPECT_EQ(signature_problem(exe), "") << exe;
+    for (const fs::path& exe : {PROGRAM, SETUP, windows_dist() / "brivatag.msi"})
+        EXPECT_EQ(signature_problem(exe), "") << exe;
 }
 
 // The display at 150 % and 200 %, as wine takes it from LogPixels: the toolkit works in panel

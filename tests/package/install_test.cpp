@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "generated/version.h"
 #include "tests/support/files.h"
 #include "tests/support/x_session.h"
 
@@ -109,14 +110,26 @@ class DebianPackage : public ::testing::Test {
 
     fs::path log(const std::string& name) const { return work / "logs" / name; }
 
-    fs::path build_package() {
-        Outcome o = run({BRIVATAG_CPACK, "-G", "DEB", "-B", (work / "package").string(), "--config",
-                         BRIVATAG_BINARY_DIR "/CPackConfig.cmake"},
-                        log("cpack"));
+    // The package of this build; with `version`, the same one as a later commit would number it.
+    fs::path build_package(const std::string& version = "") {
+        const fs::path out = work / ("package" + version);
+        std::vector<std::string> argv{BRIVATAG_CPACK,
+                                      "-G",
+                                      "DEB",
+                                      "-B",
+                                      out.string(),
+                                      "--config",
+                                      BRIVATAG_BINARY_DIR "/CPackConfig.cmake"};
+        if (!version.empty()) argv.insert(argv.end(), {"-D", "CPACK_PACKAGE_VERSION=" + version});
+        Outcome o = run(argv, log("cpack" + version));
         EXPECT_TRUE(o.ok()) << o.output;
-        for (const auto& e : fs::directory_iterator(work / "package"))
+        for (const auto& e : fs::directory_iterator(out))
             if (e.path().extension() == ".deb") return e.path();
         return {};
+    }
+
+    static std::string installed_version() {
+        return run_capture({"dpkg-query", "-W", "-f=${Version}", "brivatag"});
     }
 
     // The store's defaults: a service that refuses at once (so the list is used), a list whose
@@ -223,12 +236,45 @@ TEST_F(DebianPackage, InstallsStartsAtLogonWithASeededUserFolderAndRemovesCleanl
             << f << " differs";
     app.stop();
 
-    // Another user, with XDG_DATA_HOME and a list and photo of their own: those stay, and only
-    // what is missing comes from the store. No display here: the program ends at once after
-    // the starter has done its part.
+    // IT changes the address and a photo and adds one; the user's folder has a photo of its own.
+    // At the next logon (no display here: the starter does its part, the program ends at once)
+    // the store's files replace the user's copies, and what the store lacks stays.
+    const fs::path staged = work / "store-changed";
+    write_file(staged / "config_url.txt", "http://127.0.0.1:10\n");
+    write_file(staged / "fotos/cafe.png", "a new photo");
+    write_file(staged / "fotos/new/leite.png", "another photo");
+    ASSERT_TRUE(run(as_root({"cp", "-R", "-T", staged, STORE}), log("store-changed")).ok());
+    write_file(data / "fotos/own.png", "the user's own");
+    const std::string cache = read_file(data / "config_cache.json").value_or("");
+    std::vector<std::string> again{"env",
+                                   "-u",
+                                   "BA_HOME",
+                                   "-u",
+                                   "XDG_DATA_HOME",
+                                   "-u",
+                                   "DISPLAY",
+                                   "QT_QPA_PLATFORM=xcb",
+                                   "HOME=" + home.string()};
+    again.insert(again.end(), command.begin(), command.end());
+    Outcome next_logon = run(again, log("user-a-again"));
+    EXPECT_NE(next_logon.output.find("display"), std::string::npos) << next_logon.output;
+    EXPECT_EQ(next_logon.output.find("brivatag-session"), std::string::npos) << next_logon.output;
+    EXPECT_EQ(read_file(data / "config_url.txt").value_or(""), "http://127.0.0.1:10\n");
+    EXPECT_EQ(read_file(data / "fotos/cafe.png").value_or(""), "a new photo");
+    EXPECT_EQ(read_file(data / "fotos/new/leite.png").value_or(""), "another photo");
+    EXPECT_EQ(read_file(data / "fotos/own.png").value_or(""), "the user's own");
+    EXPECT_EQ(read_file(data / "lista.json").value_or(""),
+              read_file(STORE / "lista.json").value_or(""));
+    EXPECT_EQ(read_file(data / "config_cache.json").value_or(""), cache);
+    for (const auto& e : fs::recursive_directory_iterator(data))
+        EXPECT_EQ(e.path().filename().string().find(".bringing."), std::string::npos) << e.path();
+
+    // Another user, with XDG_DATA_HOME, a list of their own and a photo the store lacks: the
+    // store's list replaces theirs, their photo stays. No display here: the program ends at once
+    // after the starter has done its part.
     const fs::path own = work / "home b data/brivatag";
     write_file(own / "lista.json", R"({"produtos": []})");
-    write_file(own / "fotos/cafe.png", "the user's own photo");
+    write_file(own / "fotos/own.png", "the user's own photo");
     std::vector<std::string> argv_b{"env",
                                     "-u",
                                     "BA_HOME",
@@ -240,12 +286,29 @@ TEST_F(DebianPackage, InstallsStartsAtLogonWithASeededUserFolderAndRemovesCleanl
     argv_b.insert(argv_b.end(), command.begin(), command.end());
     Outcome b = run(argv_b, log("user-b"));
     EXPECT_NE(b.output.find("display"), std::string::npos) << b.output;
-    EXPECT_EQ(read_file(own / "lista.json").value_or(""), R"({"produtos": []})");
-    EXPECT_TRUE(read_file(own / "fotos/cafe.png").value_or("") == "the user's own photo")
-        << "photo replaced";
+    EXPECT_EQ(read_file(own / "lista.json").value_or(""),
+              read_file(STORE / "lista.json").value_or(""));
+    EXPECT_TRUE(read_file(own / "fotos/cafe.png").value_or("") ==
+                read_file(STORE / "fotos/cafe.png").value_or(""));
+    EXPECT_TRUE(read_file(own / "fotos/own.png").value_or("") == "the user's own photo")
+        << "a photo the store lacks is gone";
     EXPECT_EQ(read_file(own / "config_url.txt").value_or(""),
               read_file(STORE / "config_url.txt").value_or(""));
     EXPECT_FALSE(fs::exists(work / "home b/.local/share/brivatag"));
+
+    // The package of a later commit upgrades this one in place with apt-get, as IT would.
+    const std::string version = BRIVATAG_VERSION;
+    ASSERT_EQ(installed_version(), version);
+    const std::string later = version.substr(0, version.rfind('.') + 1) +
+                              std::to_string(std::stoi(version.substr(version.rfind('.') + 1)) + 1);
+    const fs::path newer = build_package(later);
+    ASSERT_FALSE(newer.empty());
+    Outcome upgraded = run(as_root({"env", "DEBIAN_FRONTEND=noninteractive", "apt-get", "install",
+                                    "-y", newer.string()}),
+                           log("upgrade"));
+    ASSERT_TRUE(upgraded.ok()) << upgraded.output;
+    EXPECT_EQ(installed_version(), later) << upgraded.output;
+    EXPECT_NE(upgraded.output.find("over (" + version + ")"), std::string::npos) << upgraded.output;
 
     // Removal takes the program and the autostart entry, and leaves the users' and the store's
     // files.
