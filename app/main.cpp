@@ -12,8 +12,10 @@
 
 #include "app/app.h"
 #include "app/startup_settings.h"
+#include "check/cards.h"
 #include "check/check.h"
 #include "check/printable.h"
+#include "panel/fonts.h"
 #include "platform/platform.h"
 
 namespace {
@@ -54,17 +56,40 @@ char* g_toolkit_argv[2] = {nullptr, nullptr};
 // The options the program knows. Anything else that looks like an option (/check, -check,
 // --CHECK, /?) is refused, so that a mistyped report never starts a second, silent program.
 bool known_option(const std::string& arg) {
-    return arg == "--check" || arg == "--demo";
+    return arg == "--check" || arg == "--cards" || arg == "--demo";
 }
 bool looks_like_option(const std::string& arg) {
     return !arg.empty() && (arg[0] == '-' || arg[0] == '/');
 }
 
+// How many paths an option takes after it (--check FILE, --cards DIR FILE): a path may begin
+// with a slash, an option's operand never with a dash.
+std::size_t operands_taken(const std::string& option) {
+    return option == "--cards" ? 2 : option == "--check" ? 1 : 0;
+}
+bool operand(const std::string& arg) {
+    return !arg.empty() && arg[0] != '-';
+}
+
 // The first argument that looks like an option the program does not know; null when none does.
 const std::string* unknown_option(const std::vector<std::string>& args) {
-    for (const std::string& arg : args)
-        if (looks_like_option(arg) && !known_option(arg)) return &arg;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (looks_like_option(args[i]) && !known_option(args[i])) return &args[i];
+        for (std::size_t n = operands_taken(args[i]);
+             n > 0 && i + 1 < args.size() && operand(args[i + 1]); --n)
+            ++i;
+    }
     return nullptr;
+}
+
+// The paths given after `option`.
+std::vector<std::string> operands_of(const std::vector<std::string>& args, const char* option) {
+    std::vector<std::string> out;
+    auto it = std::find(args.begin(), args.end(), option);
+    if (it == args.end()) return out;
+    for (++it; it != args.end() && operand(*it) && out.size() < operands_taken(option); ++it)
+        out.push_back(*it);
+    return out;
 }
 
 // BA_HOME as the system gives it: on Linux any bytes name a folder, and a name that is not UTF-8
@@ -83,17 +108,37 @@ StartupSettings startup_settings(const std::string& home) {
         sync_seconds.isNull() ? nullptr : sync_seconds.constData());
 }
 
-// The report for the store's IT: no display, no window, no file written. Only the report is
-// printed: the image libraries write their complaints straight to the error output (libpng
-// does, past any message handler), and the report says what they found in its own words.
-int report() {
+// The reports for the store's IT and for the catalogue's author: no display, no window shown,
+// no file written but the cards of `--cards`. The cards are drawn by the panel itself, offscreen.
+// Only the report is printed: the image libraries write their complaints straight to the error
+// output (libpng does, past any message handler), and the report says what they found in its
+// own words.
+int report(const std::vector<std::string>& args) {
     use_parent_console();
-    QCoreApplication core(g_toolkit_argc, g_toolkit_argv);
+    const std::vector<std::string> cards = operands_of(args, "--cards");
+    const bool drawing = std::find(args.begin(), args.end(), "--cards") != args.end();
+    if (drawing && cards.empty()) {
+        std::fprintf(stderr,
+                     "brivatag: --cards DIR [FILE]: the folder to write the cards into, and the "
+                     "document to draw (without it, the one the program would use)\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication gui(g_toolkit_argc, g_toolkit_argv);
     (void)!std::freopen(QProcess::nullDevice().toLocal8Bit().constData(), "w", stderr);
     const std::string home = ba_home();
     const StartupSettings values = startup_settings(home);
-    const bool running = instance_lock_taken(values.LOCK_FILE);
-    const int code = run_check(values, {!home.empty(), running}, std::cout);
+    _carregar_fontes(values.FONT_DIR);
+    int code = 0;
+    if (drawing) {
+        code = run_cards(values, cards[0], cards.size() > 1 ? &cards[1] : nullptr, std::cout);
+    } else if (const std::vector<std::string> draft = operands_of(args, "--check");
+               !draft.empty()) {
+        code = run_check_draft(draft[0], std::cout);
+    } else {
+        const bool running = instance_lock_taken(values.LOCK_FILE);
+        code = run_check(values, {!home.empty(), running}, std::cout);
+    }
     std::cout.flush();
     std::fflush(nullptr);
     return code;
@@ -126,13 +171,17 @@ int main(int argc, char** argv) {
     if (const std::string* arg = unknown_option(args)) {
         use_parent_console();
         std::fprintf(stderr,
-                     "brivatag: unknown option %s: the options are --check (a report on the data "
-                     "folder, for IT) and --demo (one card, then the program ends)\n",
+                     "brivatag: unknown option %s: the options are --check [FILE] (a report on the "
+                     "data folder, for IT, or on the document FILE), --cards DIR [FILE] (every "
+                     "card drawn into DIR, with index.html) and --demo (one card, then the "
+                     "program ends)\n",
                      printable(*arg, 80).c_str());
         std::fflush(stderr);
         return 2;
     }
-    if (std::find(args.begin(), args.end(), "--check") != args.end()) return report();
+    if (std::find(args.begin(), args.end(), "--check") != args.end() ||
+        std::find(args.begin(), args.end(), "--cards") != args.end())
+        return report(args);
 
     // A toolkit that cannot start (on Windows) shows its reason in a message box before its fatal
     // error, and the box would wait for a click: refused, the fatal error comes at once and ends

@@ -300,7 +300,56 @@ const char* source_name(DocumentSource s) {
     }
 }
 
+// The settings in use, the findings, then the verdict and its exit code.
+int settle(Check& c, const Config& config) {
+    c.say(std::string("diagnostico: ") + on_off(config.diag));
+    c.say(std::string("som: ") + on_off(config.som));
+    c.say("segundos_popup: " + seconds_text(config.auto_fecha));
+    c.say("products: " + std::to_string(config.produtos.size()));
+    return verdict(c.warnings, config.produtos.size(), c.out);
+}
+
 }  // namespace
+
+int verdict(const std::vector<std::string>& warnings, std::size_t products, std::ostream& out) {
+    for (const std::string& w : warnings) out << "warning: " << w << '\n';
+    if (products == 0) {
+        out << "error: no source gives a product: the panel will never appear\n";
+        out << "result: no products\n";
+        return CHECK_NO_PRODUCTS;
+    }
+    if (!warnings.empty()) {
+        out << "result: runs with " << products_text(products) << " and " << warnings.size()
+            << (warnings.size() == 1 ? " warning\n" : " warnings\n");
+        return CHECK_WARNINGS;
+    }
+    out << "result: ready, with " << products_text(products) << " and nothing to warn about\n";
+    return CHECK_CLEAN;
+}
+
+// Both separators: a document named on Windows may use either.
+constexpr const char* FOLDER_SEPARATORS = "/\\";
+
+std::string folder_of(const std::string& file) {
+    const std::size_t slash = file.find_last_of(FOLDER_SEPARATORS);
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? file.substr(0, 1) : file.substr(0, slash);
+}
+
+int run_check_draft(const std::string& file, std::ostream& out) {
+    const StartupSettings none;
+    Check c{none, out, {}};
+    const std::string base_dir = folder_of(file);
+    c.say("draft: " + printable(file, 400) + " (photos from fotos/ in " + printable(base_dir, 400) +
+          ")");
+    const std::optional<Json> draft = c.local(file, "draft", true);
+    const Json document = draft && draft->is_object() ? *draft : Json::object({});
+    if (draft && draft->is_object()) {
+        const auto more = document_warnings("draft", document, base_dir);
+        c.warnings.insert(c.warnings.end(), more.begin(), more.end());
+    }
+    return settle(c, normalise(document));
+}
 
 int run_check(const StartupSettings& m, CheckFacts facts, std::ostream& out) {
     Check c{m, out, {}};
@@ -318,10 +367,6 @@ int run_check(const StartupSettings& m, CheckFacts facts, std::ostream& out) {
     const ChosenDocument chosen = choose_document(sources, true);
     const Config config = normalise(chosen.document);
     c.say(std::string("in use: ") + source_name(chosen.source));
-    c.say(std::string("diagnostico: ") + on_off(config.diag));
-    c.say(std::string("som: ") + on_off(config.som));
-    c.say("segundos_popup: " + seconds_text(config.auto_fecha));
-    c.say("products: " + std::to_string(config.produtos.size()));
 
     // The documents a person would fix: the service's (or, without it, the cache the program
     // falls back to) and the hand-placed list.
@@ -333,21 +378,7 @@ int run_check(const StartupSettings& m, CheckFacts facts, std::ostream& out) {
     else if (cache && cache->is_object())
         add(document_warnings("config_cache.json", *cache, m.BASE_DIR));
     if (lista && lista->is_object()) add(document_warnings("lista.json", *lista, m.BASE_DIR));
-
-    for (const std::string& w : c.warnings) out << "warning: " << w << '\n';
-    if (config.produtos.empty()) {
-        out << "error: no source gives a product: the panel will never appear\n";
-        out << "result: no products\n";
-        return CHECK_NO_PRODUCTS;
-    }
-    if (!c.warnings.empty()) {
-        out << "result: runs with " << products_text(config.produtos.size()) << " and "
-            << c.warnings.size() << (c.warnings.size() == 1 ? " warning\n" : " warnings\n");
-        return CHECK_WARNINGS;
-    }
-    out << "result: ready, with " << products_text(config.produtos.size())
-        << " and nothing to warn about\n";
-    return CHECK_CLEAN;
+    return settle(c, config);
 }
 
 }  // namespace brivatag

@@ -89,11 +89,13 @@ int group(Rule r) {
         case Rule::SecondsUnreadable:
         case Rule::SecondsOutOfRange:
         case Rule::ProdutosNotList:
+        case Rule::UnknownKey:
             return 0;
         case Rule::EntryNotObject:
         case Rule::EntryWithoutCode:
         case Rule::CodeIsDecimal:
         case Rule::CodeNotScannable:
+        case Rule::EntryUnknownKey:
             return 1;
         default:
             return 2;
@@ -102,10 +104,14 @@ int group(Rule r) {
 
 }  // namespace
 
-std::vector<Finding> document_findings(const Json& document, const std::string& base_dir) {
+std::vector<Finding> document_findings(const Json& document, const std::string& base_dir,
+                                       const std::vector<PreviewCard>* cards) {
     DocumentReport report;
     const Config config = normalise(document, &report);
     std::vector<Finding> findings = std::move(report.findings);
+    const std::vector<Finding> on_screens =
+        card_findings(cards ? *cards : preview_cards(config, report.used_entries, base_dir, false));
+    findings.insert(findings.end(), on_screens.begin(), on_screens.end());
     // The photos of the entries the card shows, in the catalogue's order.
     const Json* list = document.get(KEY_PRODUTOS);
     const auto& products = config.produtos.in_order();
@@ -120,8 +126,9 @@ std::vector<Finding> document_findings(const Json& document, const std::string& 
 }
 
 std::vector<std::string> document_warnings(const std::string& label, const Json& document,
-                                           const std::string& base_dir) {
-    return findings_lines(label, document_findings(document, base_dir));
+                                           const std::string& base_dir,
+                                           const std::vector<PreviewCard>* cards) {
+    return findings_lines(label, document_findings(document, base_dir, cards));
 }
 
 }  // namespace brivatag

@@ -13,6 +13,16 @@
 
 namespace brivatag {
 
+// What the card gave up to fit its panel: what the catalogue's author is told.
+struct CardFit {
+    bool name_cut = false;
+    bool price_cut = false;
+    bool message_cut = false;
+    bool button_price_cut = false;  // the price after the add button's words
+    bool photo_shrunk = false;      // shown lower than its box, to leave room
+    bool photo_left_out = false;    // left out, to leave room
+};
+
 // The rows of the current card that the panel reads or that give up room; null where the card
 // has no such row. The column owns them all: they go with it.
 struct Card {
@@ -22,6 +32,7 @@ struct Card {
     QPointer<QLabel> photo_image;
     QPointer<QLabel> name;
     QPointer<QLabel> message;  // the message's text
+    CardFit fit;
 };
 
 // When the rows need more height than the column has, the photo gives up height first, so that
