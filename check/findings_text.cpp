@@ -97,7 +97,7 @@ std::string entries_text(const std::vector<std::size_t>& entries) {
 }
 
 std::string on_screens(const Finding& f) {
-    return "on " + listed(f.screens) + (f.screens.size() == 1 ? " screen" : " screens");
+    return "on the " + listed(f.screens) + (f.screens.size() == 1 ? " screen" : " screens");
 }
 
 std::string unknown_key(const Finding& f) {

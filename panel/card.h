@@ -38,13 +38,14 @@ struct Card {
 // When the rows need more height than the column has, the photo gives up height first, so that
 // the add button and the code line stay whole: it is decoded again for the room the other rows
 // leave (`load_at` a height gives it), or left out when that is below MIN_PHOTO_HEIGHT. Returns
-// the photo now shown (null when it was left out, and then `card.photo` is gone).
+// the photo now shown (null when it was left out, and then `card.photo` is gone). `card.fit`
+// says which.
 QImage make_room_with_photo(Card& card, const QImage& shown, const CardMeasures& m,
                             const std::function<QImage(int)>& load_at);
 
 // After the photo, the long texts give up their last lines, the message's first and then the
-// name's, down to one line each; rows that still do not fit are cut off at the bottom by the
-// column.
-void give_up_lines(const Card& card, const CardMeasures& m);
+// name's, down to one line each, and a text so cut ends with "…"; rows that still do not fit are
+// cut off at the bottom by the column.
+void give_up_lines(Card& card, const CardMeasures& m);
 
 }  // namespace brivatag

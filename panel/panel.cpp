@@ -160,7 +160,7 @@ void Panel::_render(const Produto& prod, bool diag) {
     auto* rows = new Column(column);
     card_.column = column;
     card_.rows = rows;
-    const RowContext r{column, fonts_, card_measures(geometry_.W, geometry_.H)};
+    const RowContext r{column, fonts_, card_measures(geometry_.W, geometry_.H), &card_.fit};
 
     rows->add(_logo(column), 0, true);
     rows->add(tag_row(r, diag), 16);

@@ -36,7 +36,7 @@ const std::string GOOD_DOCUMENT =
 
 // A list whose single product carries `extra` members (and replaces the code when it sets one).
 std::string list_with(const std::string& extra, const std::string& code = R"("7891000100103")") {
-    return R"({"produtos": [{"codbarras": )" + code + R"(, "nome": "Cafe")" +
+    return R"({"produtos": [{"codbarras": )" + code + R"(, "nome": "Cafe", "preco": "R$ 17,90")" +
            (extra.empty() ? "" : ", " + extra) + "}]}";
 }
 
@@ -229,7 +229,8 @@ const Case CASES[] = {
     {"a code that appears twice",
      clean_plus({{"lista.json",
                   R"({"produtos": [{"codbarras": "7891000100103", "nome": "A"},)"
-                  R"( {"codbarras": "7896004000855"}, {"codbarras": " 7891000100103 "}]})"}}),
+                  R"( {"codbarras": "7896004000855", "nome": "B", "preco": "R$ 1,00"},)"
+                  R"( {"codbarras": " 7891000100103 ", "nome": "A", "preco": "R$ 2,00"}]})"}}),
      1,
      {R"(lista.json: product "7891000100103": codbarras appears in entries 1 and 3: entry 3 is )"
       R"(used, in the place of entry 1)"}},

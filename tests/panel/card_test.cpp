@@ -251,7 +251,11 @@ TEST_F(Card, TooTallCardShortensTheNameThenCutsTheLastRowsOff) {
     QWidget* name = rows[2];
     ASSERT_EQ(name->objectName(), "name");
     const int line = QFontMetrics(panel->fonts().f_nome).height();
-    EXPECT_LT(name->height(), name->heightForWidth(name->width()));  // its natural height
+    const QString shown = static_cast<QLabel*>(name)->text();
+    EXPECT_TRUE(shown.endsWith(u'…'));
+    EXPECT_TRUE(QString::fromStdString(long_name).startsWith(shown.chopped(1)));
+    EXPECT_TRUE(panel->card_fit().name_cut);
+    EXPECT_FALSE(panel->card_fit().message_cut);
     EXPECT_GE(name->height(), line);
     EXPECT_LE(rows.back()->geometry().bottom() + 1, name->parentWidget()->height());
 
@@ -417,8 +421,8 @@ TEST_F(Card, AnAddCodeWithAnInvisibleCharacterMakesNoButton) {
 }
 
 // Laying out a text costs its whole length at every show (a 10-million-character name froze
-// the GUI for 39 s): no label gets more than its row could ever show. Made of the narrowest
-// glyphs, what is left after the cut still overflows the row, so nothing visible is lost.
+// the GUI for 39 s): no label gets more than its row could ever show, and what it shows ends
+// with "…" inside its row.
 TEST_F(Card, TextsLongerThanTheirRowCouldShowAreCut) {
     for (const std::string ch : {"i", ".", "\xc3\xa7"}) {
         SCOPED_TRACE(ch);
@@ -442,11 +446,12 @@ TEST_F(Card, TextsLongerThanTheirRowCouldShowAreCut) {
             const QString t = l->text();
             EXPECT_LT(t.size(), 100'000);
             const QFontMetrics fm(l->font());
+            EXPECT_TRUE(t.endsWith(u'…'));
             if (wrapped) {
                 const QRect box(0, 0, l->width(), 1 << 24);
-                EXPECT_GT(fm.boundingRect(box, Qt::TextWrapAnywhere, t).height(), column_h);
+                EXPECT_LE(fm.boundingRect(box, Qt::TextWordWrap, t).height(), column_h);
             } else {
-                EXPECT_GT(fm.horizontalAdvance(t), panel->geometry().W - 46);
+                EXPECT_LE(fm.horizontalAdvance(t), panel->geometry().W - 46);
             }
         }
         EXPECT_TRUE(row_text("message_text").starts_with(ch + ch + ch));
