@@ -3,6 +3,8 @@
 
 #include "check/check.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "cloud/fetch.h"
 #include "disk/atomic_write.h"
 #include "disk/path.h"
+#include "disk/regular_file.h"
 #include "json/io.h"
 #include "platform/platform.h"
 #include "text/amounts.h"
@@ -76,6 +79,35 @@ const char* address_problem_text(AddressProblem p) {
     }
 }
 
+// The process id that the lock's holder wrote into the lock file; empty when there is none.
+std::string holder_process(const std::string& lock_file) {
+    RegularFile f(path_from_utf8(lock_file), RegularFile::Purpose::LockProbing);
+    char text[32];
+    const long long n = f.ok() ? f.read(text, sizeof text) : -1;
+    std::string pid;
+    for (long long i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i) pid += text[i];
+    return pid;
+}
+
+// When the cache was written: the program writes it at each accepted fetch, and renews its time
+// when the fetch brings the same document.
+std::string written_when(const std::string& path) {
+    const QDateTime at = QFileInfo(QString::fromStdString(path)).lastModified().toUTC();
+    if (!at.isValid()) return {};
+    const qint64 minutes = at.secsTo(QDateTime::currentDateTimeUtc()) / 60;
+    std::string ago;
+    if (minutes < 0)
+        ago = "in the future: the checkout's clock?";
+    else if (minutes < 120)
+        ago = std::to_string(minutes) + (minutes == 1 ? " minute ago" : " minutes ago");
+    else if (minutes < 48 * 60)
+        ago = std::to_string(minutes / 60) + " hours ago";
+    else
+        ago = std::to_string(minutes / (24 * 60)) + " days ago";
+    return ", written " + at.toString("yyyy-MM-dd HH:mm").toStdString() + " UTC (" + ago +
+           ", at the last accepted fetch)";
+}
+
 struct Check {
     const StartupSettings& m;
     std::ostream& out;
@@ -91,9 +123,11 @@ struct Check {
             (facts.ba_home_set ? " (from BA_HOME)"
                                : " (the program's own folder: BA_HOME is not set)"));
         // A second copy started on this folder ends at once ("already running").
+        const std::string holder = holder_process(m.LOCK_FILE);
         say(facts.another_running
-                ? "running: yes: another process holds this data folder's lock, as a running "
-                  "Brivatag does"
+                ? "running: yes: " +
+                      (holder.empty() ? std::string("another process") : "process " + holder) +
+                      " holds this data folder's lock, as a running Brivatag does"
                 : "running: no Brivatag holds this data folder's lock");
         // One copy per session too, from whatever folder: a start would end at once.
         switch (probe_session_lock()) {
@@ -281,7 +315,8 @@ struct Check {
             say(std::string(name) + ": not a JSON object");
             warn(std::string(name) + ": is not a JSON object: passed over");
         } else {
-            say(std::string(name) + ": read, " + products_text(product_count(*document)));
+            say(std::string(name) + ": read, " + products_text(product_count(*document)) +
+                (hand_written ? "" : written_when(path)));
         }
         return document;
     }
