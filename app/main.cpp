@@ -123,8 +123,11 @@ int report(const std::vector<std::string>& args) {
                      "document to draw (without it, the one the program would use)\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (const char* platform = drawing_platform_without_display())
+        qputenv("QT_QPA_PLATFORM", platform);
+    refuse_dialogs();  // as at the program's start: a toolkit that cannot start says it in a line
     QApplication gui(g_toolkit_argc, g_toolkit_argv);
+    allow_dialogs();
     (void)!std::freopen(QProcess::nullDevice().toLocal8Bit().constData(), "w", stderr);
     const std::string home = ba_home();
     const StartupSettings values = startup_settings(home);

@@ -48,6 +48,8 @@ enum class Rule : std::uint8_t {
     PhotoDataProblem,       // foto_data gives no photo: `photo` says why
     PhotoFileProblem,       // foto gives no photo (foto_data gave none either): `photo` says why
     PhotoOversized,         // foto_data is far larger than the card shows it: `photo_size`
+    PhotoSlowToDecode,      // the photo takes `decode_ms` to decode at each show: `photo_size`
+                            // (its pixels and bytes; the box: the size to save it at)
     CodeIsNumber,           // `key` (codbarras or codadd) is a number (`suggestion`: the text it
                             // stands for when leading zeros were lost, gtin_with_lost_zeros)
     WrongCheckDigit,        // `key` looks like a GTIN but ends in the wrong digit: `check_digit`
@@ -89,6 +91,7 @@ struct Finding {
     PhotoSize photo_size;              // PhotoOversized
     std::string suggestion;            // UnknownKey, EntryUnknownKey, CodeIsNumber
     int check_digit = 0;               // WrongCheckDigit
+    int decode_ms = 0;                 // PhotoSlowToDecode
     std::vector<std::string> screens;  // the Card... rules
 };
 

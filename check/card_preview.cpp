@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "catalogue/diagnostic_entry.h"
+#include "panel/card_measures.h"
+#include "panel/geometry.h"
 #include "panel/palette.h"
 #include "panel/panel.h"
 
@@ -104,6 +106,18 @@ std::vector<PreviewCard> preview_cards(const Config& config,
         }
     }
     return cards;
+}
+
+QSize largest_photo_box() {
+    QSize largest;
+    for (const CardScreen& s : card_screens()) {
+        const Geometry g = compute_geometry(static_cast<int>(s.width / s.scale),
+                                            static_cast<int>(s.height / s.scale));
+        const QSize box = photo_box(g.W, g.H);
+        largest = largest.expandedTo(QSize(static_cast<int>(box.width() * s.scale),
+                                           static_cast<int>(box.height() * s.scale)));
+    }
+    return largest;
 }
 
 std::vector<Finding> card_findings(const std::vector<PreviewCard>& cards) {

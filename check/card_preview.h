@@ -4,6 +4,7 @@
 // Needs a QApplication (on the offscreen platform, for a machine without a display).
 
 #include <QImage>
+#include <QSize>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -45,6 +46,9 @@ std::vector<PreviewCard> preview_cards(const Config& config,
                                        const std::vector<std::size_t>& used_entries,
                                        const std::string& base_dir, bool with_diagnostic,
                                        const CardPicture& picture = {});
+
+// The largest photo any screen shows, in its device pixels: the size to save photos at.
+QSize largest_photo_box();
 
 // What the cards gave up, as findings (the Card... rules), each naming its screens.
 std::vector<Finding> card_findings(const std::vector<PreviewCard>& cards);

@@ -5,12 +5,16 @@
 #include "check/document_findings.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
 
 #include "catalogue/keys.h"
 #include "catalogue/normalise.h"
 #include "check/findings_text.h"
+#include "disk/path.h"
 #include "panel/photo.h"
 
 namespace brivatag {
@@ -57,6 +61,47 @@ void oversized(const Json& entry, const PhotoOutcome& o, Finding f, std::vector<
     out.push_back(std::move(f));
 }
 
+// A photo is decoded each time its card is shown, before the card can slide in: one that takes
+// longer than a frame of the slide (60 Hz) holds its card back visibly. Timed as the card
+// decodes it on the largest screen, the least of three tries (a busy machine only adds).
+constexpr qint64 SLOW_PHOTO_MS = 16;
+
+qint64 decode_ms(const Json& entry, const std::string& base_dir, QSize box) {
+    qint64 least = -1;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        (void)load_photo(entry, base_dir, box);
+        const qint64 ms = t.elapsed();
+        least = least < 0 ? ms : std::min(least, ms);
+        if (least < SLOW_PHOTO_MS) break;
+    }
+    return least;
+}
+
+void slow(const Json& entry, const PhotoOutcome& o, const std::string& base_dir, Finding f,
+          std::vector<Finding>& out) {
+    if (o.image.isNull()) return;
+    const qint64 ms = decode_ms(entry, base_dir, o.box);
+    if (ms < SLOW_PHOTO_MS) return;
+    QSize written = o.written;
+    auto bytes = static_cast<std::uint64_t>(o.bytes);
+    if (o.embedded != PhotoProblem::None) {  // the file of fotos/
+        const Json* name = entry.get(KEY_FOTO);
+        const QString path = QString::fromStdString(
+            join_path(join_path(base_dir, "fotos"), std::string(name->text())));
+        written = QImageReader(path).size();
+        bytes = static_cast<std::uint64_t>(QFileInfo(path).size());
+        f.value = *name;
+    }
+    const QSize save_at = written.scaled(largest_photo_box(), Qt::KeepAspectRatio);
+    f.rule = Rule::PhotoSlowToDecode;
+    f.decode_ms = static_cast<int>(ms);
+    f.photo_size = {
+        written.width(), written.height(), save_at.width(), save_at.height(), bytes, 0, 0};
+    out.push_back(std::move(f));
+}
+
 // The card tries the embedded photo first and the file only when that gives nothing.
 void photo(const Json& entry, const std::string& code, std::size_t n, const std::string& base_dir,
            std::vector<Finding>& out) {
@@ -64,6 +109,7 @@ void photo(const Json& entry, const std::string& code, std::size_t n, const std:
     Finding f;
     f.entry = n;
     f.code = code;
+    slow(entry, o, base_dir, f, out);
     if (o.embedded == PhotoProblem::None) {
         oversized(entry, o, std::move(f), out);
         return;

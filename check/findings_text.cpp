@@ -139,6 +139,18 @@ std::string finding_text(const Finding& f) {
             return unknown_key(f);
         case Rule::EntryUnknownKey:
             return product(f) + ": " + unknown_key(f);
+        case Rule::PhotoSlowToDecode: {
+            const PhotoSize& s = f.photo_size;
+            return product(f) + ": its photo (" +
+                   (f.value.is_string() ? "foto " + as_written(f.value)
+                                        : std::string("foto_data")) +
+                   ", " + std::to_string(s.width) + "x" + std::to_string(s.height) + " pixels, " +
+                   size_text(s.bytes) + ") takes about " + std::to_string(f.decode_ms) +
+                   " ms to decode each time the card is shown, and the card comes that much "
+                   "later: save it at " +
+                   std::to_string(s.box_width) + "x" + std::to_string(s.box_height) +
+                   " pixels, the most the card shows";
+        }
         case Rule::CodeIsNumber:
             if (!f.suggestion.empty())
                 return product(f) + ": " + f.key + " is written as the number " +

@@ -266,6 +266,9 @@ void use_parent_console() {}
 bool graphical_session_missing() {
     return false;
 }
+const char* drawing_platform_without_display() {
+    return "offscreen";
+}
 void refuse_dialogs() {}
 void allow_dialogs() {}
 void set_up_memory() {}

@@ -47,6 +47,9 @@ void use_parent_console() {}
 bool graphical_session_missing() {
     return false;
 }
+const char* drawing_platform_without_display() {
+    return "offscreen";
+}
 void refuse_dialogs() {}
 void allow_dialogs() {}
 InstanceLock probe_instance_lock(const std::string&) {

@@ -46,4 +46,8 @@ bool graphical_session_missing() {
     return false;
 }
 
+const char* drawing_platform_without_display() {
+    return nullptr;
+}
+
 }  // namespace brivatag

@@ -14,4 +14,8 @@ bool graphical_session_missing() {
     return display == nullptr || *display == '\0';
 }
 
+const char* drawing_platform_without_display() {
+    return "offscreen";
+}
+
 }  // namespace brivatag

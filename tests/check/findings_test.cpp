@@ -33,9 +33,9 @@ std::string product(const std::string& extra, const std::string& top = "") {
            (extra.empty() ? "" : ", " + extra) + "}]}";
 }
 
-// An embedded PNG far larger than any card shows it.
-std::string big_photo() {
-    QImage image(1600, 1200, QImage::Format_RGB32);
+// An embedded PNG of `w` x `h`, far larger than any card shows it.
+std::string big_photo(int w = 1600, int h = 1200) {
+    QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x % 256, y % 256, 90));
     QByteArray bytes;
@@ -99,6 +99,9 @@ TEST(Findings, EachRuleFindsItsMistakeAndSaysSo) {
         {Rule::PhotoFileProblem, product(R"("foto": "../cafe.png")"),
          P + R"(foto "../cafe.png" names a place outside fotos/)"},
         {Rule::PhotoOversized, product(R"("foto_data": ")" + big_photo() + R"(")"), ""},
+        // A 12-megapixel PNG takes hundreds of milliseconds to decode, far above a frame.
+        {Rule::PhotoSlowToDecode, product(R"("foto_data": ")" + big_photo(4000, 3000) + R"(")"),
+         ""},
         {Rule::CodeIsNumber, product(R"("codadd": 28400090858)"),
          P + "codadd is written as the number 28400090858, which lost its leading zero: the code "
              R"(is 028400090858; write "028400090858", in quotes)"},
@@ -145,7 +148,16 @@ TEST(Findings, EachRuleFindsItsMistakeAndSaysSo) {
             if (f.rule == row.rule) found = &f;
         EXPECT_NE(found, nullptr);
         if (!found) continue;
-        if (row.rule == Rule::PhotoOversized) {
+        if (row.rule == Rule::PhotoSlowToDecode) {
+            // Its time is the machine's: only the pixels and the size to save at are fixed.
+            const std::string text = finding_text(*found);
+            EXPECT_TRUE(text.starts_with(P + "its photo (foto_data, 4000x3000 pixels, ")) << text;
+            EXPECT_TRUE(
+                text.ends_with(" ms to decode each time the card is shown, and the card "
+                               "comes that much later: save it at 342x257 pixels, the "
+                               "most the card shows"))
+                << text;
+        } else if (row.rule == Rule::PhotoOversized) {
             // Its sizes are the encoder's: only the pixels are fixed.
             EXPECT_TRUE(finding_text(*found).starts_with(P + "foto_data is 1600x1200 pixels, "))
                 << finding_text(*found);
