@@ -33,8 +33,10 @@ struct Outcome {
     std::string out;
 };
 
-// The program with `args`, without a display, HOME in `home`.
-Outcome run(const std::vector<std::string>& args, const TempDir& home) {
+// The program with `args`, without a display, HOME in `home`, its data folder `data` (by default
+// one that does not exist).
+Outcome run(const std::vector<std::string>& args, const TempDir& home,
+            const std::string& data = "") {
     std::vector<std::string> argv = {PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string out = home / "stdout.txt";
@@ -42,7 +44,7 @@ Outcome run(const std::vector<std::string>& args, const TempDir& home) {
                    {{"DISPLAY", ""},
                     {"WAYLAND_DISPLAY", ""},
                     {"HOME", home.path()},
-                    {"BA_HOME", home / "no-data-folder"}},
+                    {"BA_HOME", data.empty() ? home / "no-data-folder" : data}},
                    out);
     const int status = p.wait_exit(120s);
     Outcome r;
@@ -203,6 +205,27 @@ TEST(Cards, ACleanDraftIsReadyAndAMissingOneHasNothingToShow) {
     EXPECT_EQ(nothing.exit_code, 2) << nothing.out;
     const Outcome no_folder = run({"--cards"}, home);
     EXPECT_EQ(no_folder.exit_code, 2);
+}
+
+// Without FILE, the catalogue the program would use: here the service cannot be reached, so
+// lista.json of the data folder, with its photos; nothing is written in the data folder.
+TEST(Cards, WithoutAFileTheCatalogueInUseIsDrawn) {
+    TempDir home;
+    const std::string data = home / "data";
+    fs::create_directories(data + "/fotos");
+    fs::copy_file(EXAMPLES + "/fotos/cafe.png", data + "/fotos/cafe.png");
+    write_file(data + "/config_url.txt", "http://127.0.0.1:9");
+    write_file(
+        data + "/lista.json",
+        R"({"produtos": [{"codbarras": "7891000100103", "nome": "Cafe", "preco": "R$ 17,90",)"
+        R"( "codadd": "7891000055120", "foto": "cafe.png"}]})");
+    const auto before = listing(data);
+    const Outcome r = run({"--cards", home / "out"}, home, data);
+    EXPECT_EQ(listing(data), before);
+    EXPECT_NE(r.out.find("cards: lista.json: 2 cards on 6 screens"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(home / "out/001-7891000100103-1920x1080.png"));
+    EXPECT_TRUE(fs::exists(home / "out/002-diagnostic-7890000000001-800x600.png"));
+    EXPECT_LE(r.exit_code, 1) << r.out;
 }
 
 // The sheet in a real browser, straight from its folder: every card shows, each with the red strip
