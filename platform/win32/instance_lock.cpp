@@ -51,17 +51,18 @@ bool lock_byte(HANDLE h, bool& taken) {
 }
 
 // The holder's process id at the start of the file, for whoever finds the folder taken
-// (`--check` names it); far below the locked byte. The lock is the byte alone: a handle that may
-// not write (a read-only folder) locks all the same.
-void write_process_id(HANDLE h) {
+// (`--check` names it); far below the locked byte. The lock's handle only reads: the same file is
+// opened again for writing, through that handle (never by its name, which could meanwhile name
+// something else). The lock is the byte alone: a file that may not be written (a read-only
+// folder) locks all the same.
+void write_process_id(HANDLE lock) {
+    const HANDLE h = ReOpenFile(lock, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+    if (h == INVALID_HANDLE_VALUE) return;
     const std::string pid = std::to_string(GetCurrentProcessId()) + "\r\n";
-    OVERLAPPED at{};
     DWORD written = 0;
-    if (WriteFile(h, pid.data(), static_cast<DWORD>(pid.size()), &written, &at)) {
-        LARGE_INTEGER end;
-        end.QuadPart = static_cast<LONGLONG>(written);
-        if (SetFilePointerEx(h, end, nullptr, FILE_BEGIN)) SetEndOfFile(h);
-    }
+    if (WriteFile(h, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr))
+        SetEndOfFile(h);
+    CloseHandle(h);
 }
 
 }  // namespace
