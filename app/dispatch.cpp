@@ -2,15 +2,7 @@
 
 #include "app/dispatch.h"
 
-#include "catalogue/keys.h"
-
 namespace brivatag {
-
-Produto diagnostic_entry(const std::string& code) {
-    return Json::object({{KEY_NOME, Json::string(code)},
-                         {KEY_MENSAGEM, Json::string("(nao esta na lista)")},
-                         {KEY_CODBARRAS, Json::string(code)}});
-}
 
 void dispatch_codes(ScanDetector& detector, WindowHandle& trier_hwnd, const Dispatch& d) {
     detector.flush_on_silence();

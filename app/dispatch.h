@@ -6,12 +6,10 @@
 
 #include "app/scan_detector.h"
 #include "catalogue/config.h"
+#include "catalogue/diagnostic_entry.h"
 #include "platform/platform.h"
 
 namespace brivatag {
-
-// The entry shown for a scanned code that is not in the catalogue (diagnostic mode).
-Produto diagnostic_entry(const std::string& code);
 
 struct Dispatch {
     std::function<ConfigPtr()> snapshot;                // read anew for each code

@@ -12,9 +12,11 @@
 
 #include "app/app.h"
 #include "app/startup_settings.h"
+#include "check/cards.h"
 #include "check/check.h"
 #include "check/printable.h"
 #include "generated/version.h"
+#include "panel/fonts.h"
 #include "platform/platform.h"
 
 namespace {
@@ -55,18 +57,42 @@ char* g_toolkit_argv[2] = {nullptr, nullptr};
 // The options the program knows. Anything else that looks like an option (/check, -check,
 // --CHECK, /?) is refused, so that a mistyped report never starts a second, silent program.
 bool known_option(const std::string& arg) {
-    return arg == "--check" || arg == "--demo" || arg == "--version" || arg == "--help";
+    return arg == "--check" || arg == "--cards" || arg == "--demo" || arg == "--version" ||
+           arg == "--help";
 }
 
 bool looks_like_option(const std::string& arg) {
     return !arg.empty() && (arg[0] == '-' || arg[0] == '/');
 }
 
+// How many paths an option takes after it (--check FILE, --cards DIR FILE): a path may begin
+// with a slash, an option's operand never with a dash.
+std::size_t operands_taken(const std::string& option) {
+    return option == "--cards" ? 2 : option == "--check" ? 1 : 0;
+}
+bool operand(const std::string& arg) {
+    return !arg.empty() && arg[0] != '-';
+}
+
 // The first argument that looks like an option the program does not know; null when none does.
 const std::string* unknown_option(const std::vector<std::string>& args) {
-    for (const std::string& arg : args)
-        if (looks_like_option(arg) && !known_option(arg)) return &arg;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (looks_like_option(args[i]) && !known_option(args[i])) return &args[i];
+        for (std::size_t n = operands_taken(args[i]);
+             n > 0 && i + 1 < args.size() && operand(args[i + 1]); --n)
+            ++i;
+    }
     return nullptr;
+}
+
+// The paths given after `option`.
+std::vector<std::string> operands_of(const std::vector<std::string>& args, const char* option) {
+    std::vector<std::string> out;
+    auto it = std::find(args.begin(), args.end(), option);
+    if (it == args.end()) return out;
+    for (++it; it != args.end() && operand(*it) && out.size() < operands_taken(option); ++it)
+        out.push_back(*it);
+    return out;
 }
 
 // Whether `option` is among the arguments, as a whole argument.
@@ -76,13 +102,15 @@ bool given(const std::vector<std::string>& args, const char* option) {
 
 // What --help prints: the options in a few lines.
 const char* const HELP =
-    "usage: brivatag [--demo | --check | --version | --help]\n"
+    "usage: brivatag [--demo | --check [FILE] | --cards DIR [FILE] | --version | --help]\n"
     "Watches the keyboard for barcode scans and shows a listed product's companion in a panel.\n"
-    "  (none)     runs in the background for this session (started at logon)\n"
-    "  --demo     shows one card, then ends\n"
-    "  --check    reports on the data folder and the service, for IT; opens no window\n"
-    "  --version  prints the version\n"
-    "  --help     prints this\n"
+    "  (none)              runs in the background for this session (started at logon)\n"
+    "  --demo              shows one card, then ends\n"
+    "  --check             reports on the data folder and the service, for IT; opens no window\n"
+    "  --check FILE        checks the document FILE as a draft, its photos in fotos/ beside it\n"
+    "  --cards DIR [FILE]  draws every card on the usual screens into DIR, with index.html\n"
+    "  --version           prints the version\n"
+    "  --help              prints this\n"
     "The data folder is BA_HOME when it is set, otherwise the program's own folder.\n";
 
 // What --version and --help print, on the standard output of the command line.
@@ -109,17 +137,40 @@ StartupSettings startup_settings(const std::string& home) {
         sync_seconds.isNull() ? nullptr : sync_seconds.constData());
 }
 
-// The report for the store's IT: no display, no window, no file written. Only the report is
-// printed: the image libraries write their complaints straight to the error output (libpng
-// does, past any message handler), and the report says what they found in its own words.
-int report() {
+// The reports for the store's IT and for the catalogue's author: no display, no window shown,
+// no file written but the cards of `--cards`. The cards are drawn by the panel itself, offscreen.
+// Only the report is printed: the image libraries write their complaints straight to the error
+// output (libpng does, past any message handler), and the report says what they found in its
+// own words.
+int report(const std::vector<std::string>& args) {
     use_parent_console();
-    QCoreApplication core(g_toolkit_argc, g_toolkit_argv);
+    const std::vector<std::string> cards = operands_of(args, "--cards");
+    const bool drawing = std::find(args.begin(), args.end(), "--cards") != args.end();
+    if (drawing && cards.empty()) {
+        std::fprintf(stderr,
+                     "brivatag: --cards DIR [FILE]: the folder to write the cards into, and the "
+                     "document to draw (without it, the one the program would use)\n");
+        return 2;
+    }
+    if (const char* platform = drawing_platform_without_display())
+        qputenv("QT_QPA_PLATFORM", platform);
+    refuse_dialogs();  // as at the program's start: a toolkit that cannot start says it in a line
+    QApplication gui(g_toolkit_argc, g_toolkit_argv);
+    allow_dialogs();
     (void)!std::freopen(QProcess::nullDevice().toLocal8Bit().constData(), "w", stderr);
     const std::string home = ba_home();
     const StartupSettings values = startup_settings(home);
-    const bool running = instance_lock_taken(values.LOCK_FILE);
-    const int code = run_check(values, {!home.empty(), running}, std::cout);
+    _carregar_fontes(values.FONT_DIR);
+    int code = 0;
+    if (drawing) {
+        code = run_cards(values, cards[0], cards.size() > 1 ? &cards[1] : nullptr, std::cout);
+    } else if (const std::vector<std::string> draft = operands_of(args, "--check");
+               !draft.empty()) {
+        code = run_check_draft(draft[0], std::cout);
+    } else {
+        const bool running = instance_lock_taken(values.LOCK_FILE);
+        code = run_check(values, {!home.empty(), running}, std::cout);
+    }
     std::cout.flush();
     std::fflush(nullptr);
     return code;
@@ -152,16 +203,17 @@ int main(int argc, char** argv) {
     if (const std::string* arg = unknown_option(args)) {
         use_parent_console();
         std::fprintf(stderr,
-                     "brivatag: unknown option %s: the options are --check (a report on the data "
-                     "folder, for IT), --demo (one card, then the program ends), --version and "
-                     "--help\n",
+                     "brivatag: unknown option %s: the options are --check [FILE] (a report on the "
+                     "data folder, for IT, or on the document FILE), --cards DIR [FILE] (every "
+                     "card drawn into DIR, with index.html), --demo (one card, then the program "
+                     "ends), --version and --help\n",
                      printable(*arg, 80).c_str());
         std::fflush(stderr);
         return 2;
     }
     if (given(args, "--help")) return print(HELP);
     if (given(args, "--version")) return print(std::string("brivatag ") + BRIVATAG_VERSION + "\n");
-    if (given(args, "--check")) return report();
+    if (given(args, "--check") || given(args, "--cards")) return report(args);
 
     // Wayland lets no program watch the whole keyboard: without an X11 display there is nothing to
     // start. With XWayland's display the window and the keyboard are both X11's, so the toolkit

@@ -33,11 +33,13 @@ enum class Rule : std::uint8_t {
     SecondsUnreadable,  // segundos_popup is no number of seconds: `used_ms` instead
     SecondsOutOfRange,  // segundos_popup is outside MIN_SECONDS..MAX_SECONDS: `used_ms` instead
     ProdutosNotList,    // produtos is not a list: no products
+    UnknownKey,  // `key` is none of the document's keys: ignored (`suggestion`: the likely one)
     // One entry of produtos, in the order of the list.
     EntryNotObject,    // passed over
     EntryWithoutCode,  // no codbarras, or only blanks: passed over
     CodeIsDecimal,     // codbarras is a decimal number, which no scan gives
     CodeNotScannable,  // codbarras is no code a scan gives (is_scannable)
+    EntryUnknownKey,   // `key` is none of an entry's keys: ignored (`suggestion`: the likely one)
     // One product: the entry its code takes (the last of the list), after the entries.
     DuplicateCode,          // `entries` hold the same code: the last is used, at the first's place
     CompanionEmpty,         // codadd is empty: no add button
@@ -46,6 +48,22 @@ enum class Rule : std::uint8_t {
     PhotoDataProblem,       // foto_data gives no photo: `photo` says why
     PhotoFileProblem,       // foto gives no photo (foto_data gave none either): `photo` says why
     PhotoOversized,         // foto_data is far larger than the card shows it: `photo_size`
+    PhotoSlowToDecode,      // the photo takes `decode_ms` to decode at each show: `photo_size`
+                            // (its pixels and bytes; the box: the size to save it at)
+    CodeIsNumber,           // `key` (codbarras or codadd) is a number (`suggestion`: the text it
+                            // stands for when leading zeros were lost, gtin_with_lost_zeros)
+    WrongCheckDigit,        // `key` looks like a GTIN but ends in the wrong digit: `check_digit`
+    NoName,                 // no nome, or only blanks: the card's headline is empty
+    NoPrice,                // no preco, or only blanks: no price on the card or the button
+    PriceNotText,           // preco is not a text: shown as its text form, without a currency
+    CompanionIsOwnCode,     // codadd is the product's own code: the button adds it again
+    // The card on the screens it is previewed on (`screens`: their names), as the panel draws it.
+    CardNameCut,         // the name does not fit whole: it ends with "…"
+    CardPriceCut,        // the price does not fit on its line
+    CardMessageCut,      // the message does not fit whole
+    CardButtonPriceCut,  // the price after the add button's words does not fit on the button
+    CardPhotoShrunk,     // the photo is shown smaller than its box, to leave room for the rows
+    CardPhotoLeftOut,    // the photo is left out, to leave room for the rows
 };
 
 // The numbers of an embedded photo far larger than the card shows it.
@@ -70,7 +88,11 @@ struct Finding {
     bool read_as = false;              // SwitchIsText
     int used_ms = 0;                   // SecondsUnreadable, SecondsOutOfRange
     PhotoProblem photo = PhotoProblem::None;
-    PhotoSize photo_size;  // PhotoOversized
+    PhotoSize photo_size;              // PhotoOversized
+    std::string suggestion;            // UnknownKey, EntryUnknownKey, CodeIsNumber
+    int check_digit = 0;               // WrongCheckDigit
+    int decode_ms = 0;                 // PhotoSlowToDecode
+    std::vector<std::string> screens;  // the Card... rules
 };
 
 // What the normalisation found in one document, in order: the document's keys, then each entry,

@@ -2,10 +2,13 @@
 
 #include "catalogue/normalise.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
 #include "catalogue/companion_code.h"
+#include "catalogue/gtin.h"
+#include "catalogue/key_spelling.h"
 #include "catalogue/keys.h"
 #include "catalogue/scan_code.h"
 #include "catalogue/seconds.h"
@@ -33,6 +36,7 @@ class Findings {
         switch_as_text(KEY_DIAGNOSTICO);
         switch_as_text(KEY_SOM);
         display_time();
+        unknown_keys(doc_, document_keys(), Rule::UnknownKey, 0);
         products();
     }
 
@@ -43,6 +47,53 @@ class Findings {
         f.entry = entry;
         f.code = code;
         return report_.findings.emplace_back(std::move(f));
+    }
+
+    // Keys the program never reads: a typo loses what they hold without a word.
+    void unknown_keys(const Json& object, const std::vector<std::string_view>& known, Rule rule,
+                      std::size_t entry, const std::string& code = {}) {
+        for (const JsonMember& m : object.members()) {
+            if (std::find(known.begin(), known.end(), m.first) != known.end()) continue;
+            Finding& f = add(rule, entry, code);
+            f.key = m.first;
+            f.suggestion = likely_key(m.first, known);
+        }
+    }
+
+    // A code is typed and scanned as text: a number loses its leading zeros, and a GTIN with a
+    // wrong last digit is a barcode no scanner reads.
+    void code_form(const Json& v, const char* key, std::size_t entry, const std::string& product,
+                   const std::string& code) {
+        if (v.is_integer()) {
+            Finding& f = add(Rule::CodeIsNumber, entry, product);
+            f.key = key;
+            f.value = v;
+            if (const auto padded = gtin_with_lost_zeros(code)) {
+                f.suggestion = *padded;
+                return;
+            }
+        }
+        if (looks_like_gtin(code) && !is_valid_gtin(code)) {
+            Finding& f = add(Rule::WrongCheckDigit, entry, product);
+            f.key = key;
+            f.value = v;
+            f.check_digit = *gtin_check_digit(code);
+        }
+    }
+
+    // What the card shows of a product, and what its button adds.
+    void contents(const Json& entry, const std::string& code, std::size_t n) {
+        if (trim(text_or_empty(entry.get(KEY_NOME))).empty()) add(Rule::NoName, n, code);
+        const Json* price = entry.get(KEY_PRECO);
+        if (trim(text_or_empty(price)).empty())
+            add(Rule::NoPrice, n, code);
+        else if (!price->is_string())
+            add(Rule::PriceNotText, n, code).value = *price;
+        if (companion_code(entry) == code) add(Rule::CompanionIsOwnCode, n, code);
+    }
+
+    static std::string text_or_empty(const Json* v) {
+        return v && !v->is_null() ? text_of(*v) : std::string();
     }
 
     // Any text but the empty one counts as true.
@@ -86,6 +137,7 @@ class Findings {
                 add(Rule::EntryWithoutCode, n);
                 continue;
             }
+            unknown_keys(entry, entry_keys(), Rule::EntryUnknownKey, n, code);
             auto& seen = entries_of[code];
             if (seen.empty()) order.push_back(code);
             seen.push_back(n);
@@ -93,13 +145,16 @@ class Findings {
                 add(Rule::CodeIsDecimal, n, code);
             else if (!is_scannable(code))
                 add(Rule::CodeNotScannable, n, code);
+            code_form(*entry.get(KEY_CODBARRAS), KEY_CODBARRAS, n, code, code);
         }
         for (const std::string& code : order) {
             const auto& seen = entries_of[code];
             if (seen.size() > 1) add(Rule::DuplicateCode, seen.front(), code).entries = seen;
             // What the card shows comes from the entry that is used.
             report_.used_entries.push_back(seen.back());
-            companion(list->items()[seen.back() - 1], code, seen.back());
+            const Json& used = list->items()[seen.back() - 1];
+            contents(used, code, seen.back());
+            companion(used, code, seen.back());
         }
     }
 
@@ -114,8 +169,9 @@ class Findings {
             Finding& f = add(Rule::CompanionInvisible, n, product_code);
             f.value = *v;
             f.character = found->c;
-        } else if (!is_scannable(code)) {
-            add(Rule::CompanionNotScannable, n, product_code).value = *v;
+        } else {
+            if (!is_scannable(code)) add(Rule::CompanionNotScannable, n, product_code).value = *v;
+            code_form(*v, KEY_CODADD, n, product_code, code);
         }
     }
 

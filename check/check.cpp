@@ -3,6 +3,8 @@
 
 #include "check/check.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "cloud/fetch.h"
 #include "disk/atomic_write.h"
 #include "disk/path.h"
+#include "disk/regular_file.h"
 #include "generated/version.h"
 #include "json/io.h"
 #include "platform/platform.h"
@@ -77,6 +80,35 @@ const char* address_problem_text(AddressProblem p) {
     }
 }
 
+// The process id that the lock's holder wrote into the lock file; empty when there is none.
+std::string holder_process(const std::string& lock_file) {
+    RegularFile f(path_from_utf8(lock_file), RegularFile::Purpose::LockProbing);
+    char text[32];
+    const long long n = f.ok() ? f.read(text, sizeof text) : -1;
+    std::string pid;
+    for (long long i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i) pid += text[i];
+    return pid;
+}
+
+// When the cache was written: the program writes it at each accepted fetch, and renews its time
+// when the fetch brings the same document.
+std::string written_when(const std::string& path) {
+    const QDateTime at = QFileInfo(QString::fromStdString(path)).lastModified().toUTC();
+    if (!at.isValid()) return {};
+    const qint64 minutes = at.secsTo(QDateTime::currentDateTimeUtc()) / 60;
+    std::string ago;
+    if (minutes < 0)
+        ago = "in the future: the checkout's clock?";
+    else if (minutes < 120)
+        ago = std::to_string(minutes) + (minutes == 1 ? " minute ago" : " minutes ago");
+    else if (minutes < 48 * 60)
+        ago = std::to_string(minutes / 60) + " hours ago";
+    else
+        ago = std::to_string(minutes / (24 * 60)) + " days ago";
+    return ", written " + at.toString("yyyy-MM-dd HH:mm").toStdString() + " UTC (" + ago +
+           ", at the last accepted fetch)";
+}
+
 struct Check {
     const StartupSettings& m;
     std::ostream& out;
@@ -92,9 +124,11 @@ struct Check {
             (facts.ba_home_set ? " (from BA_HOME)"
                                : " (the program's own folder: BA_HOME is not set)"));
         // A second copy started on this folder ends at once ("already running").
+        const std::string holder = holder_process(m.LOCK_FILE);
         say(facts.another_running
-                ? "running: yes: another process holds this data folder's lock, as a running "
-                  "Brivatag does"
+                ? "running: yes: " +
+                      (holder.empty() ? std::string("another process") : "process " + holder) +
+                      " holds this data folder's lock, as a running Brivatag does"
                 : "running: no Brivatag holds this data folder's lock");
         // One copy per session too, from whatever folder: a start would end at once.
         switch (probe_session_lock()) {
@@ -291,7 +325,8 @@ struct Check {
             say(std::string(name) + ": not a JSON object");
             warn(std::string(name) + ": is not a JSON object: passed over");
         } else {
-            say(std::string(name) + ": read, " + products_text(product_count(*document)));
+            say(std::string(name) + ": read, " + products_text(product_count(*document)) +
+                (hand_written ? "" : written_when(path)));
         }
         return document;
     }
@@ -310,7 +345,56 @@ const char* source_name(DocumentSource s) {
     }
 }
 
+// The settings in use, the findings, then the verdict and its exit code.
+int settle(Check& c, const Config& config) {
+    c.say(std::string("diagnostico: ") + on_off(config.diag));
+    c.say(std::string("som: ") + on_off(config.som));
+    c.say("segundos_popup: " + seconds_text(config.auto_fecha));
+    c.say("products: " + std::to_string(config.produtos.size()));
+    return verdict(c.warnings, config.produtos.size(), c.out);
+}
+
 }  // namespace
+
+int verdict(const std::vector<std::string>& warnings, std::size_t products, std::ostream& out) {
+    for (const std::string& w : warnings) out << "warning: " << w << '\n';
+    if (products == 0) {
+        out << "error: no source gives a product: the panel will never appear\n";
+        out << "result: no products\n";
+        return CHECK_NO_PRODUCTS;
+    }
+    if (!warnings.empty()) {
+        out << "result: runs with " << products_text(products) << " and " << warnings.size()
+            << (warnings.size() == 1 ? " warning\n" : " warnings\n");
+        return CHECK_WARNINGS;
+    }
+    out << "result: ready, with " << products_text(products) << " and nothing to warn about\n";
+    return CHECK_CLEAN;
+}
+
+// Both separators: a document named on Windows may use either.
+constexpr const char* FOLDER_SEPARATORS = "/\\";
+
+std::string folder_of(const std::string& file) {
+    const std::size_t slash = file.find_last_of(FOLDER_SEPARATORS);
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? file.substr(0, 1) : file.substr(0, slash);
+}
+
+int run_check_draft(const std::string& file, std::ostream& out) {
+    const StartupSettings none;
+    Check c{none, out, {}};
+    const std::string base_dir = folder_of(file);
+    c.say("draft: " + printable(file, 400) + " (photos from fotos/ in " + printable(base_dir, 400) +
+          ")");
+    const std::optional<Json> draft = c.local(file, "draft", true);
+    const Json document = draft && draft->is_object() ? *draft : Json::object({});
+    if (draft && draft->is_object()) {
+        const auto more = document_warnings("draft", document, base_dir);
+        c.warnings.insert(c.warnings.end(), more.begin(), more.end());
+    }
+    return settle(c, normalise(document));
+}
 
 int run_check(const StartupSettings& m, CheckFacts facts, std::ostream& out) {
     Check c{m, out, {}};
@@ -330,10 +414,6 @@ int run_check(const StartupSettings& m, CheckFacts facts, std::ostream& out) {
     const ChosenDocument chosen = choose_document(sources, true);
     const Config config = normalise(chosen.document);
     c.say(std::string("in use: ") + source_name(chosen.source));
-    c.say(std::string("diagnostico: ") + on_off(config.diag));
-    c.say(std::string("som: ") + on_off(config.som));
-    c.say("segundos_popup: " + seconds_text(config.auto_fecha));
-    c.say("products: " + std::to_string(config.produtos.size()));
 
     // The documents a person would fix: the service's (or, without it, the cache the program
     // falls back to) and the hand-placed list.
@@ -345,21 +425,7 @@ int run_check(const StartupSettings& m, CheckFacts facts, std::ostream& out) {
     else if (cache && cache->is_object())
         add(document_warnings("config_cache.json", *cache, m.BASE_DIR));
     if (lista && lista->is_object()) add(document_warnings("lista.json", *lista, m.BASE_DIR));
-
-    for (const std::string& w : c.warnings) out << "warning: " << w << '\n';
-    if (config.produtos.empty()) {
-        out << "error: no source gives a product: the panel will never appear\n";
-        out << "result: no products\n";
-        return CHECK_NO_PRODUCTS;
-    }
-    if (!c.warnings.empty()) {
-        out << "result: runs with " << products_text(config.produtos.size()) << " and "
-            << c.warnings.size() << (c.warnings.size() == 1 ? " warning\n" : " warnings\n");
-        return CHECK_WARNINGS;
-    }
-    out << "result: ready, with " << products_text(config.produtos.size())
-        << " and nothing to warn about\n";
-    return CHECK_CLEAN;
+    return settle(c, config);
 }
 
 }  // namespace brivatag

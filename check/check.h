@@ -4,7 +4,10 @@
 // functions, and writes no file (not even the cache). It needs a QCoreApplication for the fetch
 // and no display.
 
+#include <cstddef>
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 #include "app/startup_settings.h"
 
@@ -29,5 +32,15 @@ struct CheckFacts {
 
 // Prints the report to `out` and returns one of the exit codes above.
 int run_check(const StartupSettings& values, CheckFacts facts, std::ostream& out);
+
+// `--check FILE`: the document FILE as a draft, with its photos from fotos/ beside it; no
+// service, no data folder. The same report of the document and the same exit codes.
+int run_check_draft(const std::string& file, std::ostream& out);
+
+// The warnings, one line each, and the result line for a catalogue of `products`; the exit code.
+int verdict(const std::vector<std::string>& warnings, std::size_t products, std::ostream& out);
+
+// The folder a document file lies in (UTF-8, either separator): its photos are in fotos/ there.
+std::string folder_of(const std::string& file);
 
 }  // namespace brivatag

@@ -5,12 +5,16 @@
 #include "check/document_findings.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
 
 #include "catalogue/keys.h"
 #include "catalogue/normalise.h"
 #include "check/findings_text.h"
+#include "disk/path.h"
 #include "panel/photo.h"
 
 namespace brivatag {
@@ -57,6 +61,47 @@ void oversized(const Json& entry, const PhotoOutcome& o, Finding f, std::vector<
     out.push_back(std::move(f));
 }
 
+// A photo is decoded each time its card is shown, before the card can slide in: one that takes
+// longer than a frame of the slide (60 Hz) holds its card back visibly. Timed as the card
+// decodes it on the largest screen, the least of three tries (a busy machine only adds).
+constexpr qint64 SLOW_PHOTO_MS = 16;
+
+qint64 decode_ms(const Json& entry, const std::string& base_dir, QSize box) {
+    qint64 least = -1;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        (void)load_photo(entry, base_dir, box);
+        const qint64 ms = t.elapsed();
+        least = least < 0 ? ms : std::min(least, ms);
+        if (least < SLOW_PHOTO_MS) break;
+    }
+    return least;
+}
+
+void slow(const Json& entry, const PhotoOutcome& o, const std::string& base_dir, Finding f,
+          std::vector<Finding>& out) {
+    if (o.image.isNull()) return;
+    const qint64 ms = decode_ms(entry, base_dir, o.box);
+    if (ms < SLOW_PHOTO_MS) return;
+    QSize written = o.written;
+    auto bytes = static_cast<std::uint64_t>(o.bytes);
+    if (o.embedded != PhotoProblem::None) {  // the file of fotos/
+        const Json* name = entry.get(KEY_FOTO);
+        const QString path = QString::fromStdString(
+            join_path(join_path(base_dir, "fotos"), std::string(name->text())));
+        written = QImageReader(path).size();
+        bytes = static_cast<std::uint64_t>(QFileInfo(path).size());
+        f.value = *name;
+    }
+    const QSize save_at = written.scaled(largest_photo_box(), Qt::KeepAspectRatio);
+    f.rule = Rule::PhotoSlowToDecode;
+    f.decode_ms = static_cast<int>(ms);
+    f.photo_size = {
+        written.width(), written.height(), save_at.width(), save_at.height(), bytes, 0, 0};
+    out.push_back(std::move(f));
+}
+
 // The card tries the embedded photo first and the file only when that gives nothing.
 void photo(const Json& entry, const std::string& code, std::size_t n, const std::string& base_dir,
            std::vector<Finding>& out) {
@@ -64,6 +109,7 @@ void photo(const Json& entry, const std::string& code, std::size_t n, const std:
     Finding f;
     f.entry = n;
     f.code = code;
+    slow(entry, o, base_dir, f, out);
     if (o.embedded == PhotoProblem::None) {
         oversized(entry, o, std::move(f), out);
         return;
@@ -89,11 +135,13 @@ int group(Rule r) {
         case Rule::SecondsUnreadable:
         case Rule::SecondsOutOfRange:
         case Rule::ProdutosNotList:
+        case Rule::UnknownKey:
             return 0;
         case Rule::EntryNotObject:
         case Rule::EntryWithoutCode:
         case Rule::CodeIsDecimal:
         case Rule::CodeNotScannable:
+        case Rule::EntryUnknownKey:
             return 1;
         default:
             return 2;
@@ -102,10 +150,14 @@ int group(Rule r) {
 
 }  // namespace
 
-std::vector<Finding> document_findings(const Json& document, const std::string& base_dir) {
+std::vector<Finding> document_findings(const Json& document, const std::string& base_dir,
+                                       const std::vector<PreviewCard>* cards) {
     DocumentReport report;
     const Config config = normalise(document, &report);
     std::vector<Finding> findings = std::move(report.findings);
+    const std::vector<Finding> on_screens =
+        card_findings(cards ? *cards : preview_cards(config, report.used_entries, base_dir, false));
+    findings.insert(findings.end(), on_screens.begin(), on_screens.end());
     // The photos of the entries the card shows, in the catalogue's order.
     const Json* list = document.get(KEY_PRODUTOS);
     const auto& products = config.produtos.in_order();
@@ -120,8 +172,9 @@ std::vector<Finding> document_findings(const Json& document, const std::string& 
 }
 
 std::vector<std::string> document_warnings(const std::string& label, const Json& document,
-                                           const std::string& base_dir) {
-    return findings_lines(label, document_findings(document, base_dir));
+                                           const std::string& base_dir,
+                                           const std::vector<PreviewCard>* cards) {
+    return findings_lines(label, document_findings(document, base_dir, cards));
 }
 
 }  // namespace brivatag

@@ -2,6 +2,8 @@
 
 #include "check/findings_text.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "catalogue/scan_code.h"
@@ -79,12 +81,38 @@ std::string photo_problem_text(PhotoProblem p) {
     return "";
 }
 
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? i + 1 == items.size() ? " and " : ", " : "") + items[i];
+    return out;
+}
+
 // "2", "2 and 5", "2, 4 and 5".
 std::string entries_text(const std::vector<std::size_t>& entries) {
-    std::string where;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        where += (i ? i + 1 == entries.size() ? " and " : ", " : "") + std::to_string(entries[i]);
-    return where;
+    std::vector<std::string> items;
+    for (const std::size_t n : entries) items.push_back(std::to_string(n));
+    return listed(items);
+}
+
+std::string on_screens(const Finding& f) {
+    return "on the " + listed(f.screens) + (f.screens.size() == 1 ? " screen" : " screens");
+}
+
+std::string unknown_key(const Finding& f) {
+    return "unknown key \"" + printable(f.key) + "\" is ignored" +
+           (f.suggestion.empty() ? "" : ": write \"" + f.suggestion + "\"");
+}
+
+// A number as a price a person would write: 17.9 gives "R$ 17,90".
+std::string as_price(const Json& v) {
+    if (!v.is_number() || !std::isfinite(v.as_double())) return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "R$ %.2f", v.as_double());
+    std::string out = text;
+    std::replace(out.begin(), out.end(), '.', ',');
+    return out;
 }
 
 }  // namespace
@@ -107,6 +135,69 @@ std::string finding_text(const Finding& f) {
                    " s): " + seconds_text(f.used_ms) + " is used";
         case Rule::ProdutosNotList:
             return "produtos is not a list: no products";
+        case Rule::UnknownKey:
+            return unknown_key(f);
+        case Rule::EntryUnknownKey:
+            return product(f) + ": " + unknown_key(f);
+        case Rule::PhotoSlowToDecode: {
+            const PhotoSize& s = f.photo_size;
+            return product(f) + ": its photo (" +
+                   (f.value.is_string() ? "foto " + as_written(f.value)
+                                        : std::string("foto_data")) +
+                   ", " + std::to_string(s.width) + "x" + std::to_string(s.height) + " pixels, " +
+                   size_text(s.bytes) + ") takes about " + std::to_string(f.decode_ms) +
+                   " ms to decode each time the card is shown, and the card comes that much "
+                   "later: save it at " +
+                   std::to_string(s.box_width) + "x" + std::to_string(s.box_height) +
+                   " pixels, the most the card shows";
+        }
+        case Rule::CodeIsNumber:
+            if (!f.suggestion.empty())
+                return product(f) + ": " + f.key + " is written as the number " +
+                       as_written(f.value) + ", which lost its leading zero: the code is " +
+                       f.suggestion + "; write \"" + f.suggestion + "\", in quotes";
+            return product(f) + ": " + f.key + " is written as the number " + as_written(f.value) +
+                   ": write it in quotes (\"" + text_of(f.value) +
+                   "\"), as a text, so that no leading zero can be lost";
+        case Rule::WrongCheckDigit:
+            return product(f) + ": " + f.key + " " + as_written(f.value) +
+                   " is not a valid barcode: its last digit should be " +
+                   std::to_string(f.check_digit) + ", and no scanner gives a code like this one";
+        case Rule::NoName:
+            return product(f) + ": has no nome: the card's headline is empty";
+        case Rule::NoPrice:
+            return product(f) + ": has no preco: the card and its add button show no price";
+        case Rule::PriceNotText: {
+            const std::string price = as_price(f.value);
+            return product(f) + ": preco " + as_written(f.value) +
+                   " is not a text: the card shows it as " + printable(text_of(f.value)) +
+                   ", without a currency" +
+                   (price.empty() ? "" : "; write it as a text: \"" + price + "\"");
+        }
+        case Rule::CompanionIsOwnCode:
+            return product(f) +
+                   ": codadd is the product's own code: the add button adds the scanned product "
+                   "again";
+        case Rule::CardNameCut:
+            return product(f) + ": the name does not fit whole " + on_screens(f) +
+                   ": it is cut and ends with \"…\"";
+        case Rule::CardPriceCut:
+            return product(f) + ": the price does not fit on its line " + on_screens(f) +
+                   ": it is cut and ends with \"…\"";
+        case Rule::CardMessageCut:
+            return product(f) + ": the message does not fit whole " + on_screens(f) +
+                   ": it is cut and ends with \"…\"";
+        case Rule::CardButtonPriceCut:
+            return product(f) +
+                   ": the price after \"+  ADICIONAR A VENDA\" does not fit on the "
+                   "add button " +
+                   on_screens(f) + ": it is cut and ends with \"…\"";
+        case Rule::CardPhotoShrunk:
+            return product(f) + ": the photo is shown smaller than its box " + on_screens(f) +
+                   ", to leave room for the name and the message";
+        case Rule::CardPhotoLeftOut:
+            return product(f) + ": the photo is left out " + on_screens(f) +
+                   ", to leave room for the name and the message: shorten them";
         case Rule::EntryNotObject:
             return "produtos entry " + std::to_string(f.entry) + " is not an object: passed over";
         case Rule::EntryWithoutCode:

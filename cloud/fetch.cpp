@@ -12,6 +12,7 @@
 #include "cloud/download.h"
 #include "cloud/fetch.h"
 #include "disk/atomic_write.h"
+#include "disk/unchanged_file.h"
 #include "json/io.h"
 
 namespace brivatag {
@@ -129,7 +130,9 @@ std::optional<Json> fetch_and_cache(const std::string& config_url, const std::st
         if (!document) return std::nullopt;
         std::string text;
         if (!cache_form(*document, text, limits.max_cache, error)) return std::nullopt;
-        if (!_gravar_atomico(cache_file, text, error)) return std::nullopt;
+        // The same document as the cache's: renewed, not rewritten.
+        if (!renew_if_unchanged(cache_file, text) && !_gravar_atomico(cache_file, text, error))
+            return std::nullopt;
         return document;
     } catch (const std::bad_alloc&) {
         throw;

@@ -35,11 +35,15 @@ std::string_view fit(std::string_view text, int width, int height, const QFont& 
     return cut_for_card(text, card_text_limit(width, height, font));
 }
 
+QString utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QLabel* label(std::string_view text, QWidget* parent, const QFont& font, const char* colour,
               const char* background) {
     auto* l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);  // product texts are never markup
-    l->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    l->setText(utf8(text));
     l->setFont(font);
     paint_colours(l, background, colour);
     return l;
@@ -122,8 +126,10 @@ std::string price_text(const Produto& prod) {
 }
 
 QWidget* price_row(const RowContext& r, const std::string& price) {
-    auto* l = label(fit(price, r.measures.column_w, 0, r.fonts.f_price), r.column, r.fonts.f_price,
-                    RED_LIGHT, INK);
+    auto* l = label("", r.column, r.fonts.f_price, RED_LIGHT, INK);
+    l->setText(fit_on_line(utf8(fit(price, r.measures.column_w, 0, r.fonts.f_price)),
+                           r.fonts.f_price, r.measures.column_w,
+                           r.fit ? &r.fit->price_cut : nullptr));
     l->setObjectName("price");
     return l;
 }
@@ -147,10 +153,10 @@ MessageRow message_row(const RowContext& r, const Produto& prod) {
 
 QWidget* add_button_row(const RowContext& r, const std::string& price,
                         std::function<void()> on_press) {
-    std::string text = "+  ADICIONAR A VENDA";
-    if (!price.empty()) text += "   " + price;
-    text.resize(fit(text, r.measures.column_w, 0, r.fonts.f_lbl).size());  // a prefix of itself
-    auto* button = new AddButton(QString::fromStdString(text), r.column, std::move(on_press));
+    const QString text =
+        add_button_text(utf8(fit(price, r.measures.column_w, 0, r.fonts.f_lbl)), r.fonts.f_lbl,
+                        r.measures.column_w, r.fit ? &r.fit->button_price_cut : nullptr);
+    auto* button = new AddButton(text, r.column, std::move(on_press));
     button->setObjectName("add_button");
     button->setFont(r.fonts.f_lbl);
     button->setAlignment(Qt::AlignCenter);
@@ -168,9 +174,10 @@ bool has_code_line(const Produto& prod) {
 }
 
 QWidget* code_row(const RowContext& r, const Produto& prod) {
-    auto* l = label(
-        fit("Cod. " + key_as_text(prod, KEY_CODBARRAS), r.measures.column_w, 0, r.fonts.f_cod),
-        r.column, r.fonts.f_cod, MUTED, INK);
+    auto* l = label("", r.column, r.fonts.f_cod, MUTED, INK);
+    const std::string code = "Cod. " + key_as_text(prod, KEY_CODBARRAS);
+    l->setText(fit_on_line(utf8(fit(code, r.measures.column_w, 0, r.fonts.f_cod)), r.fonts.f_cod,
+                           r.measures.column_w));
     l->setObjectName("code");
     return l;
 }

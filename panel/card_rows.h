@@ -9,6 +9,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "panel/card.h"
 #include "panel/card_measures.h"
 #include "panel/fonts.h"
 
@@ -19,6 +20,7 @@ struct RowContext {
     QWidget* column = nullptr;
     const CardFonts& fonts;
     CardMeasures measures;
+    CardFit* fit = nullptr;  // told what the rows cut
 };
 
 // The column frame inside `corpo`.

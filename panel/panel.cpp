@@ -54,7 +54,9 @@ Panel::Panel(PanelContext ctx) : ctx_(std::move(ctx)) {
                            Qt::WindowDoesNotAcceptFocus);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setFocusPolicy(Qt::NoFocus);
-    refuse_focus(static_cast<WindowHandle>(window->winId()));
+    // An offscreen window (a preview of the cards) is none of the display's.
+    if (QGuiApplication::platformName() != "offscreen")
+        refuse_focus(static_cast<WindowHandle>(window->winId()));
 
     timer_ids_ = {};
 
@@ -121,6 +123,11 @@ std::vector<QWidget*> Panel::rows() const {
     return v;
 }
 
+qreal Panel::ratio() const {
+    if (ctx_.device_pixel_ratio > 0) return ctx_.device_pixel_ratio;
+    return root_ ? root_->devicePixelRatioF() : 1.0;
+}
+
 ConfigPtr Panel::config() const {
     ConfigPtr c = ctx_.snapshot ? ctx_.snapshot() : nullptr;
     return c ? c : std::make_shared<const Config>();
@@ -153,7 +160,7 @@ void Panel::_render(const Produto& prod, bool diag) {
     auto* rows = new Column(column);
     card_.column = column;
     card_.rows = rows;
-    const RowContext r{column, fonts_, card_measures(geometry_.W, geometry_.H)};
+    const RowContext r{column, fonts_, card_measures(geometry_.W, geometry_.H), &card_.fit};
 
     rows->add(_logo(column), 0, true);
     rows->add(tag_row(r, diag), 16);
@@ -182,7 +189,7 @@ void Panel::_render(const Produto& prod, bool diag) {
     if (has_code_line(prod)) rows->add(code_row(r, prod), 0);
 
     if (card_.photo) {
-        const qreal dpr = root_ ? root_->devicePixelRatioF() : 1.0;
+        const qreal dpr = ratio();
         const int box_w = photo_box(geometry_.W, geometry_.H).width();
         _img = make_room_with_photo(card_, _img, r.measures, [&](int height) {
             return load_photo_for_screen(prod, ctx_.base_dir, QSize(box_w, height), dpr);
@@ -197,8 +204,7 @@ void Panel::_click(const std::string& cod) {
 }
 
 QImage Panel::_carregar_foto(const Produto& prod) const {
-    return load_photo_for_screen(prod, ctx_.base_dir, photo_box(geometry_.W, geometry_.H),
-                                 root_ ? root_->devicePixelRatioF() : 1.0);
+    return load_photo_for_screen(prod, ctx_.base_dir, photo_box(geometry_.W, geometry_.H), ratio());
 }
 
 // --- Showing and hiding ----------------------------------------------------------------------

@@ -61,6 +61,8 @@ class Panel {
     const ShowTimers& timer_ids() const { return timer_ids_; }
     const QImage& image() const { return _img; }  // the current card's photo; null when none
     double bar_fraction() const { return bar_fraction_; }
+    // What the current card gave up to fit the panel.
+    const CardFit& card_fit() const { return card_.fit; }
     // The rows of the current card, top to bottom (empty before the first render).
     std::vector<QWidget*> rows() const;
 
@@ -81,6 +83,7 @@ class Panel {
     void _cancelar_timers();
 
     ConfigPtr config() const;
+    qreal ratio() const;
     TimerSource& timers() const { return *timer_source_; }
 
     PanelContext ctx_;

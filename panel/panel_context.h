@@ -26,6 +26,9 @@ struct PanelContext {
     int screen_h = 0;
     int screen_x = 0;
     int screen_y = 0;
+    // Device pixels to a logical one (1.5 at 150 %); 0: the window's own. A preview draws the
+    // cards of several scales in one process.
+    double device_pixel_ratio = 0;
 };
 
 }  // namespace brivatag

@@ -163,6 +163,12 @@ bool graphical_session_missing();
 // programs are seen. False where there is no Wayland (Windows).
 bool wayland_session();
 
+// The toolkit's platform plugin for drawing windows that are never shown, for the reports that
+// need no display (`--check`, `--cards`): "offscreen" where a display may be missing (X11); null
+// where the system's own serves (Windows: a program always has a desktop, and the brand fonts
+// are registered privately with it, not with the offscreen plugin).
+const char* drawing_platform_without_display();
+
 // Keeps the calling thread from opening any dialog box from now until `allow_dialogs()`: one that
 // is asked for (a message box among them) is never made, and the call that asked fails at once.
 // Other windows are made as ever, and other threads are not touched. On Windows the toolkit that

@@ -238,6 +238,10 @@ bool graphical_session_missing() {
 bool wayland_session() {
     return false;
 }
+
+const char* drawing_platform_without_display() {
+    return "offscreen";
+}
 void refuse_dialogs() {}
 void allow_dialogs() {}
 void set_up_memory() {}

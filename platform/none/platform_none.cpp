@@ -50,6 +50,10 @@ bool graphical_session_missing() {
 bool wayland_session() {
     return false;
 }
+
+const char* drawing_platform_without_display() {
+    return "offscreen";
+}
 void refuse_dialogs() {}
 void allow_dialogs() {}
 InstanceLock probe_instance_lock(const std::string&) {

@@ -49,4 +49,8 @@ bool wayland_session() {
     return false;
 }
 
+const char* drawing_platform_without_display() {
+    return nullptr;
+}
+
 }  // namespace brivatag

@@ -7,6 +7,8 @@
 
 #include <windows.h>  // NOMINMAX and WIN32_LEAN_AND_MEAN come from the build
 
+#include <string>
+
 #include "disk/path.h"
 #include "disk/regular_file.h"
 #include "platform/platform.h"
@@ -48,6 +50,21 @@ bool lock_byte(HANDLE h, bool& taken) {
     return false;
 }
 
+// The holder's process id at the start of the file, for whoever finds the folder taken
+// (`--check` names it); far below the locked byte. The lock's handle only reads: the same file is
+// opened again for writing, through that handle (never by its name, which could meanwhile name
+// something else). The lock is the byte alone: a file that may not be written (a read-only
+// folder) locks all the same.
+void write_process_id(HANDLE lock) {
+    const HANDLE h = ReOpenFile(lock, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+    if (h == INVALID_HANDLE_VALUE) return;
+    const std::string pid = std::to_string(GetCurrentProcessId()) + "\r\n";
+    DWORD written = 0;
+    if (WriteFile(h, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr))
+        SetEndOfFile(h);
+    CloseHandle(h);
+}
+
 }  // namespace
 
 InstanceLock lock_instance(const std::string& lock_path) {
@@ -58,7 +75,10 @@ InstanceLock lock_instance(const std::string& lock_path) {
                                                       : InstanceLock::Unavailable;
     bool taken = false;
     // Never closed when locked: the handle holds the lock, for the life of the process.
-    if (lock_byte(h, taken)) return InstanceLock::Held;
+    if (lock_byte(h, taken)) {
+        write_process_id(h);
+        return InstanceLock::Held;
+    }
     CloseHandle(h);
     return taken ? InstanceLock::Taken : InstanceLock::Unavailable;
 }

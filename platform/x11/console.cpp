@@ -22,4 +22,8 @@ bool wayland_session() {
            (kind != nullptr && std::string_view(kind) == "wayland");
 }
 
+const char* drawing_platform_without_display() {
+    return "offscreen";
+}
+
 }  // namespace brivatag

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "disk/path.h"
 #include "disk/regular_file.h"
@@ -37,7 +38,13 @@ InstanceLock lock_instance(const std::string& lock_path) {
     RegularFile::Failure failure;
     const int fd = open_lock(lock_path, Purpose::LockMaking, failure);
     if (fd < 0) return InstanceLock::Unavailable;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock::Held;  // kept open for good
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {  // kept open for good
+        // The holder's process id, for whoever finds the folder taken (`--check` names it). The
+        // lock is the flock alone: a file it cannot write is locked all the same.
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
+        return InstanceLock::Held;
+    }
     const bool taken = errno == EWOULDBLOCK;
     ::close(fd);
     return taken ? InstanceLock::Taken : InstanceLock::Unavailable;

@@ -217,9 +217,9 @@ TEST(Normalise, FindingsComeInReadingOrderWithTheSameSnapshot) {
         {"codbarras": "789100", "codadd": "12"},
         7,
         {"nome": "no code"},
-        {"codbarras": 78910.5},
-        {"codbarras": "789100", "codadd": ""},
-        {"codbarras": "12", "codadd": "ab\u202ecd"}
+        {"codbarras": 78910.5, "nome": "n", "preco": "p"},
+        {"codbarras": "789100", "codadd": "", "nome": "n", "preco": "p"},
+        {"codbarras": "12", "codadd": "ab\u202ecd", "nome": "n", "preco": "p"}
       ], "som": "yes", "segundos_popup": 500})");
     DocumentReport report;
     const Config with = normalise(doc, &report);

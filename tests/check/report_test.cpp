@@ -36,7 +36,7 @@ const std::string GOOD_DOCUMENT =
 
 // A list whose single product carries `extra` members (and replaces the code when it sets one).
 std::string list_with(const std::string& extra, const std::string& code = R"("7891000100103")") {
-    return R"({"produtos": [{"codbarras": )" + code + R"(, "nome": "Cafe")" +
+    return R"({"produtos": [{"codbarras": )" + code + R"(, "nome": "Cafe", "preco": "R$ 17,90")" +
            (extra.empty() ? "" : ", " + extra) + "}]}";
 }
 
@@ -116,6 +116,14 @@ const Case CASES[] = {
       "brivatag.lock: in use by another process (a Brivatag running on this folder, or a program "
       "holding the file): a second start ends at once",
       "in use: the service's document"},
+     "data",
+     Case::Disk::AsIs,
+     true},
+    {"clean, a copy running on it that wrote its process id in the lock",
+     clean_plus({{"brivatag.lock", "4242\n"}}),
+     0,
+     {},
+     {"running: yes: process 4242 holds this data folder's lock, as a running Brivatag does"},
      "data",
      Case::Disk::AsIs,
      true},
@@ -204,6 +212,12 @@ const Case CASES[] = {
       "config_cache.json: holds only null: the program stops there with no products and does "
       "not read lista.json"},
      {"in use: config_cache.json"}},
+    {"the service away, its last document in the cache, written just now",
+     {{"config_url.txt", "{closed}"}, {"config_cache.json", list_with("")}},
+     1,
+     {"service: the fetch failed"},
+     {"~config_cache.json: read, 1 product, written ",
+      "~ UTC (0 minutes ago, at the last accepted fetch)", "in use: config_cache.json"}},
     {"a cache that is a list, passed over",
      {{"config_url.txt", "{closed}"}, {"config_cache.json", "[1]"}, {"lista.json", list_with("")}},
      1,
@@ -229,7 +243,8 @@ const Case CASES[] = {
     {"a code that appears twice",
      clean_plus({{"lista.json",
                   R"({"produtos": [{"codbarras": "7891000100103", "nome": "A"},)"
-                  R"( {"codbarras": "7896004000855"}, {"codbarras": " 7891000100103 "}]})"}}),
+                  R"( {"codbarras": "7896004000855", "nome": "B", "preco": "R$ 1,00"},)"
+                  R"( {"codbarras": " 7891000100103 ", "nome": "A", "preco": "R$ 2,00"}]})"}}),
      1,
      {R"(lista.json: product "7891000100103": codbarras appears in entries 1 and 3: entry 3 is )"
       R"(used, in the place of entry 1)"}},

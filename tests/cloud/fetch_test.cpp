@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -317,6 +318,30 @@ TEST_F(CloudFetch, AcceptedAnswersAreCachedInTheCacheForm) {
     ASSERT_TRUE(p);
     EXPECT_EQ(p->get("nome")->text(),
               "P\xc3\xa3o de A\xc3\xa7\xc3\xba\x63\x61r \xe2\x80\x93 \xc2\xbd kg");
+}
+
+// A sync that brings the document the cache already holds renews the cache's time and writes
+// nothing: the file is the same file, with the same bytes. Another document replaces it.
+TEST_F(CloudFetch, TheSameDocumentRenewsTheCacheWithoutRewritingIt) {
+    DataFolder d(false);
+    ASSERT_TRUE(_buscar_nuvem(url("ok"), d.cache));
+    const auto day_ago = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(d.cache, day_ago);
+    const auto inode = [&d] {
+        struct stat st {};
+        return ::stat(d.cache.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto first = inode();
+    ASSERT_TRUE(_buscar_nuvem(url("ok"), d.cache));
+    EXPECT_EQ(read_file(d.cache), DOC_OK);
+    EXPECT_EQ(inode(), first);
+    EXPECT_GT(fs::last_write_time(d.cache), day_ago + std::chrono::hours(23));
+
+    write_file(d.cache, OLD_CACHE);
+    const auto other = inode();
+    ASSERT_TRUE(_buscar_nuvem(url("ok"), d.cache));
+    EXPECT_EQ(read_file(d.cache), DOC_OK);
+    EXPECT_NE(inode(), other);  // replaced by the atomic write's rename
 }
 
 // What a failed fetch says, as --check prints it: a loop is named, not its last status.

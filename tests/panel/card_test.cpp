@@ -251,7 +251,11 @@ TEST_F(Card, TooTallCardShortensTheNameThenCutsTheLastRowsOff) {
     QWidget* name = rows[2];
     ASSERT_EQ(name->objectName(), "name");
     const int line = QFontMetrics(panel->fonts().f_nome).height();
-    EXPECT_LT(name->height(), name->heightForWidth(name->width()));  // its natural height
+    const QString shown = static_cast<QLabel*>(name)->text();
+    EXPECT_TRUE(shown.endsWith(u'…'));
+    EXPECT_TRUE(QString::fromStdString(long_name).startsWith(shown.chopped(1)));
+    EXPECT_TRUE(panel->card_fit().name_cut);
+    EXPECT_FALSE(panel->card_fit().message_cut);
     EXPECT_GE(name->height(), line);
     EXPECT_LE(rows.back()->geometry().bottom() + 1, name->parentWidget()->height());
 
@@ -417,8 +421,8 @@ TEST_F(Card, AnAddCodeWithAnInvisibleCharacterMakesNoButton) {
 }
 
 // Laying out a text costs its whole length at every show (a 10-million-character name froze
-// the GUI for 39 s): no label gets more than its row could ever show. Made of the narrowest
-// glyphs, what is left after the cut still overflows the row, so nothing visible is lost.
+// the GUI for 39 s): no label gets more than its row could ever show, and what it shows ends
+// with "…" inside its row.
 TEST_F(Card, TextsLongerThanTheirRowCouldShowAreCut) {
     for (const std::string ch : {"i", ".", "\xc3\xa7"}) {
         SCOPED_TRACE(ch);
@@ -442,11 +446,12 @@ TEST_F(Card, TextsLongerThanTheirRowCouldShowAreCut) {
             const QString t = l->text();
             EXPECT_LT(t.size(), 100'000);
             const QFontMetrics fm(l->font());
+            EXPECT_TRUE(t.endsWith(u'…'));
             if (wrapped) {
                 const QRect box(0, 0, l->width(), 1 << 24);
-                EXPECT_GT(fm.boundingRect(box, Qt::TextWrapAnywhere, t).height(), column_h);
+                EXPECT_LE(fm.boundingRect(box, Qt::TextWordWrap, t).height(), column_h);
             } else {
-                EXPECT_GT(fm.horizontalAdvance(t), panel->geometry().W - 46);
+                EXPECT_LE(fm.horizontalAdvance(t), panel->geometry().W - 46);
             }
         }
         EXPECT_TRUE(row_text("message_text").starts_with(ch + ch + ch));
@@ -466,6 +471,127 @@ TEST(CardText, CutsBetweenCharactersOnly) {
     EXPECT_EQ(cut_for_card(s, 4), s);
     EXPECT_EQ(cut_for_card(s, 99), s);
     EXPECT_EQ(cut_for_card("abc", 2), "ab");
+}
+
+// What a card cuts to fit its panel, on the screens checkouts have: the add button's words are
+// always whole, a price too long for the button is cut after them, and every cut text ends
+// with "…"; what was cut is told (Panel::card_fit).
+TEST(CardCuts, TheButtonsWordsStayWholeAndEveryCutEndsWithAnEllipsis) {
+    test::qt_app();
+    test::load_brand_fonts();
+    const std::string words = "+  ADICIONAR A VENDA";
+    const std::string long_price = "R$ 299,90 (à vista) ou 3x de R$ 99,97 sem juros";
+    const std::string long_message =
+        "Leve junto o leite integral e ganhe um copo na compra de dois pacotes de biscoito "
+        "recheado sabor morango ou chocolate, valido ate o fim do mes em todas as lojas.";
+    const std::string long_name =
+        "Biscoito Recheado Sabor Chocolate com Morango Pacote 140 g Edicao Especial de Verao "
+        "com Brinde e Copo Colecionavel";
+    struct Expect {
+        const char* what;
+        int sw, sh;
+        std::vector<std::pair<std::string, Json>> keys;
+        std::string button;  // the whole text, or its start when it is cut
+        CardFit fit;
+    };
+    const Expect cases[] = {
+        {"a short price, whole everywhere",
+         1920,
+         1080,
+         {{"preco", txt("R$ 18,90")}},
+         words + "   R$ 18,90",
+         {}},
+        {"no price: the words alone", 800, 600, {}, words, {}},
+        {"a long price cut on its line and on the button",
+         1920,
+         1080,
+         {{"preco", txt(long_price)}},
+         words + "   R$ 299,90",
+         {.price_cut = true, .button_price_cut = true}},
+        {"a long message gives up its last lines",
+         1366,
+         768,
+         {{"mensagem", txt(long_message + " " + long_message + " " + long_message)}},
+         words,
+         {.message_cut = true}},
+        {"a long name and message on the smallest screen",
+         800,
+         600,
+         {{"nome", txt(long_name)}, {"mensagem", txt(long_message)}},
+         words,
+         {.name_cut = true, .message_cut = true}},
+        {"a word wider than the column",
+         1920,
+         1080,
+         {{"nome", txt("Paralelepipedoparalelepipedoparalelepipedo")}},
+         words,
+         {.name_cut = true}},
+        {"a photo shrunk for a long name and message",
+         1920,
+         1080,
+         {{"foto", txt("cafe.png")}, {"nome", txt(long_name)}, {"mensagem", txt(long_message)}},
+         words,
+         {.photo_shrunk = true}},
+        {"a photo left out for a long name and message",
+         1366,
+         768,
+         {{"foto", txt("cafe.png")}, {"nome", txt(long_name)}, {"mensagem", txt(long_message)}},
+         words,
+         {.name_cut = true, .message_cut = true, .photo_left_out = true}},
+    };
+    for (const Expect& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakeTimers timers;
+        PanelContext ctx;
+        ctx.snapshot = [] { return std::make_shared<const Config>(); };
+        ctx.base_dir = std::string(BRIVATAG_SOURCE_DIR) + "/examples";
+        ctx.timers = &timers;
+        ctx.screen_w = c.sw;
+        ctx.screen_h = c.sh;
+        Panel panel(std::move(ctx));
+        std::vector<std::pair<std::string, Json>> keys = {{"codbarras", txt("7891000100103")},
+                                                          {"nome", txt("Cafe")},
+                                                          {"codadd", txt("7891000055120")}};
+        for (const auto& kv : c.keys) {
+            std::erase_if(keys, [&kv](const auto& k) { return k.first == kv.first; });
+            keys.push_back(kv);
+        }
+        panel.mostrar(entry(keys));
+        QApplication::processEvents();
+        const CardFit& fit = panel.card_fit();
+        EXPECT_EQ(fit.name_cut, c.fit.name_cut);
+        EXPECT_EQ(fit.price_cut, c.fit.price_cut);
+        EXPECT_EQ(fit.message_cut, c.fit.message_cut);
+        EXPECT_EQ(fit.button_price_cut, c.fit.button_price_cut);
+        EXPECT_EQ(fit.photo_shrunk, c.fit.photo_shrunk);
+        EXPECT_EQ(fit.photo_left_out, c.fit.photo_left_out);
+
+        const int column_w = panel.geometry().W - 46;
+        auto* corpo = panel.frames().corpo.data();
+        auto* button = corpo->findChild<QLabel*>("add_button");
+        ASSERT_NE(button, nullptr);
+        const QString shown = button->text();
+        EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(shown), column_w);
+        if (c.fit.button_price_cut) {
+            EXPECT_TRUE(shown.startsWith(QString::fromStdString(c.button))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(u'…'));
+        } else {
+            EXPECT_EQ(shown.toStdString(), c.button);
+        }
+        // Every text that was cut ends with the sign, and shows the start of what was written.
+        const std::pair<const char*, bool> texts[] = {{"name", c.fit.name_cut},
+                                                      {"price", c.fit.price_cut},
+                                                      {"message_text", c.fit.message_cut}};
+        for (const auto& [name, cut] : texts) {
+            auto* l = corpo->findChild<QLabel*>(name);
+            if (!l) continue;
+            EXPECT_EQ(l->text().endsWith(u'…'), cut) << name << ": " << l->text().toStdString();
+        }
+        EXPECT_EQ(
+            corpo->findChild<QWidget*>("photo") != nullptr,
+            !c.fit.photo_left_out && std::any_of(c.keys.begin(), c.keys.end(),
+                                                 [](const auto& k) { return k.first == "foto"; }));
+    }
 }
 
 }  // namespace

@@ -55,7 +55,10 @@ TEST_F(InstanceLockTest, AKilledHolderLeavesNoLockBehind) {
     ASSERT_EQ(::read(ready[0], &said, 1), 1);
     ::close(ready[0]);
     EXPECT_EQ(said, 'y');
+    // The holder names itself in the file, for whoever finds the folder taken.
+    EXPECT_EQ(read_file(lock), std::to_string(holder) + "\n");
     EXPECT_EQ(lock_instance(lock), InstanceLock::Taken);
+    EXPECT_EQ(read_file(lock), std::to_string(holder) + "\n");
     EXPECT_TRUE(instance_lock_taken(lock));
     ::kill(holder, SIGKILL);
     int status = 0;

@@ -105,7 +105,16 @@ TEST_F(InstanceLockOnWindows, OneHolderAtATime) {
     const std::string lock = utf8(folder / "brivatag.lock");
     EXPECT_EQ(lock_instance(lock), InstanceLock::Held);
     EXPECT_TRUE(fs::is_regular_file(folder / "brivatag.lock"));
+    // The holder names itself in the file, for whoever finds the folder taken; a second try
+    // leaves it so.
+    const auto content = [&] {
+        std::ifstream in(folder / "brivatag.lock", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string pid = std::to_string(GetCurrentProcessId()) + "\r\n";
+    EXPECT_EQ(content(), pid);
     EXPECT_EQ(lock_instance(lock), InstanceLock::Taken);
+    EXPECT_EQ(content(), pid);
     EXPECT_EQ(lock_instance(utf8(folder / "other.lock")), InstanceLock::Held);
     EXPECT_EQ(lock_instance(utf8(folder / "missing" / "brivatag.lock")), InstanceLock::Unavailable);
 }
@@ -140,13 +149,18 @@ TEST_F(InstanceLockOnWindows, AReaderOfTheFileIsNoRunningCopy) {
         EXPECT_EQ(probe_instance_lock(utf8(file)), r.expected);
         EXPECT_EQ(lock_instance(utf8(file)), r.expected);
         if (r.expected == InstanceLock::Held) {
-            // The lock holds against the next taker, and the reader still reads the file.
+            // The lock holds against the next taker, and the reader still reads the file: the
+            // holder's process id, where the reader lets it be written.
             EXPECT_EQ(lock_instance(utf8(file)), InstanceLock::Taken);
             EXPECT_TRUE(instance_lock_taken(utf8(file)));
             char byte = 0;
             DWORD got = 1;
             EXPECT_TRUE(ReadFile(reader, &byte, 1, &got, nullptr));
-            EXPECT_EQ(got, 0u);
+            const bool lets_write = (r.sharing & FILE_SHARE_WRITE) != 0;
+            EXPECT_EQ(got, lets_write ? 1u : 0u);
+            if (got) {
+                EXPECT_EQ(byte, std::to_string(GetCurrentProcessId())[0]);
+            }
         }
         CloseHandle(reader);
     }
