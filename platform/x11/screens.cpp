@@ -18,13 +18,11 @@ ScreenState screen_state() {
     if (!XRRQueryExtension(c.dpy(), &event, &error) || !XRRQueryVersion(c.dpy(), &major, &minor) ||
         major < 1 || (major == 1 && minor < 5))
         return ScreenState::Unknown;
-    int n = 0;
+    // A failed request leaves the count at -1; no monitor at all gives no list.
+    int n = -1;
     XRRMonitorInfo* monitors = XRRGetMonitors(c.dpy(), c.root_window(), True, &n);
-    if (c.round_trip() != 0 || !monitors) {
-        if (monitors) XRRFreeMonitors(monitors);
-        return ScreenState::Unknown;
-    }
-    XRRFreeMonitors(monitors);
+    if (monitors) XRRFreeMonitors(monitors);
+    if (c.round_trip() != 0 || n < 0) return ScreenState::Unknown;
     return n > 0 ? ScreenState::On : ScreenState::Off;
 }
 
