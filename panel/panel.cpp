@@ -280,15 +280,19 @@ void Panel::_anim_entrada(int x) {
 
 void Panel::clip_to_screen(int x) {
     // The part beyond the screen's right edge is cut away rather than left to lie off screen:
-    // a monitor beside the primary one would show it sliding across.
+    // a monitor beside the primary one would show it sliding across. The cut is the native
+    // window's alone: a widget's mask would also clip its painting, and the columns the slide
+    // uncovers would then show what they held at the card before.
+    QWindow* native = root_->windowHandle();
+    if (!native) return;
     const Geometry& g = geometry_;
     const Span part = on_screen_part(g, x);
     if (part.left == 0 && part.width == g.W)
-        root_->clearMask();
+        native->setMask(QRegion());
     else if (part.width > 0)
-        root_->setMask(QRegion(part.left, 0, part.width, g.H));
+        native->setMask(QRegion(part.left, 0, part.width, g.H));
     else
-        root_->setMask(QRegion(-1, 0, 1, 1));  // nothing of the window: an empty mask is none
+        native->setMask(QRegion(-1, 0, 1, 1));  // nothing of the window: an empty mask is none
 }
 
 void Panel::_anim_barra(double frac) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QWindow>
 #include <atomic>
 
 #include "tests/panel/panel_support.h"
@@ -169,9 +170,9 @@ TEST_F(Animation, TheSlideIsCutAtTheScreensRightEdge) {
         const int x = panel->root()->x();
         SCOPED_TRACE(x);
         if (x + 384 <= 3840) {
-            EXPECT_TRUE(panel->root()->mask().isEmpty());
+            EXPECT_TRUE(panel->root()->windowHandle()->mask().isEmpty());
         } else {
-            EXPECT_EQ(panel->root()->mask(), QRegion(0, 0, 3840 - x, 756));
+            EXPECT_EQ(panel->root()->windowHandle()->mask(), QRegion(0, 0, 3840 - x, 756));
         }
         if (x == panel->geometry().x_final) break;
         ASSERT_TRUE(panel->timer_ids()._anim_id);
@@ -179,8 +180,8 @@ TEST_F(Animation, TheSlideIsCutAtTheScreensRightEdge) {
     }
     // Wholly beyond the edge, as at a show before its first move: nothing of it is drawn.
     PanelTestAccess::clip(*panel, 3840);
-    EXPECT_TRUE(panel->root()->mask().intersected(QRect(0, 0, 384, 756)).isEmpty());
-    EXPECT_FALSE(panel->root()->mask().isEmpty());
+    EXPECT_TRUE(panel->root()->windowHandle()->mask().intersected(QRect(0, 0, 384, 756)).isEmpty());
+    EXPECT_FALSE(panel->root()->windowHandle()->mask().isEmpty());
 }
 
 TEST_F(Animation, CountdownStepCounts) {
