@@ -151,6 +151,20 @@ struct Check {
                                    "keys typed into X11 programs, so a scan into any other window "
                                    "shows nothing; ") +
                            X11_SESSION_HOWTO);
+        // No card shows while no screen is on: the program waits for one without a word.
+        switch (screen_state()) {
+            case ScreenState::On:
+                say("screen: on");
+                break;
+            case ScreenState::Off:
+                warn(
+                    "screen: none is on (every output off, unplugged or switched away): no "
+                    "card shows until one comes on");
+                break;
+            case ScreenState::Unknown:
+                say("screen: cannot be told here (no display named)");
+                break;
+        }
         // The folder as the program's cache write meets it.
         switch (probe_atomic_write(m.CACHE_FILE, 0).obstacle) {
             case WriteObstacle::FolderMissing:

@@ -21,4 +21,12 @@ Geometry compute_geometry(int sw, int sh, int x0, int y0) {
     return g;
 }
 
+Span on_screen_part(const Geometry& g, int x) {
+    const int screen_left = g.x_out - g.sw;
+    const int left = std::max(x, screen_left);
+    const int right = std::min(x + g.W, g.x_out);
+    if (right <= left) return {};
+    return {left - x, right - left};
+}
+
 }  // namespace brivatag

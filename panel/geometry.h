@@ -13,4 +13,12 @@ struct Geometry {
 };
 Geometry compute_geometry(int sw, int sh, int x0 = 0, int y0 = 0);
 
+// The columns of the panel, its left edge at `x`, that lie on its screen: [left, left + width) of
+// the panel's own columns; a width of 0 when none does. Beside the screen there may be another
+// monitor, on which the slide-in must not be seen.
+struct Span {
+    int left = 0, width = 0;
+};
+Span on_screen_part(const Geometry& g, int x);
+
 }  // namespace brivatag

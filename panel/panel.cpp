@@ -4,7 +4,7 @@
 #include "panel/panel.h"
 
 #include <QGuiApplication>
-#include <QScreen>
+#include <QRegion>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "panel/card_rows.h"
 #include "panel/palette.h"
 #include "panel/qt_timers.h"
+#include "panel/screen.h"
 #include "platform/platform.h"
 
 namespace brivatag {
@@ -49,9 +50,11 @@ Panel::Panel(PanelContext ctx) : ctx_(std::move(ctx)) {
     window->setWindowTitle("Brivatag");
     paint_colours(window, INK);
     // A tool window that never takes the keyboard focus from the POS, shown or clicked, with
-    // or without a window manager.
+    // or without a window manager. Out of the window manager's hands on X11 as well: window
+    // managers stack a focused fullscreen window (the POS, as it usually runs) above every
+    // always-on-top one, and with them the card could be neither seen nor clicked.
     window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus);
+                           Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setFocusPolicy(Qt::NoFocus);
     // An offscreen window (a preview of the cards) is none of the display's.
@@ -60,13 +63,9 @@ Panel::Panel(PanelContext ctx) : ctx_(std::move(ctx)) {
 
     timer_ids_ = {};
 
-    QRect screen(ctx_.screen_x, ctx_.screen_y, ctx_.screen_w, ctx_.screen_h);
-    if (screen.width() <= 0 || screen.height() <= 0) {
-        // Its position too: with several monitors the primary one need not start at (0, 0).
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        screen = primary ? primary->geometry() : QRect(0, 0, 800, 600);
-    }
-    geometry_ = compute_geometry(screen.width(), screen.height(), screen.x(), screen.y());
+    // With no screen on at start the frames are built for a stand-in; every show places the
+    // card on the screen as it is then.
+    set_geometry(screen_now().value_or(QRect(0, 0, 800, 600)));
 
     fonts_.f_word = ft("BrivaTag Black", 15, "Segoe UI Black");
     fonts_.f_nome = ft("BrivaTag Black", 23, "Segoe UI Black");
@@ -126,6 +125,18 @@ std::vector<QWidget*> Panel::rows() const {
 qreal Panel::ratio() const {
     if (ctx_.device_pixel_ratio > 0) return ctx_.device_pixel_ratio;
     return root_ ? root_->devicePixelRatioF() : 1.0;
+}
+
+std::optional<QRect> Panel::screen_now() const {
+    if (ctx_.screen) return ctx_.screen();
+    if (ctx_.screen_w > 0 && ctx_.screen_h > 0)
+        return QRect(ctx_.screen_x, ctx_.screen_y, ctx_.screen_w, ctx_.screen_h);
+    return primary_screen_now();
+}
+
+void Panel::set_geometry(const QRect& screen) {
+    // Its position too: with several monitors the primary one need not start at (0, 0).
+    geometry_ = compute_geometry(screen.width(), screen.height(), screen.x(), screen.y());
 }
 
 ConfigPtr Panel::config() const {
@@ -211,12 +222,21 @@ QImage Panel::_carregar_foto(const Produto& prod) const {
 
 void Panel::mostrar(const Produto& prod, bool diag) {
     if (!root_) return;
+    // The screen as it is now: a resolution or a monitor changed after the start moves the card
+    // with it. With none on, this show shows nothing (and a card still up goes: it is on nothing).
+    const std::optional<QRect> screen = screen_now();
+    if (!screen) {
+        esconder();
+        return;
+    }
+    set_geometry(*screen);
     _cancelar_timers();
     held_ = false;
     _render(prod, diag);
     const Geometry& g = geometry_;
     root_->resize(g.W, g.H);
     root_->move(g.x_out, g.y);  // just beyond the right edge
+    clip_to_screen(g.x_out);
     root_->show();
     if (QWindow* w = root_->windowHandle()) w->setFlags(w->flags() | Qt::WindowStaysOnTopHint);
     root_->raise();
@@ -255,12 +275,31 @@ void Panel::_anim_entrada(int x) {
     const int distance = g.x_out - g.x_final;
     const int step = std::max(12, distance / 14);
     const int next_x = std::max(g.x_final, x - step);
+    // Moved first, then uncovered: the part already shown lies further left, on the screen.
     root_->move(next_x, g.y);
+    clip_to_screen(next_x);
     if (next_x > g.x_final)
         timer_ids_._anim_id =
             timers().schedule(SLIDE_MS, [this, next_x] { _anim_entrada(next_x); });
     else
         timer_ids_._anim_id = 0;
+}
+
+void Panel::clip_to_screen(int x) {
+    // The part beyond the screen's right edge is cut away rather than left to lie off screen:
+    // a monitor beside the primary one would show it sliding across. The cut is the native
+    // window's alone: a widget's mask would also clip its painting, and the columns the slide
+    // uncovers would then show what they held at the card before.
+    QWindow* native = root_->windowHandle();
+    if (!native) return;
+    const Geometry& g = geometry_;
+    const Span part = on_screen_part(g, x);
+    if (part.left == 0 && part.width == g.W)
+        native->setMask(QRegion());
+    else if (part.width > 0)
+        native->setMask(QRegion(part.left, 0, part.width, g.H));
+    else
+        native->setMask(QRegion(-1, 0, 1, 1));  // nothing of the window: an empty mask is none
 }
 
 void Panel::_anim_barra(double frac) {

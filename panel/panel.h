@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,11 @@ class Panel {
     static void _beep_run();
     void _cancelar_timers();
 
+    // The screen a show places the card on, as it is now; nothing when none is on.
+    std::optional<QRect> screen_now() const;
+    void set_geometry(const QRect& screen);
+    // Cuts away what of the window, its left edge at `x`, lies beyond its screen.
+    void clip_to_screen(int x);
     ConfigPtr config() const;
     qreal ratio() const;
     TimerSource& timers() const { return *timer_source_; }
@@ -90,9 +96,8 @@ class Panel {
     std::unique_ptr<QtTimerSource> own_timers_;
     TimerSource* timer_source_ = nullptr;
     QPointer<PanelWindow> root_;  // holds the fixed frames
-    // Written once during construction.
-    Geometry geometry_;
-    CardFonts fonts_;
+    Geometry geometry_;  // from the screen as it was at the last show (at start, before any)
+    CardFonts fonts_;    // written once during construction
     // Written by the operations above.
     QImage _img;  // the current card's photo; null when it has none
     ShowTimers timer_ids_;

@@ -2,7 +2,9 @@
 // What the panel is given by its owner: the settings, the add button's action, the timers,
 // the tone and the screen.
 
+#include <QRect>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "catalogue/config.h"
@@ -20,8 +22,11 @@ struct PanelContext {
     std::function<void()> beep;
     // Plays one tone, holding its caller for its length; empty: the platform's tone.
     std::function<void()> tone;
-    // The screen's size and position; a size of 0: the primary screen's. Tests set them to try
-    // other screens.
+    // The screen a show places the card on, read at every show: its rectangle on the desktop, or
+    // nothing when no screen is on. Empty: the primary screen as it is then (primary_screen_now).
+    std::function<std::optional<QRect>()> screen;
+    // A fixed screen's size and position, when `screen` is empty; a size of 0: none. Tests set
+    // them to try other screens.
     int screen_w = 0;
     int screen_h = 0;
     int screen_x = 0;

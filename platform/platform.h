@@ -89,6 +89,17 @@ bool press_enter();
 // process (the panel): clicking it or pointing at it must leave the focus with the POS.
 void refuse_focus(WindowHandle window);
 
+// --- The screens -------------------------------------------------------------------------------
+
+// Whether a screen is on now, one a window can be seen on.
+enum class ScreenState : std::uint8_t {
+    On,
+    Off,     // no screen is on: every output off, unplugged, or switched away (a KVM switch)
+    Unknown  // the system cannot be asked (no display named, no answer): nothing says it is off
+};
+// Asks the system afresh at each call (monitors come and go while the program runs). Any thread.
+ScreenState screen_state();
+
 // --- Private fonts and the tone -----------------------------------------------------------------
 
 // Registers a font file for this process only. False when it was refused.

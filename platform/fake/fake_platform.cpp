@@ -103,6 +103,10 @@ bool modifier_held() {
 
 void refuse_focus(WindowHandle) {}
 
+ScreenState screen_state() {
+    return ScreenState::On;
+}
+
 bool type_text(std::string_view text) {
     for (char c : text) {
         double takes = 0;

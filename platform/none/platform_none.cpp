@@ -21,6 +21,9 @@ bool window_hung(WindowHandle, double) {
     return false;
 }
 void refuse_focus(WindowHandle) {}
+ScreenState screen_state() {
+    return ScreenState::Unknown;
+}
 bool type_text(std::string_view) {
     return false;
 }

@@ -12,6 +12,7 @@ target_sources(brivatag_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_state.cpp
     ${CMAKE_CURRENT_LIST_DIR}/memory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/no_focus.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/screens.cpp
     ${CMAKE_CURRENT_LIST_DIR}/session_lock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/synthesizer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tone.cpp

@@ -107,6 +107,7 @@ const Case CASES[] = {
       "diagnostico: off", "som: on", "segundos_popup: 6 s", "products: 1",
       "running: no Brivatag holds this data folder's lock",
       "session: cannot be told here (no display named)",
+      "screen: cannot be told here (no display named)",
       "result: ready, with 1 product and nothing to warn about"}},
     {"clean, a copy running on it",
      CLEAN_FOLDER,

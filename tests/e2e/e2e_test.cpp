@@ -11,113 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/files.h"
-#include "tests/support/panel_probe.h"
-#include "tests/support/x_session.h"
+#include "tests/e2e/end_to_end.h"
 
 namespace brivatag {
 namespace {
-
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-const std::string PROGRAM = BRIVATAG_BINARY_DIR "/app/brivatag";
-const std::string CODE = "7891234567895";  // catalogued, with a companion
-const std::string COMPANION = "789100";
-
-class EndToEnd : public ::testing::TestWithParam<bool> {
-  protected:
-    void SetUp() override { start_session(1920); }
-    void start_session(int width) {
-        x = std::make_unique<XSession>(GetParam(), width, 1080);
-        ASSERT_TRUE(x->ok()) << "Xvfb did not start";
-        dir = fresh_program_folder("brivatag-e2e-", counter++);
-    }
-    void TearDown() override {
-        app.stop();
-        pos.stop();
-        x.reset();
-        fs::remove_all(dir);
-    }
-
-    void write_list(bool diag, double seconds = 3, const std::string& companion = COMPANION) {
-        std::ostringstream s;
-        s << R"({"diagnostico": )" << (diag ? "true" : "false") << R"(, "segundos_popup": )"
-          << seconds << R"(, "produtos": [{"codbarras": ")" << CODE
-          << R"(", "nome": "Cafe Torrado 500g", "preco": "R$ 4,99", "mensagem": "Leve o filtro",)"
-          << R"( "codadd": ")" << companion << R"("}]})";
-        write_file(dir / "data" / "lista.json", s.str());
-    }
-
-    // The POS: an xterm whose typed lines land in pos.txt; it gets the focus.
-    void start_pos() {
-        pos = x->spawn({"xterm", "-geometry", "80x20+20+20", "-e", "sh", "-c",
-                        "cat > '" + (dir / "pos.txt").string() + "'"});
-        ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "pos.txt"); }, 20s));
-        // --all: xdotool joins the conditions with "or" by default, which matches any xterm.
-        pos_window = chomp(x->run({"xdotool", "search", "--sync", "--all", "--pid",
-                                   std::to_string(pos.pid()), "--class", "xterm"}));
-        pos_window = pos_window.substr(0, pos_window.find('\n'));
-        ASSERT_FALSE(pos_window.empty());
-        ASSERT_TRUE(give_focus(pos_window));
-    }
-
-    // Asked again until it holds: the window may not be mapped or managed yet.
-    bool give_focus(const std::string& window) {
-        return wait_until(
-            [&] {
-                x->run({"xdotool", GetParam() ? "windowactivate" : "windowfocus", window});
-                return wait_until([&] { return focused() == window; }, 500ms);
-            },
-            20s);
-    }
-
-    std::string focused() {
-        return chomp(x->run({"xdotool", GetParam() ? "getactivewindow" : "getwindowfocus"}));
-    }
-
-    void start_app(std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv{PROGRAM};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        app = x->spawn(argv, {{"BA_HOME", (dir / "data").string()}}, "",
-                       (dir / "stderr.txt").string());
-        // The panel's native window only comes to exist at its first show.
-        ASSERT_TRUE(app.running());
-    }
-
-    std::string visible_panel() {
-        std::string ids =
-            chomp(x->run({"xdotool", "search", "--onlyvisible", "--name", "^Brivatag$"}));
-        return ids.substr(0, ids.find('\n'));
-    }
-
-    bool panel_visible() { return !visible_panel().empty(); }
-
-    WindowGeometry panel_geometry() { return window_geometry(*x, panel_window); }
-
-    void scan(const std::string& code, int delay_ms = 10) {
-        x->run({"xdotool", "type", "--delay", std::to_string(delay_ms), code});
-        x->run({"xdotool", "key", "Return"});
-    }
-
-    // The hook is installed just after the window exists; scan until a card proves it is on.
-    void scan_until_shown() {
-        ASSERT_TRUE(wait_until(
-            [&] {
-                scan(CODE);
-                return wait_until([&] { return panel_visible(); }, 2s);
-            },
-            40s))
-            << read_file(dir / "stderr.txt").value_or("");
-        panel_window = visible_panel();
-    }
-
-    std::unique_ptr<XSession> x;
-    fs::path dir;
-    ChildProcess pos, app;
-    std::string pos_window, panel_window;
-    static inline int counter = 0;
-};
 
 TEST_P(EndToEnd, ABurstShowsTheCardAtItsRestingPlaceAndItHidesAfterTheDisplayTime) {
     write_list(false, 2);
@@ -201,8 +98,8 @@ TEST_P(EndToEnd, TheAddButtonTypesTheCompanionIntoThePosAndTheDetectorIgnoresIt)
     EXPECT_EQ(focused(), pos_window);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEnd, ::testing::Values(false, true),
-                         [](const auto& test) { return test.param ? "openbox" : "bare"; });
+INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEnd,
+                         ::testing::Values(WindowManager::none, WindowManager::openbox), wm_name);
 
 // The add button with another program's window, a terminal, lying right under the panel: the
 // companion code goes into the POS or nowhere, never into that terminal.
@@ -313,8 +210,8 @@ TEST_P(EndToEndAddButton, ALongCompanionCodeIsNeverTakenForAScan) {
     EXPECT_EQ(focused(), pos_window);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndAddButton, ::testing::Values(false, true),
-                         [](const auto& test) { return test.param ? "openbox" : "bare"; });
+INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndAddButton,
+                         ::testing::Values(WindowManager::none, WindowManager::openbox), wm_name);
 
 class EndToEndDemo : public EndToEnd {};
 
@@ -368,34 +265,8 @@ TEST_P(EndToEndDemo, TheToolkitsOwnOptionsAreRefusedBeforeAnyWindow) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndDemo, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndDemo, ::testing::Values(WindowManager::none));
 
-// One X screen 3840 wide shown on two monitors, the primary one on the right: the panel goes to
-// the right edge of the primary monitor, not of the left one.
-class EndToEndTwoMonitors : public EndToEnd {
-  protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(start_session(3840));
-        x->run({"xrandr", "--setmonitor", "left", "1920/508x1080/286+0+0", "none"});
-        x->run({"xrandr", "--setmonitor", "*right", "1920/508x1080/286+1920+0", "none"});
-        const std::string monitors = x->run({"xrandr", "--listmonitors"});
-        ASSERT_NE(monitors.find("*right 1920/508x1080/286+1920+0"), std::string::npos) << monitors;
-    }
-};
-
-TEST_P(EndToEndTwoMonitors, TheCardRestsOnThePrimaryMonitor) {
-    write_list(false, 30);
-    ASSERT_NO_FATAL_FAILURE(start_pos());
-    ASSERT_NO_FATAL_FAILURE(start_app());
-    ASSERT_NO_FATAL_FAILURE(scan_until_shown());
-    // 1920 x 1080 from x 1920: x_final 1920 + 1513.
-    EXPECT_TRUE(wait_until([&] { return panel_geometry().x == 3433; }, 5s)) << panel_geometry().x;
-    EXPECT_EQ(panel_geometry().y, 162);
-    EXPECT_EQ(focused(), pos_window);
-}
-
-INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndTwoMonitors, ::testing::Values(false, true),
-                         [](const auto& test) { return test.param ? "openbox" : "bare"; });
 // Whether process `pid` holds a whole-file lock (as /proc/locks lists them).
 bool holds_a_lock(pid_t pid) {
     std::istringstream rows(read_file("/proc/locks").value_or(""));
@@ -481,7 +352,7 @@ TEST_P(EndToEndInstances, ASecondCopyFromAnotherFolderOnTheSameDisplayLeavesAtOn
         << report;
 
     // Another display is another session: the same folder's copy runs there.
-    XSession elsewhere(false);
+    XSession elsewhere(WindowManager::none, 1920, 1080);
     ASSERT_TRUE(elsewhere.ok());
     ChildProcess there = elsewhere.spawn({PROGRAM}, {{"BA_HOME", (other / "data").string()}}, "",
                                          (other / "there.txt").string());
@@ -504,7 +375,7 @@ TEST_P(EndToEndInstances, ASecondCopyFromAnotherFolderOnTheSameDisplayLeavesAtOn
     fs::remove_all(other);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndInstances, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndInstances, ::testing::Values(WindowManager::none));
 
 class EndToEndDataFolder : public EndToEnd {
   protected:
@@ -556,7 +427,7 @@ TEST_P(EndToEndDataFolder, AnythingButAFileNeitherHoldsNorStopsTheStart) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndDataFolder, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(WindowManager, EndToEndDataFolder, ::testing::Values(WindowManager::none));
 
 TEST(EndToEndStart, WithoutADisplayItSaysSoOnOneLineAndFails) {
     fs::path err = fs::temp_directory_path() / ("brivatag-nodisplay-" + std::to_string(getpid()));

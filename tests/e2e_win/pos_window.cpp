@@ -3,9 +3,13 @@
 // the file named by its first argument. Each line is written and closed at its Enter, so a reader
 // never sees half a line. The window also shows what it has received. Options make it the kinds
 // of POS a store runs:
-//   brivatag_test_pos.exe <file> [title] [--maximised] [--edit] [--freeze-file <path>]
+//   brivatag_test_pos.exe <file> [title] [--maximised] [--fullscreen] [--topmost] [--edit]
+//                         [--freeze-file <path>]
 //   --maximised    the window starts maximised; each change of its state is logged as
 //                  "#size maximised", "#size restored" or "#size minimised"
+//   --fullscreen   a window without a frame that covers the whole screen, as a POS that runs
+//                  fullscreen makes
+//   --topmost      the window is always on top itself (WS_EX_TOPMOST)
 //   --edit         a plain frame whose barcode field, an EDIT child, holds the focus; each line is
 //                  logged as "EDIT:<line>" or "FRAME:<line>" after the window that got it, and
 //                  the frame getting the focus as "#frame got focus"
@@ -131,11 +135,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (!argv || argc < 2) return 2;
     g_file = argv[1];
     std::wstring title = L"Brivatag test POS";
-    bool edit = false;
+    bool edit = false, fullscreen = false, topmost = false;
     for (int i = 2; i < argc; ++i) {
         const std::wstring a = argv[i];
         if (a == L"--maximised")
             g_maximised = true;
+        else if (a == L"--fullscreen")
+            fullscreen = true;
+        else if (a == L"--topmost")
+            topmost = true;
         else if (a == L"--edit")
             edit = true;
         else if (a == L"--freeze-file" && i + 1 < argc)
@@ -153,8 +161,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = L"BrivatagTestPos";
     if (!RegisterClassW(&wc)) return 3;
-    HWND w = CreateWindowExW(0, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 20, 20, 640,
-                             400, nullptr, nullptr, instance, nullptr);
+    const RECT r = fullscreen
+                       ? RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}
+                       : RECT{20, 20, 660, 420};
+    HWND w =
+        CreateWindowExW(topmost ? WS_EX_TOPMOST : 0, wc.lpszClassName, title.c_str(),
+                        fullscreen ? WS_POPUP : WS_OVERLAPPEDWINDOW, r.left, r.top,
+                        r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, nullptr);
     if (!w) return 4;
     if (edit)
         g_edit =

@@ -87,6 +87,25 @@ TEST_F(WinePosKinds, AMaximisedPosStaysMaximisedAndGetsTheCode) {
     EXPECT_EQ(focused(), pos_window);
 }
 
+// A POS that covers the whole screen, and one that is always on top itself as well: the card
+// shows above it (its add button is found on a screenshot of the screen), and its button types
+// into the POS, which keeps the focus.
+TEST_F(WinePosKinds, AFullscreenPosAndATopmostOneStayUnderTheCard) {
+    const std::vector<std::vector<std::string>> kinds = {{"--fullscreen"},
+                                                         {"--fullscreen", "--topmost"}};
+    for (const auto& options : kinds) {
+        SCOPED_TRACE(options.back());
+        ASSERT_NO_FATAL_FAILURE(start_with_card(options));
+        ASSERT_EQ(window_geometry(x(), pos_window).w, 1920);
+        click();
+        EXPECT_TRUE(wait_until([&] { return pos_has(COMPANION); }, 15s)) << pos_text();
+        EXPECT_TRUE(wait_until([&] { return !panel_visible(); }, 10s));
+        EXPECT_EQ(focused(), pos_window);
+        TearDown();
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+    }
+}
+
 TEST_F(WinePosKinds, APlainFramePosGetsTheCodeInItsFocusedFieldAndSoDoesTheNextScan) {
     ASSERT_NO_FATAL_FAILURE(start_with_card({"--edit"}));
     ASSERT_TRUE(pos_has("EDIT:" + CODE)) << pos_text();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QWindow>
 #include <atomic>
 
 #include "tests/panel/panel_support.h"
@@ -17,6 +18,18 @@ using test::txt;
 
 class Animation : public ::testing::Test {
   protected:
+    // A panel whose screen is `screen` as it is at each show.
+    void create_on_changing_screen() {
+        create(0, 0);
+        panel.reset();
+        PanelContext ctx;
+        ctx.snapshot = [this] { return std::atomic_load(&cfg); };
+        ctx.timers = &timers;
+        ctx.has_sound = true;
+        ctx.beep = [this] { ++tones; };
+        ctx.screen = [this] { return screen; };
+        panel = std::make_unique<Panel>(std::move(ctx));
+    }
     void create(int sw, int sh, int auto_fecha = 6000, int x0 = 0, int y0 = 0) {
         test::qt_app();
         set_config(auto_fecha);
@@ -51,6 +64,7 @@ class Animation : public ::testing::Test {
     int bar_height() const { return panel->frames().barholder->bar()->height(); }
 
     test::FakeTimers timers;
+    std::optional<QRect> screen;
     ConfigPtr cfg;
     int tones = 0;
     std::unique_ptr<Panel> panel;
@@ -66,6 +80,8 @@ TEST_F(Animation, StartsHiddenBeyondTheRightEdge) {
     EXPECT_TRUE(f & Qt::FramelessWindowHint);
     EXPECT_TRUE(f & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(f & Qt::WindowDoesNotAcceptFocus);
+    // Out of the window manager's stacking, which puts a focused fullscreen POS above it.
+    EXPECT_TRUE(f & Qt::BypassWindowManagerHint);
     EXPECT_TRUE(panel->root()->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_FALSE(test::any_timer(*panel));
 }
@@ -115,6 +131,57 @@ TEST_F(Animation, SlideWorkedExamples) {
         EXPECT_EQ(timers.now() - t0, 10 * static_cast<long>(c.xs.size() - 2));
         panel.reset();
     }
+}
+
+// Each show places the card on the screen as it is then; with no screen on, a show shows
+// nothing (and takes down a card still up), and the next show after a screen comes works.
+TEST_F(Animation, EachShowTakesTheScreenAsItIsThen) {
+    screen = QRect(0, 0, 1920, 1080);
+    create_on_changing_screen();
+    const Produto prod = entry({{"nome", txt("A")}});
+    const auto show_and_rest = [&] {
+        panel->mostrar(prod);
+        slide();
+        return panel->root()->geometry();
+    };
+    EXPECT_EQ(show_and_rest(), QRect(1513, 162, 384, 756));
+    screen = QRect(0, 0, 1366, 768);
+    EXPECT_EQ(show_and_rest(), QRect(1050, 115, 300, 537));
+    EXPECT_EQ(panel->geometry().W, 300);  // the card's measures follow: they come from W and H
+
+    screen.reset();
+    const int tones_before = tones;
+    panel->mostrar(prod);
+    EXPECT_FALSE(panel->root()->isVisible());
+    EXPECT_FALSE(test::any_timer(*panel));
+    EXPECT_EQ(tones, tones_before);
+
+    screen = QRect(1920, 0, 1920, 1080);
+    EXPECT_EQ(show_and_rest(), QRect(3433, 162, 384, 756));
+    EXPECT_TRUE(panel->root()->isVisible());
+}
+
+// What of the window lies beyond its screen's right edge is cut away at every move of the slide,
+// so that a monitor beside the screen never shows it; at rest nothing is cut.
+TEST_F(Animation, TheSlideIsCutAtTheScreensRightEdge) {
+    create(1920, 1080, 6000, 1920, 0);
+    panel->mostrar(entry({{"nome", txt("A")}}));
+    while (true) {
+        const int x = panel->root()->x();
+        SCOPED_TRACE(x);
+        if (x + 384 <= 3840) {
+            EXPECT_TRUE(panel->root()->windowHandle()->mask().isEmpty());
+        } else {
+            EXPECT_EQ(panel->root()->windowHandle()->mask(), QRegion(0, 0, 3840 - x, 756));
+        }
+        if (x == panel->geometry().x_final) break;
+        ASSERT_TRUE(panel->timer_ids()._anim_id);
+        timers.advance(10);
+    }
+    // Wholly beyond the edge, as at a show before its first move: nothing of it is drawn.
+    PanelTestAccess::clip(*panel, 3840);
+    EXPECT_TRUE(panel->root()->windowHandle()->mask().intersected(QRect(0, 0, 384, 756)).isEmpty());
+    EXPECT_FALSE(panel->root()->windowHandle()->mask().isEmpty());
 }
 
 TEST_F(Animation, CountdownStepCounts) {

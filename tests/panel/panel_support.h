@@ -33,6 +33,7 @@ inline Json txt(const std::string& s) {
 struct PanelTestAccess {
     static void render(Panel& p, const Produto& prod, bool diag) { p._render(prod, diag); }
     static void bar(Panel& p, double frac) { p._anim_barra(frac); }
+    static void clip(Panel& p, int x) { p.clip_to_screen(x); }
 };
 
 inline bool any_timer(const Panel& p) {

@@ -1,4 +1,4 @@
-// A private X server, and optionally openbox, for one test.
+// A private X server, and optionally a window manager, for one test.
 
 #include "tests/support/x_session.h"
 
@@ -12,7 +12,7 @@ namespace brivatag {
 
 using namespace std::chrono_literals;
 
-XSession::XSession(bool with_wm, int width, int height) {
+XSession::XSession(WindowManager wm, int width, int height) {
     // -displayfd lets the server pick a free display and tell us its number.
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -37,8 +37,8 @@ XSession::XSession(bool with_wm, int width, int height) {
     display_ = ":" + num;
     setenv("DISPLAY", display_.c_str(), 1);
     if (!wait_until([&] { return !run({"xdpyinfo"}).empty(); }, 20s)) return;
-    if (with_wm) {
-        wm_ = spawn({"openbox", "--sm-disable"});
+    if (wm != WindowManager::none) {
+        wm_ = wm == WindowManager::openbox ? spawn({"openbox", "--sm-disable"}) : spawn({"icewm"});
         // The window manager is up once it announces itself on the root window.
         if (!wait_until(
                 [&] {

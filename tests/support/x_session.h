@@ -1,5 +1,5 @@
 #pragma once
-// A private X server (Xvfb) for one test, optionally with the openbox window manager.
+// A private X server (Xvfb) for one test, optionally with a window manager.
 
 #include <map>
 #include <string>
@@ -9,11 +9,17 @@
 
 namespace brivatag {
 
+// The window managers a checkout may run; both follow the desktop conventions (EWMH): a focused
+// fullscreen window above every always-on-top one.
+enum class WindowManager { none, openbox, icewm };
+
 class XSession {
   public:
     // Starts Xvfb on a free display (width x height x 24) and, when `with_wm`, openbox; waits
     // until both answer. Sets DISPLAY in this process's environment.
-    explicit XSession(bool with_wm = false, int width = 1920, int height = 1080);
+    explicit XSession(bool with_wm = false, int width = 1920, int height = 1080)
+        : XSession(with_wm ? WindowManager::openbox : WindowManager::none, width, height) {}
+    XSession(WindowManager wm, int width, int height);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
