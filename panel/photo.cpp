@@ -24,17 +24,15 @@ struct PhotoWeight {
     QByteArray format;
 };
 
-// Declared dimensions above this are refused before any decoding: well beyond the largest
-// camera sensors (200 megapixels), and bounding the work of an image that claims to be huge.
-constexpr qint64 MAX_PHOTO_PIXELS = 200'000'000;
-// No decoder may allocate an image above this (the toolkit's own default, made explicit): an
-// image decoded at full size is at most 32 megapixels. A larger PNG is read a row at a time
-// into the card's size instead, which needs no full-size image.
-constexpr int DECODE_LIMIT_MB = 128;
-constexpr qint64 WHOLE_DECODE_PIXELS = qint64{DECODE_LIMIT_MB} * 1024 * 1024 / 4;
-// A progressive JPEG holds all its coefficients while it decodes, 3 to 6 bytes a pixel whatever
-// the output size: at most 120 MB for this many pixels, which covers any progressive photo.
-constexpr qint64 MAX_PROGRESSIVE_PIXELS = 20'000'000;
+constexpr int DECODE_LIMIT_MB = static_cast<int>(MAX_DECODE_BYTES >> 20);
+// Above this a format that can decode at the card's size does, rather than decode whole.
+constexpr qint64 SCALED_DECODE_BYTES = 128LL << 20;
+
+// What the image of `format` takes a pixel once decoded whole.
+int bytes_per_pixel(QImage::Format format) {
+    const int bits = QImage::toPixelFormat(format).bitsPerPixel();
+    return bits > 0 ? (bits + 7) / 8 : 4;
+}
 
 int ceil_div(int a, int b) {
     return (a + b - 1) / b;
@@ -70,9 +68,10 @@ bool maybe_progressive_jpeg(QIODevice& device) {
 }
 
 // Decodes at the size the card needs. Formats that can decode at a reduced size themselves
-// (JPEG: a fraction of the work and memory) are asked for the final size straight away; the
-// others are decoded whole and subsampled.
-QImage decode(QIODevice& device, int tw, int th, PhotoWeight* weight) {
+// (JPEG: a fraction of the work and memory; PNG: a row at a time) are asked for the final size
+// straight away when they would take more than the limit whole; the others are decoded whole and
+// subsampled. A refusal says which limit the image met.
+QImage decode(QIODevice& device, int tw, int th, PhotoWeight* weight, PhotoProblem* refused) {
     QImageReader reader(&device);
     reader.setAllocationLimit(DECODE_LIMIT_MB);
     const QSize declared = reader.size();  // from the header, before any decoding
@@ -80,17 +79,30 @@ QImage decode(QIODevice& device, int tw, int th, PhotoWeight* weight) {
         weight->size = declared;
         weight->format = reader.format();
     }
+    const auto refuse = [&](PhotoProblem why) {
+        *refused = why;
+        return QImage();
+    };
     if (declared.isValid()) {
         const qint64 pixels = static_cast<qint64>(declared.width()) * declared.height();
-        if (pixels > MAX_PHOTO_PIXELS) return {};
+        if (pixels > MAX_PHOTO_PIXELS) return refuse(PhotoProblem::TooManyPixels);
         const bool jpeg = reader.format() == "jpeg";
-        if (jpeg && pixels > MAX_PROGRESSIVE_PIXELS && maybe_progressive_jpeg(device)) return {};
-        const bool row_by_row = reader.format() == "png" && pixels > WHOLE_DECODE_PIXELS;
+        if (jpeg && pixels > MAX_PROGRESSIVE_PIXELS && maybe_progressive_jpeg(device))
+            return refuse(PhotoProblem::Progressive);
+        const int per_pixel = bytes_per_pixel(reader.imageFormat());
+        const qint64 whole = pixels * per_pixel;
+        // 16-bit PNGs are decoded whole whatever size is asked for: subsampled exactly after.
+        const bool row_by_row =
+            reader.format() == "png" && per_pixel <= 4 && whole > SCALED_DECODE_BYTES;
         const int f = factor_for(declared, tw, th);
-        if (f > 1 && (jpeg || row_by_row) && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        const bool scaled =
+            f > 1 && (jpeg || row_by_row) && reader.supportsOption(QImageIOHandler::ScaledSize);
+        if (scaled) {
             reader.setScaledSize(
                 QSize(ceil_div(declared.width(), f), ceil_div(declared.height(), f)));
             reader.setQuality(0);  // the last step picks pixels, never smooths
+        } else if (whole > MAX_DECODE_BYTES) {
+            return refuse(PhotoProblem::DecodeTooLarge);
         }
     }
     QImage img = reader.read();
@@ -106,8 +118,9 @@ QImage none(PhotoProblem* problem, PhotoProblem why) {
 
 QImage decoded(QIODevice& device, int tw, int th, PhotoProblem* problem,
                PhotoWeight* weight = nullptr) {
-    QImage img = decode(device, tw, th, weight);
-    if (img.isNull()) return none(problem, PhotoProblem::Undecodable);
+    PhotoProblem refused = PhotoProblem::Undecodable;
+    QImage img = decode(device, tw, th, weight, &refused);
+    if (img.isNull()) return none(problem, refused);
     if (problem) *problem = PhotoProblem::None;
     return img;
 }

@@ -26,6 +26,17 @@ QImage load_photo_for_screen(const Produto& prod, const std::string& base_dir, Q
 // a photo is skipped unread. A 48-megapixel camera JPEG is 10 to 25 MB, a 200-megapixel one
 // about 60 MB, and nothing larger is a product photo.
 inline constexpr qint64 MAX_PHOTO_BYTES = 64LL << 20;
+// Declared dimensions above this are refused before any decoding: well beyond the largest camera
+// sensors, and bounding the work of an image that claims to be huge.
+inline constexpr qint64 MAX_PHOTO_PIXELS = 200'000'000;
+// A progressive JPEG holds all its coefficients while it decodes, 3 to 6 bytes a pixel whatever
+// the output size: at most 120 MB for this many pixels, which covers any progressive photo.
+inline constexpr qint64 MAX_PROGRESSIVE_PIXELS = 20'000'000;
+// The most memory an image decoded whole may take, at what its pixels really take decoded (one
+// byte for 8-bit grey, four for 8-bit colour, eight for 16-bit colour): 64 megapixels of 8-bit
+// colour, 32 of 16-bit. JPEG and 8-bit PNG are decoded at the card's size instead and never need
+// it; GIF, PPM, PGM and 16-bit PNG (which the toolkit decodes whole at any size asked) do.
+inline constexpr qint64 MAX_DECODE_BYTES = 256LL << 20;
 
 // How the card's loader fares with an entry's photo, tried as the card tries it (the embedded
 // photo, then the file when that gives none), in the largest box the card shows a photo in (on a
