@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
 #include "catalogue/keys.h"
 #include "disk/path.h"
@@ -125,57 +127,114 @@ QImage decoded(QIODevice& device, int tw, int th, PhotoProblem* problem,
     return img;
 }
 
-QImage embedded_at(const Produto& prod, int tw, int th, PhotoProblem* problem,
-                   PhotoWeight* weight = nullptr) {
+// Hands `use` foto_data's bytes as a device, or says why there are none (and gives what `use`
+// gives for nothing).
+template <class Use>
+auto with_embedded(const Produto& prod, PhotoProblem* problem, PhotoWeight* weight, Use use) {
+    using Result = decltype(use(std::declval<QIODevice&>()));
+    const auto nothing = [&](PhotoProblem why) {
+        if (problem) *problem = why;
+        return Result{};
+    };
     const Json* v = prod.get(KEY_FOTO_DATA);
-    if (!v) return none(problem, PhotoProblem::Absent);
-    if (!v->is_string()) return none(problem, PhotoProblem::NotText);
+    if (!v) return nothing(PhotoProblem::Absent);
+    if (!v->is_string()) return nothing(PhotoProblem::NotText);
     const std::string_view s = v->text();
     const auto comma = s.find(',');
     if (s.rfind("data:image", 0) != 0 || comma == std::string_view::npos)
-        return none(problem, PhotoProblem::NotDataAddress);
+        return nothing(PhotoProblem::NotDataAddress);
     const auto base64 = static_cast<qsizetype>(s.size() - comma - 1);
-    if (base64 / 4 * 3 > MAX_PHOTO_BYTES) return none(problem, PhotoProblem::TooLarge);
+    if (base64 / 4 * 3 > MAX_PHOTO_BYTES) return nothing(PhotoProblem::TooLarge);
     // Strict: data that is not base64 gives no photo, even when part of it would decode.
     auto bytes =
         QByteArray::fromBase64Encoding(QByteArray::fromRawData(s.data() + comma + 1, base64),
                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!bytes) return none(problem, PhotoProblem::NotBase64);
+    if (!bytes) return nothing(PhotoProblem::NotBase64);
     if (weight) weight->bytes = (*bytes).size();
     QBuffer buf(&*bytes);
-    if (!buf.open(QIODevice::ReadOnly)) return none(problem, PhotoProblem::Undecodable);
-    return decoded(buf, tw, th, problem, weight);
+    if (!buf.open(QIODevice::ReadOnly)) return nothing(PhotoProblem::Undecodable);
+    return use(buf);
 }
 
-QImage file_at(const Produto& prod, const std::string& base_dir, int tw, int th,
-               PhotoProblem* problem) {
+// The file `foto` names in fotos/, or an empty path (and why) when it names none.
+std::filesystem::path file_path(const Produto& prod, const std::string& base_dir,
+                                PhotoProblem* problem) {
+    const auto nothing = [&](PhotoProblem why) {
+        if (problem) *problem = why;
+        return std::filesystem::path();
+    };
     const Json* v = prod.get(KEY_FOTO);
-    if (!v) return none(problem, PhotoProblem::Absent);
-    if (!v->is_string()) return none(problem, PhotoProblem::NotText);
+    if (!v) return nothing(PhotoProblem::Absent);
+    if (!v->is_string()) return nothing(PhotoProblem::NotText);
     const std::string name(v->text());
-    if (!photo_name_is_safe(name)) return none(problem, PhotoProblem::OutsideFotos);
-    // Opened once, without waiting on a FIFO or a device, and decoded from that same open file.
-    RegularFile opened(path_from_utf8(join_path(join_path(base_dir, "fotos"), name)));
+    if (!photo_name_is_safe(name)) return nothing(PhotoProblem::OutsideFotos);
+    return path_from_utf8(join_path(join_path(base_dir, "fotos"), name));
+}
+
+PhotoProblem open_problem(const RegularFile& opened) {
     switch (opened.failure()) {
         case RegularFile::Failure::None:
             break;
         case RegularFile::Failure::Missing:
-            return none(problem, PhotoProblem::Missing);
+            return PhotoProblem::Missing;
         case RegularFile::Failure::NotAFile:
-            return none(problem, PhotoProblem::NotAFile);
+            return PhotoProblem::NotAFile;
         case RegularFile::Failure::InUse:
         case RegularFile::Failure::Unreadable:
-            return none(problem, PhotoProblem::Unreadable);
+            return PhotoProblem::Unreadable;
     }
-    if (opened.size() > static_cast<std::uint64_t>(MAX_PHOTO_BYTES))
-        return none(problem, PhotoProblem::TooLarge);
+    if (opened.size() > static_cast<std::uint64_t>(MAX_PHOTO_BYTES)) return PhotoProblem::TooLarge;
+    return PhotoProblem::None;
+}
+
+// Hands `use` the file `foto` names as a device, read as the decoder goes (never whole), with its
+// stamp; or says why there is none.
+template <class Use>
+auto with_file(const Produto& prod, const std::string& base_dir, PhotoProblem* problem, Use use) {
+    using Result = decltype(use(std::declval<QIODevice&>(), FileStamp{}));
+    const auto nothing = [&](PhotoProblem why) {
+        if (problem) *problem = why;
+        return Result{};
+    };
+    const std::filesystem::path path = file_path(prod, base_dir, problem);
+    if (path.empty()) return Result{};
+    // Opened once, without waiting on a FIFO or a device, and decoded from that same open file.
+    RegularFile opened(path);
+    if (const PhotoProblem why = open_problem(opened); why != PhotoProblem::None)
+        return nothing(why);
+    const FileStamp stamp = opened.stamp();
     const int fd = opened.release_descriptor();
     QFile f;
     if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         RegularFile::close_descriptor(fd);
-        return none(problem, PhotoProblem::Unreadable);
+        return nothing(PhotoProblem::Unreadable);
     }
-    return decoded(f, tw, th, problem);  // read as the decoder goes, never whole
+    return use(f, stamp);
+}
+
+QImage embedded_at(const Produto& prod, int tw, int th, PhotoProblem* problem,
+                   PhotoWeight* weight = nullptr) {
+    return with_embedded(prod, problem, weight, [&](QIODevice& device) {
+        return decoded(device, tw, th, problem, weight);
+    });
+}
+
+QImage file_at(const Produto& prod, const std::string& base_dir, int tw, int th,
+               PhotoProblem* problem, FileStamp* stamp = nullptr) {
+    return with_file(prod, base_dir, problem, [&](QIODevice& device, const FileStamp& made) {
+        if (stamp) *stamp = made;
+        return decoded(device, tw, th, problem);
+    });
+}
+
+// The cost of decoding the image on `device` at card size, from its header.
+qint64 header_cost(QIODevice& device) {
+    QImageReader reader(&device);
+    const QSize declared = reader.size();
+    if (!declared.isValid()) return 0;
+    const qint64 pixels = static_cast<qint64>(declared.width()) * declared.height();
+    if (pixels > MAX_PHOTO_PIXELS) return 0;
+    return reader.format() == "jpeg" ? pixels : 4 * pixels;
 }
 
 // The photo box of the card on a 1920 x 1080 screen: what a check decodes at.
@@ -229,15 +288,61 @@ QImage subsample(const QImage& img, int f) {
     return out;
 }
 
-QImage load_photo(const Produto& prod, const std::string& base_dir, QSize box) {
+namespace {
+
+QImage load_from_sources(const Produto& prod, const std::string& base_dir, QSize box,
+                         PhotoSource* source) {
     const int tw = std::max(box.width(), 1), th = std::max(box.height(), 1);
+    PhotoSource found;
     // Whatever happens to the photo, out of memory included, the card goes on without it.
+    QImage img;
     try {
-        QImage img = embedded_at(prod, tw, th, nullptr);
-        if (img.isNull()) img = file_at(prod, base_dir, tw, th, nullptr);
-        return img;
+        img = embedded_at(prod, tw, th, nullptr);
+        if (!img.isNull()) {
+            found.kind = PhotoSource::Kind::Embedded;
+        } else {
+            img = file_at(prod, base_dir, tw, th, nullptr, &found.file);
+            if (!img.isNull()) found.kind = PhotoSource::Kind::File;
+        }
     } catch (...) {
-        return {};
+        img = {};
+        found = {};
+    }
+    if (source) *source = found;
+    return img;
+}
+
+}  // namespace
+
+QImage load_photo(const Produto& prod, const std::string& base_dir, QSize box) {
+    return load_from_sources(prod, base_dir, box, nullptr);
+}
+
+bool photo_source_unchanged(const Produto& prod, const std::string& base_dir,
+                            const PhotoSource& source) {
+    switch (source.kind) {
+        case PhotoSource::Kind::None:
+            return false;
+        case PhotoSource::Kind::Embedded:
+            return true;
+        case PhotoSource::Kind::File:
+            break;
+    }
+    const std::filesystem::path path = file_path(prod, base_dir, nullptr);
+    if (path.empty()) return false;
+    const RegularFile now(path);
+    return now.ok() && now.stamp() == source.file;
+}
+
+qint64 photo_cost(const Produto& prod, const std::string& base_dir) {
+    try {
+        // The card reads the file only when the embedded photo gives none.
+        const qint64 embedded = with_embedded(prod, nullptr, nullptr, header_cost);
+        if (embedded > 0) return embedded;
+        return with_file(prod, base_dir, nullptr,
+                         [](QIODevice& device, const FileStamp&) { return header_cost(device); });
+    } catch (...) {
+        return 0;
     }
 }
 
@@ -247,10 +352,15 @@ QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H
 
 QImage load_photo_for_screen(const Produto& prod, const std::string& base_dir, QSize box,
                              qreal dpr) {
-    if (!(dpr > 1)) return load_photo(prod, base_dir, box);
+    return load_photo_for_screen(prod, base_dir, box, dpr, nullptr);
+}
+
+QImage load_photo_for_screen(const Produto& prod, const std::string& base_dir, QSize box, qreal dpr,
+                             PhotoSource* source) {
+    if (!(dpr > 1)) return load_from_sources(prod, base_dir, box, source);
     // Truncated, so that the photo never exceeds the box once it is shown at its logical size.
     const QSize device(static_cast<int>(box.width() * dpr), static_cast<int>(box.height() * dpr));
-    QImage img = load_photo(prod, base_dir, device);
+    QImage img = load_from_sources(prod, base_dir, device, source);
     img.setDevicePixelRatio(dpr);
     return img;
 }

@@ -8,6 +8,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/findings.h"
+#include "disk/regular_file.h"
 
 namespace brivatag {
 
@@ -22,6 +23,25 @@ QImage load_photo(const Produto& prod, const std::string& base_dir, int W, int H
 // decoded to fit it in device pixels and carries `dpr`, so that it stays sharp.
 QImage load_photo_for_screen(const Produto& prod, const std::string& base_dir, QSize box,
                              qreal dpr);
+// Where a photo came from: what tells later whether its source still gives the same picture. The
+// entry and its embedded text never change; a file may be replaced at any time.
+struct PhotoSource {
+    enum class Kind { None, Embedded, File } kind = Kind::None;
+    FileStamp file;  // the file as it was opened, for Kind::File
+};
+// load_photo_for_screen, telling where the photo came from.
+QImage load_photo_for_screen(const Produto& prod, const std::string& base_dir, QSize box, qreal dpr,
+                             PhotoSource* source);
+// Whether `source` is still what `prod`'s photo comes from: an embedded one always is (the
+// entry is immutable); a file when the one at its name now has the same stamp. Opens the file
+// (never waiting) but reads none of it.
+bool photo_source_unchanged(const Produto& prod, const std::string& base_dir,
+                            const PhotoSource& source);
+// What decoding `prod`'s photo at card size costs, in the time of decoding one pixel of a JPEG
+// at card size (a PNG, decoded whole, costs about four times as much a pixel), from the image's
+// header only; 0 when the entry names no photo that could decode.
+qint64 photo_cost(const Produto& prod, const std::string& base_dir);
+
 // The most bytes a product photo may have, embedded (decoded from base64) or in fotos/: above it
 // a photo is skipped unread. A 48-megapixel camera JPEG is 10 to 25 MB, a 200-megapixel one
 // about 60 MB, and nothing larger is a product photo.

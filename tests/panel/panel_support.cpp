@@ -2,6 +2,7 @@
 
 #include "tests/panel/panel_support.h"
 
+#include <QBuffer>
 #include <QFontDatabase>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,22 @@ void FakeTimers::advance(int ms) {
         fire_next();
     }
     now_ = end;
+}
+
+QImage pattern(int w, int h, QImage::Format format) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 16 + y / 256));
+    return format == img.format() ? img : img.convertToFormat(format);
+}
+
+QByteArray encoded(const QImage& img, const char* format) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return bytes;
 }
 
 Produto entry(std::vector<std::pair<std::string, Json>> members) {

@@ -16,17 +16,10 @@
 namespace brivatag {
 namespace {
 
+using test::encoded;
 using test::entry;
+using test::pattern;
 using test::txt;
-
-// Every pixel its own colour, so a check can tell which source pixel was kept.
-QImage pattern(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 16 + y / 256));
-    return img;
-}
 
 std::string data_url(const QImage& img, const char* format = "PNG") {
     QByteArray bytes;
@@ -186,14 +179,6 @@ void put_be(QByteArray& b, qsizetype at, std::uint32_t v, int bytes) {
         b[at + i] = static_cast<char>((v >> (8 * (bytes - 1 - i))) & 0xFF);
 }
 
-QByteArray encoded(const QImage& img, const char* format) {
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, format);
-    return bytes;
-}
-
 // A camera photo: JPEG at any size, decoded at the card's size by the same rule as the others.
 // Red on the left, blue on the right; one byte a pixel while it is made (the decoder makes four).
 void save_jpeg(const QString& path, int w, int h, bool progressive) {
@@ -230,8 +215,6 @@ TEST_F(Photo, JpegIsDecodedAtTheCardsSize) {
     }
 }
 
-// An image that claims a size far beyond any photo is refused before it is decoded, whatever
-// its format.
 // A PNG whose pixels are all zero, of any size in little memory: its data is written as runs of
 // 258 zeros, each 13 bits of a fixed-code deflate block. By default 8-bit grey with alpha (which
 // the decoder makes four bytes a pixel); `rgb16` makes it 16-bit colour (eight bytes a pixel).
@@ -295,6 +278,8 @@ class ZeroPng {
     int count_ = 0;
 };
 
+// An image that claims a size far beyond any photo is refused before it is decoded, whatever
+// its format.
 TEST_F(Photo, ImagesClaimingHugeSizesAreRefused) {
     QByteArray png = encoded(pattern(2, 2), "PNG");
     put_be(png, 16, 60000, 4);  // IHDR width, height

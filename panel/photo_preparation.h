@@ -1,0 +1,105 @@
+#pragma once
+// The card-size photos of a snapshot's products, decoded ahead on a thread of their own, so that
+// a camera photo never holds its card back. The thread touches no widget (it makes QImages
+// only), runs at the lowest priority and pauses after each show; what it makes is held re-encoded
+// as PNG (lossless, a fraction of the pixels' size) within PREPARED_PHOTOS_BYTES.
+
+#include <QImage>
+#include <QSize>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "catalogue/config.h"
+#include "panel/photo.h"
+
+class QThread;
+
+namespace brivatag {
+
+// The most the prepared photos of one snapshot may hold: about 300 camera photos at the card's
+// size on a 1920 x 1080 screen (some 200 KB each as PNG).
+inline constexpr std::size_t PREPARED_PHOTOS_BYTES = 64u << 20;
+// Photos that cost less than this to decode (photo_cost: a 2-megapixel JPEG, a half-megapixel
+// PNG, a few milliseconds) are decoded at the show as before: preparing them would hold memory
+// for a card that is not held back.
+inline constexpr qint64 PREPARE_FROM_COST = 2'000'000;
+// How long the preparation waits after a show began before it decodes again.
+inline constexpr double YIELD_AFTER_SHOW_S = 1.0;
+
+class PhotoPreparation {
+  public:
+    // `clock` gives seconds on a steady clock (the yield after a show goes by it).
+    PhotoPreparation(std::string base_dir, std::function<double()> clock,
+                     std::size_t budget = PREPARED_PHOTOS_BYTES);
+    // Stops the thread (after the photo it is decoding) and waits for it.
+    ~PhotoPreparation();
+    PhotoPreparation(const PhotoPreparation&) = delete;
+    PhotoPreparation& operator=(const PhotoPreparation&) = delete;
+
+    // GUI thread. Prepares the photos of `config` for a photo box of `box` at `dpr`, unless that
+    // is what is prepared or being prepared already (cheap: called at every tick). The photos of
+    // an earlier snapshot are let go at once.
+    void prepare(const ConfigPtr& config, QSize box, qreal dpr);
+    // GUI thread. A show begins: the preparation decodes nothing for YIELD_AFTER_SHOW_S.
+    void showing();
+    // The prepared photo of `prod`, exactly as load_photo_for_screen would give it, when it was
+    // made for the snapshot `current`, the same box and ratio, and its source still gives the
+    // same picture (the same file, size and time); otherwise a null image.
+    QImage prepared(const Produto& prod, const Config* current, QSize box, qreal dpr) const;
+
+    // Whether the last preparation asked for is done (for tests and benchmarks).
+    bool done() const;
+    std::size_t bytes_held() const;
+    std::size_t photos_held() const;
+
+  private:
+    struct Photo {
+        QByteArray png;
+        QImage::Format format = QImage::Format_Invalid;
+        qreal dpr = 1.0;
+        PhotoSource source;
+    };
+    struct Job {
+        ConfigPtr config;
+        QSize box;
+        qreal dpr = 1.0;
+    };
+
+    void run();
+    void prepare_all(const Job& job);
+    bool superseded() const { return news_.load() || stop_.load(); }
+    void yield_to_shows() const;
+
+    const std::string base_dir_;
+    const std::function<double()> clock_;
+    const std::size_t budget_;
+    std::atomic<double> last_show_{-1e9};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> news_{false};  // a newer job waits: the running one ends
+
+    // GUI thread only: what was asked last, not kept alive by the asking.
+    std::weak_ptr<const Config> asked_;
+    QSize asked_box_;
+    qreal asked_dpr_ = 0;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable woken_;
+    std::unique_ptr<Job> waiting_;  // the next job
+    bool running_ = false;          // a job is being worked on
+    std::unique_ptr<QThread> thread_;
+    // What is prepared: for the snapshot `made_for_` (not kept alive by it), its entries by
+    // address (they live as long as the snapshot does).
+    std::weak_ptr<const Config> made_for_;
+    QSize made_box_;
+    qreal made_dpr_ = 0;
+    std::unordered_map<const Produto*, Photo> photos_;
+    std::size_t held_ = 0;
+};
+
+}  // namespace brivatag
