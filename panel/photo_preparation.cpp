@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QImageWriter>
-#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -49,8 +48,11 @@ std::optional<QByteArray> compact(const QImage& img) {
 }  // namespace
 
 PhotoPreparation::PhotoPreparation(std::string base_dir, std::function<double()> clock,
-                                   std::size_t budget)
-    : base_dir_(std::move(base_dir)), clock_(std::move(clock)), budget_(budget) {}
+                                   std::size_t budget, qint64 prepare_from)
+    : base_dir_(std::move(base_dir)),
+      clock_(std::move(clock)),
+      budget_(budget),
+      prepare_from_(prepare_from) {}
 
 PhotoPreparation::~PhotoPreparation() {
     {
@@ -59,7 +61,7 @@ PhotoPreparation::~PhotoPreparation() {
         waiting_.reset();
     }
     woken_.notify_all();
-    if (thread_) thread_->wait();
+    if (thread_.joinable()) thread_.join();
 }
 
 void PhotoPreparation::prepare(const ConfigPtr& config, QSize box, qreal dpr) {
@@ -84,9 +86,16 @@ void PhotoPreparation::prepare(const ConfigPtr& config, QSize box, qreal dpr) {
     waiting_ = std::make_unique<Job>(Job{config, box, dpr});
     if (running_) return;  // the thread takes it when the job in hand ends
     running_ = true;
-    if (thread_) thread_->wait();  // it has left its loop, and is ending or ended
-    thread_.reset(QThread::create([this] { run(); }));
-    thread_->start(QThread::IdlePriority);
+    if (thread_.joinable()) thread_.join();  // it has left its loop, and is ending or ended
+    try {
+        thread_ = std::thread([this] {
+            lower_thread_priority();
+            run();
+        });
+    } catch (...) {  // no thread: every photo is decoded at its show, as without preparation
+        running_ = false;
+        waiting_.reset();
+    }
 }
 
 void PhotoPreparation::showing() {
@@ -126,7 +135,7 @@ void PhotoPreparation::prepare_all(const Job& job) {
         if (superseded()) return;
         if (!names_a_photo(prod)) continue;
         const qint64 cost = photo_cost(prod, base_dir_);
-        if (cost >= PREPARE_FROM_COST) list.push_back({&prod, cost});
+        if (cost >= prepare_from_) list.push_back({&prod, cost});
     }
     // Most costly first: when the budget runs out, what is left is what holds a card back least.
     std::stable_sort(list.begin(), list.end(),

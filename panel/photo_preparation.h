@@ -13,12 +13,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "catalogue/config.h"
 #include "panel/photo.h"
-
-class QThread;
 
 namespace brivatag {
 
@@ -34,9 +33,11 @@ inline constexpr double YIELD_AFTER_SHOW_S = 1.0;
 
 class PhotoPreparation {
   public:
-    // `clock` gives seconds on a steady clock (the yield after a show goes by it).
+    // `clock` gives seconds on a steady clock (the yield after a show goes by it); photos that
+    // cost less than `prepare_from` are left to their show.
     PhotoPreparation(std::string base_dir, std::function<double()> clock,
-                     std::size_t budget = PREPARED_PHOTOS_BYTES);
+                     std::size_t budget = PREPARED_PHOTOS_BYTES,
+                     qint64 prepare_from = PREPARE_FROM_COST);
     // Stops the thread (after the photo it is decoding) and waits for it.
     ~PhotoPreparation();
     PhotoPreparation(const PhotoPreparation&) = delete;
@@ -79,6 +80,7 @@ class PhotoPreparation {
     const std::string base_dir_;
     const std::function<double()> clock_;
     const std::size_t budget_;
+    const qint64 prepare_from_;
     std::atomic<double> last_show_{-1e9};
     std::atomic<bool> stop_{false};
     std::atomic<bool> news_{false};  // a newer job waits: the running one ends
@@ -92,7 +94,7 @@ class PhotoPreparation {
     mutable std::condition_variable woken_;
     std::unique_ptr<Job> waiting_;  // the next job
     bool running_ = false;          // a job is being worked on
-    std::unique_ptr<QThread> thread_;
+    std::thread thread_;
     // What is prepared: for the snapshot `made_for_` (not kept alive by it), its entries by
     // address (they live as long as the snapshot does).
     std::weak_ptr<const Config> made_for_;

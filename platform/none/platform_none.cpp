@@ -64,5 +64,6 @@ std::string environment_path(const char* name) {
 }
 void set_up_memory() {}
 void release_free_memory() {}
+void lower_thread_priority() {}
 
 }  // namespace brivatag

@@ -64,21 +64,25 @@ class Preparation : public ::testing::Test {
         std::ofstream f(path(name), std::ios::binary | std::ios::trunc);
         f.write(bytes.constData(), bytes.size());
     }
-    std::unique_ptr<PhotoPreparation> preparation(std::size_t budget = PREPARED_PHOTOS_BYTES) {
-        return std::make_unique<PhotoPreparation>(base(), monotonic_seconds, budget);
+    // Every photo of the tests is prepared (it costs more than one pixel) unless told otherwise.
+    std::unique_ptr<PhotoPreparation> preparation(std::size_t budget = PREPARED_PHOTOS_BYTES,
+                                                  qint64 prepare_from = 1) {
+        return std::make_unique<PhotoPreparation>(base(), monotonic_seconds, budget, prepare_from);
     }
 
-    const QSize box{338, 257};  // a 1920 x 1080 screen's
+    // A 1920 x 1080 screen's. The photos are twice as large at most and under 128 K pixels, which
+    // QImage would convert on its own thread pool (a pool that ThreadSanitizer cannot follow).
+    const QSize box{338, 257};
     QTemporaryDir dir;
 };
 
 TEST_F(Preparation, GivesExactlyWhatTheCardWouldDecode) {
-    save("camera.jpg", encoded(pattern(2400, 1800), "jpeg"));
-    save("big.png", encoded(pattern(1100, 900), "png"));
-    save("deep.png", encoded(pattern(1100, 900, QImage::Format_RGBX64), "png"));
-    save("grey.jpg", encoded(pattern(2400, 1800, QImage::Format_Grayscale8), "jpeg"));
+    save("camera.jpg", encoded(pattern(500, 260), "jpeg"));
+    save("big.png", encoded(pattern(480, 270), "png"));
+    save("deep.png", encoded(pattern(480, 270, QImage::Format_RGBX64), "png"));
+    save("grey.jpg", encoded(pattern(500, 260, QImage::Format_Grayscale8), "jpeg"));
     const std::string embedded =
-        "data:image/png;base64," + encoded(pattern(1200, 800), "png").toBase64().toStdString();
+        "data:image/png;base64," + encoded(pattern(400, 300), "png").toBase64().toStdString();
     const ConfigPtr cfg =
         catalogue({entry({{"foto", txt("camera.jpg")}}), entry({{"foto", txt("big.png")}}),
                    entry({{"foto", txt("deep.png")}}), entry({{"foto", txt("grey.jpg")}}),
@@ -104,8 +108,9 @@ TEST_F(Preparation, GivesExactlyWhatTheCardWouldDecode) {
 // The whole panel, grabbed, is the same with the photo decoded ahead as decoded at the show.
 TEST_F(Preparation, TheCardIsThePixelsItWasWithout) {
     test::load_brand_fonts();
-    save("camera.jpg", encoded(pattern(2400, 1800), "jpeg"));
-    const ConfigPtr cfg = catalogue({entry({{"foto", txt("camera.jpg")},
+    // Above what the panel prepares from (a PNG of half a megapixel), decoded whole.
+    save("photo.png", encoded(pattern(800, 650), "png"));
+    const ConfigPtr cfg = catalogue({entry({{"foto", txt("photo.png")},
                                             {"nome", txt("Cafe")},
                                             {"preco", txt("R$ 4,99")},
                                             {"codadd", txt("789")}})});
@@ -136,8 +141,8 @@ TEST_F(Preparation, TheCardIsThePixelsItWasWithout) {
 // swapped (which is how the test sees that it is the prepared one); any change of the file's
 // identity, size or time has it decoded again.
 TEST_F(Preparation, UsedOnlyWhileItsFileIsUnchanged) {
-    const QByteArray old_bytes = encoded(pattern(2400, 1800), "jpeg");
-    QImage red(2400, 1800, QImage::Format_RGB32);
+    const QByteArray old_bytes = encoded(pattern(500, 260), "jpeg");
+    QImage red(500, 260, QImage::Format_RGB32);
     red.fill(qRgb(220, 20, 20));
     QByteArray red_bytes = encoded(red, "jpeg");
     ASSERT_LT(red_bytes.size(), old_bytes.size());
@@ -194,7 +199,7 @@ TEST_F(Preparation, UsedOnlyWhileItsFileIsUnchanged) {
 }
 
 TEST_F(Preparation, ANewSnapshotNeverShowsAnOlderPhoto) {
-    save("camera.jpg", encoded(pattern(2400, 1800), "jpeg"));
+    save("camera.jpg", encoded(pattern(500, 260), "jpeg"));
     const auto make = [] { return catalogue({entry({{"foto", txt("camera.jpg")}})}); };
     const ConfigPtr first = make(), second = make();
     auto p = preparation();
@@ -229,13 +234,14 @@ TEST_F(Preparation, TheCostliestWithinTheBudget) {
                 img.setPixel(x, y, x < w / 2 ? qRgb(200, 40, 20) : qRgb(20, 40, 200));
         return encoded(img, "jpeg");
     };
-    save("large.jpg", halves(4000, 3000));
-    save("small.jpg", halves(2000, 1500));
-    save("cheap.png", encoded(pattern(600, 450), "png"));
+    save("large.jpg", halves(500, 260));                   // costs 130 000 (JPEG: one a pixel)
+    save("small.jpg", halves(400, 250));                   // 100 000
+    save("cheap.png", encoded(pattern(150, 100), "png"));  // 60 000 (PNG: four a pixel)
     const ConfigPtr cfg =
         catalogue({entry({{"foto", txt("small.jpg")}}), entry({{"foto", txt("large.jpg")}}),
                    entry({{"foto", txt("cheap.png")}})});
-    auto ample = preparation();
+    constexpr qint64 FROM = 80'000;
+    auto ample = preparation(PREPARED_PHOTOS_BYTES, FROM);
     ample->prepare(cfg, box, 1.0);
     ASSERT_TRUE(finished(*ample));
     EXPECT_EQ(ample->photos_held(), 2u);
@@ -243,7 +249,7 @@ TEST_F(Preparation, TheCostliestWithinTheBudget) {
     const std::size_t both = ample->bytes_held();
     ASSERT_GT(both, 0u);
 
-    auto tight = preparation(both * 3 / 4);
+    auto tight = preparation(both * 3 / 4, FROM);
     tight->prepare(cfg, box, 1.0);
     ASSERT_TRUE(finished(*tight));
     EXPECT_EQ(tight->photos_held(), 1u);
@@ -255,7 +261,7 @@ TEST_F(Preparation, TheCostliestWithinTheBudget) {
 // Ended in the middle of its work, or while it waits for a show to pass, the thread stops and is
 // waited for; while a show is recent it starts on no photo.
 TEST_F(Preparation, YieldsToAShowAndStopsWhenEnded) {
-    save("camera.jpg", encoded(pattern(2400, 1800), "jpeg"));
+    save("camera.jpg", encoded(pattern(500, 260), "jpeg"));
     const ConfigPtr cfg = catalogue(std::vector<Produto>(40, entry({{"foto", txt("camera.jpg")}})));
     {
         auto p = preparation();
@@ -265,7 +271,7 @@ TEST_F(Preparation, YieldsToAShowAndStopsWhenEnded) {
     auto now = std::make_shared<std::atomic<double>>(100.0);
     const auto clock = [now] { return now->load(); };
     {
-        PhotoPreparation p(base(), clock);
+        PhotoPreparation p(base(), clock, PREPARED_PHOTOS_BYTES, 1);
         p.showing();
         p.prepare(catalogue({entry({{"foto", txt("camera.jpg")}})}), box, 1.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -276,7 +282,7 @@ TEST_F(Preparation, YieldsToAShowAndStopsWhenEnded) {
         EXPECT_EQ(p.photos_held(), 1u);
     }
     {
-        PhotoPreparation p(base(), clock);
+        PhotoPreparation p(base(), clock, PREPARED_PHOTOS_BYTES, 1);
         p.showing();
         p.prepare(cfg, box, 1.0);
     }  // ended while it waits
