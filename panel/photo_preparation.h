@@ -21,9 +21,9 @@
 
 namespace brivatag {
 
-// The most the prepared photos of one snapshot may hold: some 400 camera photos at the card's
-// size on a 1920 x 1080 screen (about 210 KB each as PNG: subsampled, a photo keeps its grain).
-inline constexpr std::size_t PREPARED_PHOTOS_BYTES = 80u << 20;
+// The most the prepared photos of one snapshot may hold. A camera photo at the card's size on a
+// 1920 x 1080 screen takes 70 to 220 KB as PNG (subsampled, it keeps its grain): 300 and more.
+inline constexpr std::size_t PREPARED_PHOTOS_BYTES = 64u << 20;
 // Photos that cost less than this to decode (photo_cost: a 2-megapixel JPEG, a half-megapixel
 // PNG, a few milliseconds) are decoded at the show as before: preparing them would hold memory
 // for a card that is not held back.
