@@ -74,16 +74,26 @@ void PhotoPreparation::prepare(const ConfigPtr& config, QSize box, qreal dpr) {
     const bool any = std::any_of(entries.begin(), entries.end(),
                                  [](const auto& e) { return names_a_photo(e.second); });
     std::lock_guard<std::mutex> lock(mutex_);
-    // A new snapshot never shows an older photo: those go now, whatever the thread is doing.
+    // A new snapshot never shows an older photo: those go now, whatever the thread is doing,
+    // and only the new job may take over those that still are what the new entries give.
+    auto job = std::make_unique<Job>(Job{config, box, dpr, nullptr, {}});
+    if (!photos_.empty() && made_box_ == box && made_dpr_ == dpr) {
+        job->previous = made_for_.lock();
+        if (job->previous) job->carried = std::move(photos_);
+    } else if (waiting_) {  // not begun yet: what it would have taken over passes on
+        job->previous = std::move(waiting_->previous);
+        job->carried = std::move(waiting_->carried);
+    }
     photos_.clear();
     held_ = 0;
     made_for_.reset();
     news_ = true;  // the job in hand, if any, ends at its next step
+    woken_.notify_all();
     if (!any) {
         waiting_.reset();  // nothing to prepare: no thread is started for it
         return;
     }
-    waiting_ = std::make_unique<Job>(Job{config, box, dpr});
+    waiting_ = std::move(job);
     if (running_) return;  // the thread takes it when the job in hand ends
     running_ = true;
     if (thread_.joinable()) thread_.join();  // it has left its loop, and is ending or ended
@@ -125,7 +135,31 @@ void PhotoPreparation::run() {
     }
 }
 
-void PhotoPreparation::prepare_all(const Job& job) {
+void PhotoPreparation::take_over(Job& job) {
+    const auto same = [](const Produto& a, const Produto& b, std::string_view key) {
+        const Json *x = a.get(key), *y = b.get(key);
+        return x && y ? *x == *y : x == y;
+    };
+    for (const auto& [code, prod] : job.config->produtos.in_order()) {
+        if (superseded()) break;
+        const Produto* before = job.previous->produtos.lookup(code);
+        const auto found = before ? job.carried.find(before) : job.carried.end();
+        if (found == job.carried.end()) continue;
+        if (!same(prod, *before, KEY_FOTO_DATA) || !same(prod, *before, KEY_FOTO)) continue;
+        if (!photo_source_unchanged(prod, base_dir_, found->second.source)) continue;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (superseded() || !same_snapshot(made_for_, job.config)) break;
+        const auto bytes = static_cast<std::size_t>(found->second.png.size());
+        if (held_ + bytes > budget_) continue;
+        held_ += bytes;
+        photos_.emplace(&prod, std::move(found->second));
+    }
+    job.carried.clear();
+    job.previous.reset();
+}
+
+void PhotoPreparation::prepare_all(Job& job) {
+    if (job.previous) take_over(job);
     struct Candidate {
         const Produto* prod;
         qint64 cost;
@@ -134,6 +168,10 @@ void PhotoPreparation::prepare_all(const Job& job) {
     for (const auto& [code, prod] : job.config->produtos.in_order()) {
         if (superseded()) return;
         if (!names_a_photo(prod)) continue;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (photos_.count(&prod)) continue;  // taken over
+        }
         const qint64 cost = photo_cost(prod, base_dir_);
         if (cost >= prepare_from_) list.push_back({&prod, cost});
     }

@@ -66,14 +66,20 @@ class PhotoPreparation {
         qreal dpr = 1.0;
         PhotoSource source;
     };
+    using Photos = std::unordered_map<const Produto*, Photo>;
     struct Job {
         ConfigPtr config;
         QSize box;
         qreal dpr = 1.0;
+        // What was prepared for the snapshot before, at the same box and ratio: a photo whose
+        // entry and source are unchanged is taken over rather than decoded again at every sync.
+        ConfigPtr previous;
+        Photos carried;
     };
 
     void run();
-    void prepare_all(const Job& job);
+    void prepare_all(Job& job);
+    void take_over(Job& job);
     bool superseded() const { return news_.load() || stop_.load(); }
     void yield_to_shows() const;
 
@@ -100,7 +106,7 @@ class PhotoPreparation {
     std::weak_ptr<const Config> made_for_;
     QSize made_box_;
     qreal made_dpr_ = 0;
-    std::unordered_map<const Produto*, Photo> photos_;
+    Photos photos_;
     std::size_t held_ = 0;
 };
 

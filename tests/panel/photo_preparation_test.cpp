@@ -48,6 +48,17 @@ bool finished(const PhotoPreparation& p) {
     return true;
 }
 
+// A red JPEG of 500 x 260 in exactly as many bytes as `like` (a JPEG of the pattern, larger):
+// bytes after a JPEG's end are ignored. Empty when it would be larger.
+QByteArray red_like(const QByteArray& like) {
+    QImage red(500, 260, QImage::Format_RGB32);
+    red.fill(qRgb(220, 20, 20));
+    QByteArray bytes = encoded(red, "jpeg");
+    if (bytes.size() > like.size()) return {};
+    bytes.append(like.size() - bytes.size(), '\0');
+    return bytes;
+}
+
 bool same_image(const QImage& a, const QImage& b) {
     return a.format() == b.format() && a.devicePixelRatio() == b.devicePixelRatio() && a == b;
 }
@@ -142,12 +153,8 @@ TEST_F(Preparation, TheCardIsThePixelsItWasWithout) {
 // identity, size or time has it decoded again.
 TEST_F(Preparation, UsedOnlyWhileItsFileIsUnchanged) {
     const QByteArray old_bytes = encoded(pattern(500, 260), "jpeg");
-    QImage red(500, 260, QImage::Format_RGB32);
-    red.fill(qRgb(220, 20, 20));
-    QByteArray red_bytes = encoded(red, "jpeg");
-    ASSERT_LT(red_bytes.size(), old_bytes.size());
-    QByteArray padded = red_bytes;  // bytes after the end of a JPEG are ignored
-    padded.append(old_bytes.size() - red_bytes.size(), '\0');
+    const QByteArray padded = red_like(old_bytes);
+    ASSERT_FALSE(padded.isEmpty());
     enum class Change { None, SameStampSwapped, Rewritten, Replaced, Removed };
     struct Case {
         const char* what;
@@ -221,6 +228,40 @@ TEST_F(Preparation, ANewSnapshotNeverShowsAnOlderPhoto) {
     p->prepare(catalogue({entry({{"nome", txt("Cafe")}})}), box, 1.0);
     EXPECT_TRUE(p->done());
     EXPECT_EQ(p->photos_held(), 0u);
+}
+
+// A sync whose entries and files are unchanged takes the photos over without decoding them (the
+// test sees it by swapping a file's bytes under its stamp); an entry or a file that changed is
+// decoded anew.
+TEST_F(Preparation, ASyncTakesOverWhatIsUnchanged) {
+    const QByteArray old_bytes = encoded(pattern(500, 260), "jpeg");
+    const QByteArray swapped = red_like(old_bytes);
+    ASSERT_FALSE(swapped.isEmpty());
+    for (const char* name : {"kept.jpg", "touched.jpg", "renamed.jpg"}) save(name, old_bytes);
+    save("other.jpg", swapped);
+    const auto list = [](const char* third) {
+        return catalogue({entry({{"foto", txt("kept.jpg")}}), entry({{"foto", txt("touched.jpg")}}),
+                          entry({{"foto", txt(third)}})});
+    };
+    const ConfigPtr first = list("renamed.jpg");
+    auto p = preparation();
+    p->prepare(first, box, 1.0);
+    ASSERT_TRUE(finished(*p));
+    const QImage before = p->prepared(nth(first, 0), first.get(), box, 1.0);
+    ASSERT_FALSE(before.isNull());
+    for (const char* name : {"kept.jpg", "touched.jpg"}) {
+        const auto stamp = fs::last_write_time(path(name));
+        save(name, swapped);
+        fs::last_write_time(path(name), stamp + std::chrono::seconds(name[0] == 't' ? 1 : 0));
+    }
+    const ConfigPtr second = list("other.jpg");
+    p->prepare(second, box, 1.0);
+    ASSERT_TRUE(finished(*p));
+    EXPECT_EQ(p->photos_held(), 3u);
+    const QImage now_red = load_photo_for_screen(nth(second, 2), base(), box, 1.0);
+    EXPECT_TRUE(same_image(p->prepared(nth(second, 0), second.get(), box, 1.0), before));
+    EXPECT_TRUE(same_image(p->prepared(nth(second, 1), second.get(), box, 1.0), now_red));
+    EXPECT_TRUE(same_image(p->prepared(nth(second, 2), second.get(), box, 1.0), now_red));
 }
 
 // The most costly photos first, as many as the budget holds; a photo cheap to decode is left to
