@@ -94,16 +94,13 @@ void PhotoPreparation::prepare(const ConfigPtr& config, QSize box, qreal dpr) {
         return;
     }
     waiting_ = std::move(job);
-    if (running_) return;  // the thread takes it when the job in hand ends
-    running_ = true;
-    if (thread_.joinable()) thread_.join();  // it has left its loop, and is ending or ended
+    if (thread_.joinable()) return;  // it takes the job when the one in hand ends
     try {
         thread_ = std::thread([this] {
             lower_thread_priority();
             run();
         });
     } catch (...) {  // no thread: every photo is decoded at its show, as without preparation
-        running_ = false;
         waiting_.reset();
     }
 }
@@ -112,17 +109,18 @@ void PhotoPreparation::showing() {
     last_show_ = clock_();
 }
 
+// The thread waits for the next job rather than end: a thread that has used the toolkit and
+// ends runs the toolkit's clean-up for it, which the Windows build does not survive.
 void PhotoPreparation::run() {
     for (;;) {
         Job job;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (stop_ || !waiting_) {
-                running_ = false;
-                return;
-            }
+            std::unique_lock<std::mutex> lock(mutex_);
+            woken_.wait(lock, [this] { return stop_.load() || waiting_ != nullptr; });
+            if (stop_) return;
             job = std::move(*waiting_);
             waiting_.reset();
+            busy_ = true;
             news_ = false;
             made_for_ = job.config;
             made_box_ = job.box;
@@ -132,6 +130,8 @@ void PhotoPreparation::run() {
         job = {};  // a replaced snapshot is not kept alive by the thread
         // What the decoding freed goes back to the system rather than stay with the process.
         release_free_memory();
+        std::lock_guard<std::mutex> lock(mutex_);
+        busy_ = false;
     }
 }
 
@@ -230,7 +230,7 @@ QImage PhotoPreparation::prepared(const Produto& prod, const Config* current, QS
 
 bool PhotoPreparation::done() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return !running_ && !waiting_;
+    return !busy_ && !waiting_;
 }
 
 std::size_t PhotoPreparation::bytes_held() const {

@@ -2,7 +2,8 @@
 // The card-size photos of a snapshot's products, decoded ahead on a thread of their own, so that
 // a camera photo never holds its card back. The thread touches no widget (it makes QImages
 // only), runs at the lowest priority and pauses after each show; what it makes is held re-encoded
-// as PNG (lossless, a fraction of the pixels' size) within PREPARED_PHOTOS_BYTES.
+// as PNG (lossless, a fraction of the pixels' size) within PREPARED_PHOTOS_BYTES. No thread is
+// started until a snapshot names a photo.
 
 #include <QImage>
 #include <QSize>
@@ -99,8 +100,8 @@ class PhotoPreparation {
     mutable std::mutex mutex_;
     mutable std::condition_variable woken_;
     std::unique_ptr<Job> waiting_;  // the next job
-    bool running_ = false;          // a job is being worked on
-    std::thread thread_;
+    bool busy_ = false;             // a job is being worked on
+    std::thread thread_;            // started with the first job, waits for the next one
     // What is prepared: for the snapshot `made_for_` (not kept alive by it), its entries by
     // address (they live as long as the snapshot does).
     std::weak_ptr<const Config> made_for_;
