@@ -76,6 +76,9 @@ void App::_tick() {
     // The card that was held while its companion code was typed goes once the typing is over.
     if (panel->held() && !injection_.busy()) esconder();
     dispatch_codes(*detector, trier_hwnd, dispatch_);
+    // After a catalogue load (construction or a sync), the photos that would hold their card
+    // back are decoded ahead, off this thread; after the first tick, so never before the hook.
+    panel->prepare_photos();
     // A fixed delay after each run, not a fixed rate.
     timers_->schedule(TICK_MS, [this] { _tick(); });
 }

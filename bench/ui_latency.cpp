@@ -4,7 +4,13 @@
 // running `cat > file`). Goals: Enter -> mapped median at most one tick (60 ms) + 10 ms;
 // click -> Enter against the 0.15 s focus pause, the only deliberate wait.
 //
+// With `photos`, the card of a product with a 48-megapixel camera JPEG in fotos/ against the same
+// card without a photo, scans alternating, once the program has gone idle after start-up (its
+// photos prepared); and the program's idle memory with those photos against the same list with
+// fotos/ empty. The photos are made at run time (4 different ones, linked under every name).
+//
 // Usage: bench_ui_latency [scans=50] [clicks=30] [bare|openbox|both=both]
+//        bench_ui_latency photos [photos=300] [scans=30]
 // BRIVATAG_PROGRAM names another build of the program to time.
 
 #include <X11/Xlib.h>
@@ -27,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/camera_photos.h"
 #include "bench/x_input.h"
 #include "tests/support/x_session.h"
 
@@ -43,6 +50,10 @@ std::string program() {
 }
 const std::string CODE = "7891234567895";
 const std::string COMPANION = "789100";
+// The codes of the photo benchmark's products: 13 digits, none of them CODE.
+std::string photo_code(int i) {
+    return "2000000" + std::to_string(100000 + i);
+}
 // 1920 x 1080: the panel rests at x 1513, y 162 and is 384 x 756.
 constexpr int REST_X = 1513, REST_Y = 162, PANEL_W = 384, PANEL_H = 756;
 constexpr unsigned long RED = 0xec3013;
@@ -137,12 +148,14 @@ class Bench {
         return true;
     }
 
+    pid_t app_pid() const { return app_.pid(); }
+
     // Scan, mapped, resting, then hidden by a click on the header; `n` rounds.
-    void scans(int n, Results& r) {
+    void scans(int n, Results& r, const std::string& code = CODE) {
         for (int i = 0; i < n; ++i) {
             pause_before_scan();
             drain();
-            const auto t0 = scan();
+            const auto t0 = scan(code);
             auto m = wait_event(MapNotify, 3s);
             if (!m) {
                 ++r.mapped.misses;
@@ -250,7 +263,9 @@ class Bench {
     }
 
     // The code's digits 3 ms apart, then Enter; returns the time of the Enter press.
-    clk::time_point scan() { return bench::scan_digits(d_, CODE, 3ms); }
+    clk::time_point scan(const std::string& code = CODE) {
+        return bench::scan_digits(d_, code, 3ms);
+    }
 
     void click(int x, int y) { bench::click(d_, x, y); }
 
@@ -325,9 +340,105 @@ void print_row(const char* setting, const char* what, Series s) {
                 s.ms[p95], s.ms.front(), s.ms.back());
 }
 
+// The list of the photo benchmark: CODE without a photo, then `n` products with a camera photo
+// each, all with the same name, price, message and add button.
+std::string photo_list(int n) {
+    const auto product = [](const std::string& code, const std::string& foto) {
+        return R"({"codbarras": ")" + code +
+               R"(", "nome": "Cafe Torrado 500g", "preco": "R$ 4,99", "mensagem": "Leve o )"
+               R"(filtro", "codadd": ")" +
+               COMPANION + "\"" + (foto.empty() ? "" : R"(, "foto": ")" + foto + "\"") + "}";
+    };
+    std::string s = R"({"segundos_popup": 30, "produtos": [)" + product(CODE, "");
+    for (int i = 0; i < n; ++i)
+        s += ", " + product(photo_code(i), "camera" + std::to_string(i) + ".jpg");
+    return s + "]}";
+}
+
+// Waits until the program spends (almost) no processor time for 3 s: start-up and the photos'
+// preparation are over. The seconds it took; -1 when it never went idle within 20 minutes.
+double wait_idle(pid_t pid) {
+    const auto t0 = clk::now();
+    long before = bench::cpu_ticks(pid);
+    int quiet = 0;
+    while (clk::now() - t0 < 20min) {
+        std::this_thread::sleep_for(500ms);
+        const long now = bench::cpu_ticks(pid);
+        if (now < 0) return -1;
+        quiet = now - before <= 2 ? quiet + 1 : 0;  // the tick's own few ticks a second
+        before = now;
+        if (quiet == 6) return ms_between(t0, clk::now()) / 1000.0 - 3.0;
+    }
+    return -1;
+}
+
+int photo_bench(int n_photos, int n_scans) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("brivatag-bench-photos-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data" / "fotos");
+    write_file(dir / "data" / "config_url.txt", "http://127.0.0.1:9\n");
+    write_file(dir / "data" / "lista.json", photo_list(n_photos));
+    constexpr int DIFFERENT = 4;
+    long bytes = 0;
+    for (int i = 0; i < std::min(n_photos, DIFFERENT); ++i) {
+        const fs::path p = dir / ("camera" + std::to_string(i) + ".jpg");
+        if (!bench::write_camera_photo(p.string(), 8000, 6000, static_cast<std::uint32_t>(i))) {
+            std::fprintf(stderr, "could not write %s\n", p.c_str());
+            return 1;
+        }
+        bytes += size_of(p);
+    }
+    for (int i = 0; i < n_photos; ++i)
+        fs::create_hard_link(dir / ("camera" + std::to_string(i % DIFFERENT) + ".jpg"),
+                             dir / "data" / "fotos" / ("camera" + std::to_string(i) + ".jpg"));
+    std::printf("%d products with a 48-megapixel camera JPEG (%d different, %.1f MB each)\n",
+                n_photos, std::min(n_photos, DIFFERENT),
+                bytes / 1e6 / std::max(1, std::min(n_photos, DIFFERENT)));
+    std::printf("load average before: %s\n", loadavg().c_str());
+
+    Results without, with;
+    double idle_after = -1;
+    long rss_with = -1, rss_without = -1;
+    {
+        Bench b(false, dir);
+        if (!b.start()) return 1;
+        idle_after = wait_idle(b.app_pid());
+        rss_with = bench::rss_kb(b.app_pid());
+        for (int i = 0; i < n_scans; ++i) {
+            b.scans(1, without, CODE);
+            b.scans(1, with, photo_code(i % std::max(1, n_photos)));
+        }
+    }
+    // The same list, its photos gone: what the program holds without them.
+    fs::rename(dir / "data" / "fotos", dir / "fotos-away");
+    fs::create_directories(dir / "data" / "fotos");
+    {
+        Bench b(false, dir);
+        if (!b.start()) return 1;
+        wait_idle(b.app_pid());
+        rss_without = bench::rss_kb(b.app_pid());
+    }
+    fs::remove_all(dir);
+    std::printf("load average after:  %s\n\n", loadavg().c_str());
+    std::printf("%-8s %-26s %4s %5s %8s %8s %8s %8s   (ms)\n", "setting", "interval", "n", "miss",
+                "median", "p95", "min", "max");
+    print_row("bare", "Enter -> mapped, no photo", without.mapped);
+    print_row("bare", "Enter -> mapped, camera", with.mapped);
+    std::printf("\nidle after start-up: %.1f s (the preparation, if any, is over)\n", idle_after);
+    std::printf(
+        "idle memory: %.1f MB with the photos, %.1f MB with fotos/ empty: %.1f MB for "
+        "%d camera photos\n",
+        rss_with / 1024.0, rss_without / 1024.0, (rss_with - rss_without) / 1024.0, n_photos);
+    std::printf("\ngoal: the camera card's median within 10 ms of the plain one's\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "photos")
+        return photo_bench(argc > 2 ? std::atoi(argv[2]) : 300, argc > 3 ? std::atoi(argv[3]) : 30);
     const int n_scans = argc > 1 ? std::atoi(argv[1]) : 50;
     const int n_clicks = argc > 2 ? std::atoi(argv[2]) : 30;
     const std::string which = argc > 3 ? argv[3] : "both";

@@ -25,6 +25,9 @@ enum class PhotoProblem {
     TooLarge,        // over the size a product photo can have (MAX_PHOTO_BYTES)
     Unreadable,      // the file cannot be opened
     Undecodable,     // the bytes are not an image the program reads
+    TooManyPixels,   // it claims more pixels than any photo has (MAX_PHOTO_PIXELS)
+    Progressive,     // a progressive JPEG above MAX_PROGRESSIVE_PIXELS
+    DecodeTooLarge,  // a format decoded whole, whose image would take over MAX_DECODE_BYTES
 };
 
 enum class Rule : std::uint8_t {

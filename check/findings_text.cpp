@@ -72,8 +72,19 @@ std::string photo_problem_text(PhotoProblem p) {
         case PhotoProblem::Unreadable:
             return "cannot be read";
         case PhotoProblem::Undecodable:
-            return "does not decode as an image (PNG, GIF, JPEG, PPM or PGM), or is larger "
-                   "than a product photo can be";
+            return "does not decode as an image (PNG, GIF, JPEG, PPM or PGM)";
+        case PhotoProblem::TooManyPixels:
+            return "claims more than " + std::to_string(MAX_PHOTO_PIXELS / 1'000'000) +
+                   " megapixels, more than a product photo can have: the card shows no photo";
+        case PhotoProblem::Progressive:
+            return "is a progressive JPEG of more than " +
+                   std::to_string(MAX_PROGRESSIVE_PIXELS / 1'000'000) +
+                   " megapixels, which would take too much memory to decode: the card shows no "
+                   "photo (save it as a baseline JPEG, or smaller)";
+        case PhotoProblem::DecodeTooLarge:
+            return "would take more than " + cap_text(MAX_DECODE_BYTES) +
+                   " decoded whole (GIF, PPM, PGM and 16-bit PNG are decoded whole): the card "
+                   "shows no photo (save it as an 8-bit PNG or a JPEG, or smaller)";
         case PhotoProblem::None:
         case PhotoProblem::Absent:
             break;

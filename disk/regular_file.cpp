@@ -53,6 +53,8 @@ RegularFile::RegularFile(const std::filesystem::path& p, Purpose purpose) {
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     handle_ = fd;
     size_ = static_cast<std::uint64_t>(st.st_size);
+    stamp_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), size_,
+              static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
     failure_ = Failure::None;
 }
 

@@ -10,6 +10,17 @@
 
 namespace brivatag {
 
+// What tells one version of a file from another without reading it: the file itself (its device
+// and number; on Windows its volume and index), its size and its last write, in the system's own
+// units. A file replaced, or written in place, has another stamp.
+struct FileStamp {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    std::uint64_t size = 0;
+    std::int64_t written = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 class RegularFile {
   public:
     // What the file is opened for. Reading: what is there, following links (a loop of links is
@@ -30,6 +41,8 @@ class RegularFile {
     Failure failure() const { return failure_; }
     // The size when it was opened.
     std::uint64_t size() const { return size_; }
+    // The file's stamp when it was opened.
+    const FileStamp& stamp() const { return stamp_; }
     // Up to `n` bytes: the count read, 0 at the end, -1 on an error.
     long long read(char* into, std::size_t n);
     // Hands the file over as a C runtime descriptor (for QFile::open(int)), which the taker
@@ -45,6 +58,7 @@ class RegularFile {
   private:
     Failure failure_ = Failure::Unreadable;
     std::uint64_t size_ = 0;
+    FileStamp stamp_;
     std::intptr_t handle_ = -1;  // a descriptor, or a Windows HANDLE
 };
 

@@ -56,6 +56,12 @@ RegularFile::RegularFile(const std::filesystem::path& p, Purpose purpose) {
     }
     handle_ = reinterpret_cast<std::intptr_t>(h);
     size_ = static_cast<std::uint64_t>(size.QuadPart);
+    const auto high_low = [](DWORD high, DWORD low) {
+        return static_cast<std::uint64_t>(high) << 32 | low;
+    };
+    stamp_ = {info.dwVolumeSerialNumber, high_low(info.nFileIndexHigh, info.nFileIndexLow), size_,
+              static_cast<std::int64_t>(high_low(info.ftLastWriteTime.dwHighDateTime,
+                                                 info.ftLastWriteTime.dwLowDateTime))};
     failure_ = Failure::None;
 }
 

@@ -39,7 +39,9 @@ Produto sample() {
 
 // --- The window and its frames ---------------------------------------------------------------
 
-Panel::Panel(PanelContext ctx) : ctx_(std::move(ctx)) {
+Panel::Panel(PanelContext ctx)
+    : ctx_(std::move(ctx)),
+      preparation_(std::make_unique<PhotoPreparation>(ctx_.base_dir, monotonic_seconds)) {
     if (!ctx_.timers) own_timers_ = std::make_unique<QtTimerSource>();
     timer_source_ = ctx_.timers ? ctx_.timers : own_timers_.get();
 
@@ -215,7 +217,17 @@ void Panel::_click(const std::string& cod) {
 }
 
 QImage Panel::_carregar_foto(const Produto& prod) const {
-    return load_photo_for_screen(prod, ctx_.base_dir, photo_box(geometry_.W, geometry_.H), ratio());
+    const QSize box = photo_box(geometry_.W, geometry_.H);
+    const qreal dpr = ratio();
+    // Decoded ahead when it was worth it and still is what the entry's source gives.
+    QImage img = preparation_->prepared(prod, config().get(), box, dpr);
+    if (!img.isNull()) return img;
+    return load_photo_for_screen(prod, ctx_.base_dir, box, dpr);
+}
+
+void Panel::prepare_photos() {
+    if (!root_) return;
+    preparation_->prepare(config(), photo_box(geometry_.W, geometry_.H), ratio());
 }
 
 // --- Showing and hiding ----------------------------------------------------------------------
@@ -230,6 +242,7 @@ void Panel::mostrar(const Produto& prod, bool diag) {
         return;
     }
     set_geometry(*screen);
+    preparation_->showing();
     _cancelar_timers();
     held_ = false;
     _render(prod, diag);

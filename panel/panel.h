@@ -18,6 +18,7 @@
 #include "panel/panel_context.h"
 #include "panel/panel_window.h"
 #include "panel/photo.h"
+#include "panel/photo_preparation.h"
 #include "panel/timer_source.h"
 #include "panel/tone_gate.h"
 
@@ -53,6 +54,9 @@ class Panel {
     void hold();
     bool held() const { return held_; }
     void _demo();
+    // Has the photos of the current snapshot prepared at the card's size off the GUI thread, when
+    // the snapshot is new (cheap otherwise: the tick calls it).
+    void prepare_photos();
 
     // What the operations leave behind, for reading.
     const Geometry& geometry() const { return geometry_; }
@@ -64,6 +68,7 @@ class Panel {
     double bar_fraction() const { return bar_fraction_; }
     // What the current card gave up to fit the panel.
     const CardFit& card_fit() const { return card_.fit; }
+    const PhotoPreparation& photo_preparation() const { return *preparation_; }
     // The rows of the current card, top to bottom (empty before the first render).
     std::vector<QWidget*> rows() const;
 
@@ -106,6 +111,8 @@ class Panel {
     double bar_fraction_ = 1.0;
     bool held_ = false;
     ToneGate tone_gate_;
+    // Last, so that its thread stops first.
+    std::unique_ptr<PhotoPreparation> preparation_;
 };
 
 }  // namespace brivatag

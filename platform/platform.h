@@ -156,6 +156,11 @@ std::string environment_path(const char* name);
 void set_up_memory();
 void release_free_memory();
 
+// Threads: gives the calling thread the least priority the system has, so that it runs only on a
+// processor that nothing else wants (work done ahead, never waited for). Nothing on failure. Any
+// thread, for itself.
+void lower_thread_priority();
+
 // For a program without a console of its own (on Windows): sends its standard output and error
 // to the console of the command line it was started from, each one that is not already
 // redirected to a file or a pipe, with that console taking the text as UTF-8 until the process

@@ -104,6 +104,7 @@ run_benchmarks() {
     timeout 600 "$bench/bench_on_key" 1 || result=1
     timeout 600 "$bench/bench_card_render" 1 || result=1
     timeout 600 "$bench/bench_ui_latency" 3 2 || result=1
+    timeout 900 "$bench/bench_ui_latency" photos 4 2 || result=1
     # Without dist/windows the Windows stage has failed already, and says why.
     if [ -f "$root/dist/windows/brivatag/brivatag.exe" ]; then
         timeout 900 "$bench/bench_wine_latency" 3 1 || result=1

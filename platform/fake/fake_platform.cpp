@@ -250,6 +250,7 @@ void refuse_dialogs() {}
 void allow_dialogs() {}
 void set_up_memory() {}
 void release_free_memory() {}
+void lower_thread_priority() {}
 InstanceLock probe_instance_lock(const std::string&) {
     return InstanceLock::Held;
 }

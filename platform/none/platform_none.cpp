@@ -74,5 +74,6 @@ std::string environment_path(const char* name) {
 }
 void set_up_memory() {}
 void release_free_memory() {}
+void lower_thread_priority() {}
 
 }  // namespace brivatag

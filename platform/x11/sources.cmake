@@ -18,6 +18,7 @@ target_sources(brivatag_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/screens.cpp
     ${CMAKE_CURRENT_LIST_DIR}/session_lock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/synthesizer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/thread_priority.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tone.cpp
     # helpers of this system only
     ${CMAKE_CURRENT_LIST_DIR}/connection.cpp

@@ -2,6 +2,7 @@
 
 #include "tests/panel/panel_support.h"
 
+#include <QBuffer>
 #include <QFontDatabase>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,22 @@ void load_brand_fonts() {
     if (!QFontDatabase::families().contains("BrivaTag Black"))  // the "none" platform build
         for (const char* f : {"BrivaTagBlack.ttf", "BrivaTagSemi.ttf", "BrivaTagText.ttf"})
             QFontDatabase::addApplicationFont(QString::fromStdString(fonts + "/" + f));
+}
+
+QImage pattern(int w, int h, QImage::Format format) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 16 + y / 256));
+    return format == img.format() ? img : img.convertToFormat(format);
+}
+
+QByteArray encoded(const QImage& img, const char* format) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return bytes;
 }
 
 Produto entry(std::vector<std::pair<std::string, Json>> members) {

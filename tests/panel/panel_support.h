@@ -3,7 +3,9 @@
 // entries built in a line.
 
 #include <QApplication>
+#include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -24,6 +26,12 @@ void load_brand_fonts();
 
 // An entry from (key, value) pairs.
 Produto entry(std::vector<std::pair<std::string, Json>> members);
+// Every pixel its own colour, so that a check can tell which source pixel was kept; made in
+// `format` from 8-bit colour.
+QImage pattern(int w, int h, QImage::Format format = QImage::Format_RGB32);
+// `img` in the file format `format` ("PNG", "jpeg").
+QByteArray encoded(const QImage& img, const char* format);
+
 inline Json txt(const std::string& s) {
     return Json::string(s);
 }

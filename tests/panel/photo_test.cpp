@@ -16,17 +16,10 @@
 namespace brivatag {
 namespace {
 
+using test::encoded;
 using test::entry;
+using test::pattern;
 using test::txt;
-
-// Every pixel its own colour, so a check can tell which source pixel was kept.
-QImage pattern(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 16 + y / 256));
-    return img;
-}
 
 std::string data_url(const QImage& img, const char* format = "PNG") {
     QByteArray bytes;
@@ -186,14 +179,6 @@ void put_be(QByteArray& b, qsizetype at, std::uint32_t v, int bytes) {
         b[at + i] = static_cast<char>((v >> (8 * (bytes - 1 - i))) & 0xFF);
 }
 
-QByteArray encoded(const QImage& img, const char* format) {
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, format);
-    return bytes;
-}
-
 // A camera photo: JPEG at any size, decoded at the card's size by the same rule as the others.
 // Red on the left, blue on the right; one byte a pixel while it is made (the decoder makes four).
 void save_jpeg(const QString& path, int w, int h, bool progressive) {
@@ -230,44 +215,14 @@ TEST_F(Photo, JpegIsDecodedAtTheCardsSize) {
     }
 }
 
-// An image that claims a size far beyond any photo is refused before it is decoded, whatever
-// its format.
-TEST_F(Photo, ImagesClaimingHugeSizesAreRefused) {
-    QByteArray png = encoded(pattern(2, 2), "PNG");
-    put_be(png, 16, 60000, 4);  // IHDR width, height
-    put_be(png, 20, 60000, 4);
-    put_be(png, 29, crc32(png.constData() + 12, 17), 4);
-    QByteArray jpeg = encoded(pattern(16, 16), "JPEG");
-    const qsizetype sof = jpeg.indexOf("\xFF\xC0");
-    ASSERT_GT(sof, 0);
-    put_be(jpeg, sof + 5, 65000, 2);  // height, width
-    put_be(jpeg, sof + 7, 65000, 2);
-    // A progressive JPEG holds every coefficient while it decodes: beyond 20 megapixels it would
-    // take more memory than any photo should.
-    save_jpeg(dir.path() + "/fotos/progressive.jpg", 5000, 4100, true);
-    QFile made(dir.path() + "/fotos/progressive.jpg");
-    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
-    const QByteArray progressive = made.readAll();
-    for (const auto& [nome, bytes] :
-         {std::pair{"bomb.png", png}, {"bomb.jpg", jpeg}, {"progressive.jpg", progressive}}) {
-        SCOPED_TRACE(nome);
-        QFile f(dir.path() + "/fotos/" + nome);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
-        EXPECT_TRUE(load(entry({{"foto", txt(nome)}})).isNull());
-        const std::string url = "data:image/png;base64," + bytes.toBase64().toStdString();
-        EXPECT_TRUE(load(entry({{"foto_data", txt(url)}})).isNull());
-    }
-}
-
-// A PNG whose pixels are all zero, grey with alpha (which the decoder makes four bytes a pixel),
-// of any size in little memory: its data is written as runs of 258 zeros, each 13 bits of a
-// fixed-code deflate block.
+// A PNG whose pixels are all zero, of any size in little memory: its data is written as runs of
+// 258 zeros, each 13 bits of a fixed-code deflate block. By default 8-bit grey with alpha (which
+// the decoder makes four bytes a pixel); `rgb16` makes it 16-bit colour (eight bytes a pixel).
 class ZeroPng {
   public:
-    ZeroPng(int w, int h) {
-        const std::uint64_t n = static_cast<std::uint64_t>(h) * (1 + 2 * std::uint64_t(w));
+    ZeroPng(int w, int h, bool rgb16 = false) {
+        const std::uint64_t per_pixel = rgb16 ? 6 : 2;
+        const std::uint64_t n = static_cast<std::uint64_t>(h) * (1 + per_pixel * std::uint64_t(w));
         QByteArray z("\x78\x01", 2);
         bits(1, 1);     // the last block
         bits(1, 2);     // fixed codes
@@ -285,7 +240,8 @@ class ZeroPng {
         z += be(adler);
         png_ = QByteArray("\x89PNG\r\n\x1a\n", 8);
         QByteArray ihdr = be(w) + be(h);
-        ihdr += QByteArray("\x08\x04\x00\x00\x00", 5);  // 8 bits, grey and alpha
+        ihdr += rgb16 ? QByteArray("\x10\x02\x00\x00\x00", 5)   // 16 bits, colour
+                      : QByteArray("\x08\x04\x00\x00\x00", 5);  // 8 bits, grey and alpha
         chunk("IHDR", ihdr);
         chunk("IDAT", z);
         chunk("IEND", {});
@@ -322,19 +278,67 @@ class ZeroPng {
     int count_ = 0;
 };
 
-// A PNG beyond what may be decoded whole (32 megapixels at four bytes a pixel) is read a row at a
-// time into the card's size, up to the 200 megapixels any photo may have.
+// An image that claims a size far beyond any photo is refused before it is decoded, whatever
+// its format.
+TEST_F(Photo, ImagesClaimingHugeSizesAreRefused) {
+    QByteArray png = encoded(pattern(2, 2), "PNG");
+    put_be(png, 16, 60000, 4);  // IHDR width, height
+    put_be(png, 20, 60000, 4);
+    put_be(png, 29, crc32(png.constData() + 12, 17), 4);
+    QByteArray jpeg = encoded(pattern(16, 16), "JPEG");
+    const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    put_be(jpeg, sof + 5, 65000, 2);  // height, width
+    put_be(jpeg, sof + 7, 65000, 2);
+    // A progressive JPEG holds every coefficient while it decodes: beyond 20 megapixels it would
+    // take more memory than any photo should.
+    save_jpeg(dir.path() + "/fotos/progressive.jpg", 5000, 4100, true);
+    QFile made(dir.path() + "/fotos/progressive.jpg");
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    const QByteArray progressive = made.readAll();
+    // A 16-bit PNG is decoded whole: 36 megapixels of it would take 288 MB.
+    const QByteArray deep = ZeroPng(6000, 6000, true).bytes();
+    struct Case {
+        const char* nome;
+        QByteArray bytes;
+        PhotoProblem why;  // what --check is told
+    };
+    const Case cases[] = {{"bomb.png", png, PhotoProblem::TooManyPixels},
+                          {"bomb.jpg", jpeg, PhotoProblem::TooManyPixels},
+                          {"progressive.jpg", progressive, PhotoProblem::Progressive},
+                          {"deep.png", deep, PhotoProblem::DecodeTooLarge}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        QFile f(dir.path() + "/fotos/" + c.nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const Produto file = entry({{"foto", txt(c.nome)}});
+        EXPECT_TRUE(load(file).isNull());
+        EXPECT_EQ(examine_photo(file, base()).file, c.why);
+        const std::string url = "data:image/png;base64," + c.bytes.toBase64().toStdString();
+        const Produto embedded = entry({{"foto_data", txt(url)}});
+        EXPECT_TRUE(load(embedded).isNull());
+        EXPECT_EQ(examine_photo(embedded, base()).embedded, c.why);
+    }
+}
+
+// An 8-bit PNG beyond 128 MiB whole (32 megapixels at four bytes a pixel) is read a row at a time
+// into the card's size, up to the 200 megapixels any photo may have; a 16-bit one, which the
+// toolkit decodes whole, shows while it takes no more than 256 MiB so (32 megapixels).
 TEST_F(Photo, LargePngsAreDecodedAtTheCardsSize) {
     struct Case {
         int w, h, ow, oh;
         bool embedded_too;  // the largest is the slowest: as a file only
+        bool rgb16 = false;
     };
     const Case cases[] = {{6000, 6000, 250, 250, true},     // 36 megapixels: f 24
                           {16000, 12000, 334, 250, false},  // 192 megapixels: f 48
-                          {200, 100, 200, 100, true}};
+                          {200, 100, 200, 100, true},
+                          {5000, 3750, 334, 250, true, true}};  // 18.75 megapixels, 150 MB whole
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-        const ZeroPng png(c.w, c.h);
+        const ZeroPng png(c.w, c.h, c.rgb16);
         QFile f(dir.path() + "/fotos/large.png");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(png.bytes());
