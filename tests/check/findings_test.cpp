@@ -168,6 +168,38 @@ TEST(Findings, EachRuleFindsItsMistakeAndSaysSo) {
     EXPECT_EQ(tried.size(), static_cast<std::size_t>(Rule::CardPhotoLeftOut) + 1);
 }
 
+// A photo the card refuses says which limit it met, for a file and for embedded data alike (the
+// panel's own tests show which image meets which limit).
+TEST(Findings, ARefusedPhotoSaysWhichLimitItMet) {
+    const std::string P = R"(product "7891000100103" (entry 1): )";
+    const struct {
+        PhotoProblem why;
+        std::string text;
+    } cases[] = {
+        {PhotoProblem::TooManyPixels,
+         "claims more than 200 megapixels, more than a product photo can have: the card shows no "
+         "photo"},
+        {PhotoProblem::Progressive,
+         "is a progressive JPEG of more than 20 megapixels, which would take too much memory to "
+         "decode: the card shows no photo (save it as a baseline JPEG, or smaller)"},
+        {PhotoProblem::DecodeTooLarge,
+         "would take more than 256 MiB decoded whole (GIF, PPM, PGM and 16-bit PNG are decoded "
+         "whole): the card shows no photo (save it as an 8-bit PNG or a JPEG, or smaller)"},
+        {PhotoProblem::TooLarge, "is over the size cap of 64 MiB: the card shows no photo"},
+    };
+    for (const auto& c : cases) {
+        Finding f;
+        f.entry = 1;
+        f.code = "7891000100103";
+        f.photo = c.why;
+        f.rule = Rule::PhotoFileProblem;
+        f.value = Json::string("camera.jpg");
+        EXPECT_EQ(finding_text(f), P + R"(foto "camera.jpg" )" + c.text);
+        f.rule = Rule::PhotoDataProblem;
+        EXPECT_EQ(finding_text(f), P + "foto_data " + c.text);
+    }
+}
+
 // The mistakes come one to a product: a clean product, with its photo, says nothing.
 TEST(Findings, ACleanProductSaysNothing) {
     test::qt_app();
