@@ -69,6 +69,15 @@ enum class Rule : std::uint8_t {
     CardPhotoLeftOut,    // the photo is left out, to leave room for the rows
 };
 
+// What a finding weighs in the verdict. A warning is a mistake to fix: `--check` and `--cards`
+// exit 1 for it. A note is told and changes nothing: a photo shown smaller to leave room for the
+// rows is how the card fits its texts on a small screen (every product with a photo, a name and a
+// message has it at 800x600), not something a person must mend before publishing.
+enum class Weight : std::uint8_t { Warning, Note };
+constexpr Weight weight_of(Rule rule) {
+    return rule == Rule::CardPhotoShrunk ? Weight::Note : Weight::Warning;
+}
+
 // The numbers of an embedded photo far larger than the card shows it.
 struct PhotoSize {
     int width = 0, height = 0;          // as written

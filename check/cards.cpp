@@ -91,13 +91,12 @@ int run_cards(const StartupSettings& values, const std::string& dir, const std::
 
     out << "cards: " << c.title << ": " << cards.size() << " cards on " << card_screens().size()
         << " screens, in " << printable(dir, 400) << " (index.html)\n";
-    std::vector<std::string> warnings;
-    if (!c.problem.empty()) warnings.push_back(c.problem);
+    ReportLines lines;
+    if (!c.problem.empty()) lines.warnings.push_back(c.problem);
     for (const std::string& name : failed)
-        warnings.push_back(printable(dir, 400) + ": " + name + " cannot be written");
-    const std::vector<std::string> lines = findings_lines("cards", findings);
-    warnings.insert(warnings.end(), lines.begin(), lines.end());
-    return verdict(warnings, config.produtos.size(), out);
+        lines.warnings.push_back(printable(dir, 400) + ": " + name + " cannot be written");
+    lines.add(findings_lines("cards", findings));
+    return verdict(lines, config.produtos.size(), out);
 }
 
 }  // namespace brivatag

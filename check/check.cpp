@@ -112,12 +112,14 @@ std::string written_when(const std::string& path) {
 struct Check {
     const StartupSettings& m;
     std::ostream& out;
-    std::vector<std::string> warnings;
+    ReportLines lines;  // the warnings and the notes, each line escaped
     bool folder_writable = false;
 
     // Every line goes through the one escaping rule, whatever it holds.
     void say(const std::string& line) { out << printable(line, std::string::npos) << '\n'; }
-    void warn(const std::string& line) { warnings.push_back(printable(line, std::string::npos)); }
+    void warn(const std::string& line) {
+        lines.warnings.push_back(printable(line, std::string::npos));
+    }
 
     void data_folder(CheckFacts facts) {
         say("data folder: " + printable(m.BASE_DIR, 400) +
@@ -365,13 +367,15 @@ int settle(Check& c, const Config& config) {
     c.say(std::string("som: ") + on_off(config.som));
     c.say("segundos_popup: " + seconds_text(config.auto_fecha));
     c.say("products: " + std::to_string(config.produtos.size()));
-    return verdict(c.warnings, config.produtos.size(), c.out);
+    return verdict(c.lines, config.produtos.size(), c.out);
 }
 
 }  // namespace
 
-int verdict(const std::vector<std::string>& warnings, std::size_t products, std::ostream& out) {
+int verdict(const ReportLines& lines, std::size_t products, std::ostream& out) {
+    const std::vector<std::string>& warnings = lines.warnings;
     for (const std::string& w : warnings) out << "warning: " << w << '\n';
+    for (const std::string& n : lines.notes) out << "note: " << n << '\n';
     if (products == 0) {
         out << "error: no source gives a product: the panel will never appear\n";
         out << "result: no products\n";
@@ -398,14 +402,15 @@ std::string folder_of(const std::string& file) {
 int run_check_draft(const std::string& file, std::ostream& out) {
     const StartupSettings none;
     Check c{none, out, {}};
+    // First, as in the data folder's report.
+    c.say(std::string("version: ") + BRIVATAG_VERSION);
     const std::string base_dir = folder_of(file);
     c.say("draft: " + printable(file, 400) + " (photos from fotos/ in " + printable(base_dir, 400) +
           ")");
     const std::optional<Json> draft = c.local(file, "draft", true);
     const Json document = draft && draft->is_object() ? *draft : Json::object({});
     if (draft && draft->is_object()) {
-        const auto more = document_warnings("draft", document, base_dir);
-        c.warnings.insert(c.warnings.end(), more.begin(), more.end());
+        c.lines.add(document_lines("draft", document, base_dir));
     }
     return settle(c, normalise(document));
 }
@@ -431,14 +436,11 @@ int run_check(const StartupSettings& m, CheckFacts facts, std::ostream& out) {
 
     // The documents a person would fix: the service's (or, without it, the cache the program
     // falls back to) and the hand-placed list.
-    const auto add = [&c](const std::vector<std::string>& more) {
-        c.warnings.insert(c.warnings.end(), more.begin(), more.end());
-    };
     if (cloud)
-        add(document_warnings("service", *cloud, m.BASE_DIR));
+        c.lines.add(document_lines("service", *cloud, m.BASE_DIR));
     else if (cache && cache->is_object())
-        add(document_warnings("config_cache.json", *cache, m.BASE_DIR));
-    if (lista && lista->is_object()) add(document_warnings("lista.json", *lista, m.BASE_DIR));
+        c.lines.add(document_lines("config_cache.json", *cache, m.BASE_DIR));
+    if (lista && lista->is_object()) c.lines.add(document_lines("lista.json", *lista, m.BASE_DIR));
     return settle(c, config);
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "check/findings_text.h"
+
 #include "app/startup_settings.h"
 
 namespace brivatag {
@@ -37,8 +39,9 @@ int run_check(const StartupSettings& values, CheckFacts facts, std::ostream& out
 // service, no data folder. The same report of the document and the same exit codes.
 int run_check_draft(const std::string& file, std::ostream& out);
 
-// The warnings, one line each, and the result line for a catalogue of `products`; the exit code.
-int verdict(const std::vector<std::string>& warnings, std::size_t products, std::ostream& out);
+// The warnings and the notes, one line each, and the result line for a catalogue of `products`;
+// the exit code. Notes change neither.
+int verdict(const ReportLines& lines, std::size_t products, std::ostream& out);
 
 // The folder a document file lies in (UTF-8, either separator): its photos are in fotos/ there.
 std::string folder_of(const std::string& file);

@@ -171,9 +171,8 @@ std::vector<Finding> document_findings(const Json& document, const std::string& 
     return findings;
 }
 
-std::vector<std::string> document_warnings(const std::string& label, const Json& document,
-                                           const std::string& base_dir,
-                                           const std::vector<PreviewCard>* cards) {
+ReportLines document_lines(const std::string& label, const Json& document,
+                           const std::string& base_dir, const std::vector<PreviewCard>* cards) {
     return findings_lines(label, document_findings(document, base_dir, cards));
 }
 

@@ -7,6 +7,7 @@
 
 #include "catalogue/findings.h"
 #include "check/card_preview.h"
+#include "check/findings_text.h"
 #include "json/json.h"
 
 namespace brivatag {
@@ -19,8 +20,8 @@ std::vector<Finding> document_findings(const Json& document, const std::string& 
                                        const std::vector<PreviewCard>* cards = nullptr);
 
 // The same as lines for a person, each beginning with `label` (where the document came from).
-std::vector<std::string> document_warnings(const std::string& label, const Json& document,
-                                           const std::string& base_dir,
-                                           const std::vector<PreviewCard>* cards = nullptr);
+ReportLines document_lines(const std::string& label, const Json& document,
+                           const std::string& base_dir,
+                           const std::vector<PreviewCard>* cards = nullptr);
 
 }  // namespace brivatag

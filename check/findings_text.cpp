@@ -247,19 +247,25 @@ std::string finding_text(const Finding& f) {
     return "";
 }
 
-std::vector<std::string> findings_lines(const std::string& label,
-                                        const std::vector<Finding>& findings) {
-    std::vector<std::string> lines;
+void ReportLines::add(const ReportLines& more) {
+    warnings.insert(warnings.end(), more.warnings.begin(), more.warnings.end());
+    notes.insert(notes.end(), more.notes.begin(), more.notes.end());
+}
+
+ReportLines findings_lines(const std::string& label, const std::vector<Finding>& findings) {
+    ReportLines out;
+    std::vector<std::string>& lines = out.warnings;
     std::uint64_t shrink = 0;  // what the oversized photos would give back at card size
     for (const Finding& f : findings) {
-        lines.push_back(label + ": " + finding_text(f));
+        (weight_of(f.rule) == Weight::Note ? out.notes : lines)
+            .push_back(label + ": " + finding_text(f));
         if (f.rule == Rule::PhotoOversized) shrink += f.photo_size.written - f.photo_size.at_card;
     }
     if (shrink > 0)
         lines.push_back(label + ": the embedded photos at card size would make the document " +
                         size_text(shrink) +
                         " smaller, for every checkout at every sync (see docs/serving.md)");
-    return lines;
+    return out;
 }
 
 }  // namespace brivatag

@@ -11,9 +11,15 @@ namespace brivatag {
 // One finding as a line for a person, after "<label>: ".
 std::string finding_text(const Finding& finding);
 
-// The findings as lines, each beginning with `label`, and after them what they add up to (the
-// bytes that embedded photos at card size would save).
-std::vector<std::string> findings_lines(const std::string& label,
-                                        const std::vector<Finding>& findings);
+// What a report prints before its verdict: the warnings, then the notes (weight_of), one line each.
+struct ReportLines {
+    std::vector<std::string> warnings;
+    std::vector<std::string> notes;
+    void add(const ReportLines& more);
+};
+
+// The findings as lines, each beginning with `label`, and after the warnings what they add up to
+// (the bytes that embedded photos at card size would save).
+ReportLines findings_lines(const std::string& label, const std::vector<Finding>& findings);
 
 }  // namespace brivatag

@@ -94,8 +94,16 @@ TEST(Cards, TheExampleStoreIsDrawnOnEveryScreenAtThePanelsSize) {
     const auto examples_before = listing(EXAMPLES);
     const Outcome r = run({"--cards", home / "out", EXAMPLES + "/lista.json"}, home);
     EXPECT_EQ(listing(EXAMPLES), examples_before);
-    EXPECT_TRUE(r.out.find("result: ") != std::string::npos) << r.out;
-    EXPECT_LE(r.exit_code, 1) << r.out;
+    // Its photos are shown smaller at 800x600, to leave room for the rows: told as notes, which
+    // change no verdict.
+    EXPECT_NE(r.out.find("note: cards: product \"7896004000855\" (entry 2): the photo is shown "
+                         "smaller than its box on the 800x600 screen"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("result: ready, with 5 products and nothing to warn about"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.exit_code, 0) << r.out;
 
     // Five products and the diagnostic card, each on six screens, and the sheet: nothing else.
     std::set<std::string> files;
