@@ -126,9 +126,8 @@ std::string as_price(const Json& v) {
     return out;
 }
 
-}  // namespace
-
-std::string finding_text(const Finding& f) {
+// The document's own keys and its entries as such: the lines that name no product's entry.
+std::string document_text(const Finding& f) {
     switch (f.rule) {
         case Rule::SwitchIsText:
             return f.key + ": " + as_written(f.value) + " is a text, not true or false: read as " +
@@ -148,11 +147,83 @@ std::string finding_text(const Finding& f) {
             return "produtos is not a list: no products";
         case Rule::UnknownKey:
             return unknown_key(f);
+        case Rule::EntryNotObject:
+            return "produtos entry " + std::to_string(f.entry) + " is not an object: passed over";
+        case Rule::EntryWithoutCode:
+            return "produtos entry " + std::to_string(f.entry) + " has no codbarras: passed over";
+        case Rule::DuplicateCode:
+            return "product \"" + printable(f.code) + "\": codbarras appears in entries " +
+                   entries_text(f.entries) + ": entry " + std::to_string(f.entries.back()) +
+                   " is used, in the place of entry " + std::to_string(f.entries.front());
+        default:
+            return "";
+    }
+}
+
+// A product's keys: its codes, name, price and companion.
+std::string entry_text(const Finding& f) {
+    switch (f.rule) {
         case Rule::EntryUnknownKey:
-            return product(f) + ": " + unknown_key(f);
-        case Rule::PhotoSlowToDecode: {
-            const PhotoSize& s = f.photo_size;
-            return product(f) + ": its photo (" +
+            return unknown_key(f);
+        case Rule::CodeIsDecimal:
+            return "codbarras is written as a decimal number, which no scan gives: write the code "
+                   "as a text";
+        case Rule::CodeNotScannable:
+            return "codbarras can never be scanned: a scan gives " + scan_gives();
+        case Rule::CodeIsNumber:
+            if (!f.suggestion.empty())
+                return f.key + " is written as the number " + as_written(f.value) +
+                       ", which lost its leading zero: the code is " + f.suggestion + "; write \"" +
+                       f.suggestion + "\", in quotes";
+            return f.key + " is written as the number " + as_written(f.value) +
+                   ": write it in quotes (\"" + text_of(f.value) +
+                   "\"), as a text, so that no leading zero can be lost";
+        case Rule::WrongCheckDigit:
+            return f.key + " " + as_written(f.value) +
+                   " is not a valid barcode: its last digit should be " +
+                   std::to_string(f.check_digit) + ", and no scanner gives a code like this one";
+        case Rule::NoName:
+            return "has no nome: the card's headline is empty";
+        case Rule::NoPrice:
+            return "has no preco: the card and its add button show no price";
+        case Rule::PriceNotText: {
+            const std::string price = as_price(f.value);
+            return "preco " + as_written(f.value) + " is not a text: the card shows it as " +
+                   printable(text_of(f.value)) + ", without a currency" +
+                   (price.empty() ? "" : "; write it as a text: \"" + price + "\"");
+        }
+        case Rule::CompanionIsOwnCode:
+            return "codadd is the product's own code: the add button adds the scanned product "
+                   "again";
+        case Rule::CompanionEmpty:
+            return "codadd is empty: the card has no add button";
+        case Rule::CompanionInvisible:
+            return "codadd " + as_written(f.value) + " holds " +
+                   invisible_character_text(f.character) + ": the card has no add button";
+        case Rule::CompanionNotScannable:
+            return "codadd " + as_written(f.value) + " is not a code a scanner gives (" +
+                   scan_gives() + ")";
+        default:
+            return "";
+    }
+}
+
+// A product's photo, as the card's loader meets it.
+std::string photo_text(const Finding& f) {
+    const PhotoSize& s = f.photo_size;
+    switch (f.rule) {
+        case Rule::PhotoDataProblem:
+            return "foto_data " + photo_problem_text(f.photo);
+        case Rule::PhotoFileProblem:
+            return "foto " + as_written(f.value) + " " + photo_problem_text(f.photo);
+        case Rule::PhotoOversized:
+            return "foto_data is " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                   " pixels, " + size_text(s.bytes) + " (" + size_text(s.written) +
+                   " as written), where the card shows at most " + std::to_string(s.box_width) +
+                   "x" + std::to_string(s.box_height) + ": at card size about " +
+                   size_text(s.at_card);
+        case Rule::PhotoSlowToDecode:
+            return "its photo (" +
                    (f.value.is_string() ? "foto " + as_written(f.value)
                                         : std::string("foto_data")) +
                    ", " + std::to_string(s.width) + "x" + std::to_string(s.height) + " pixels, " +
@@ -161,89 +232,39 @@ std::string finding_text(const Finding& f) {
                    "later: save it at " +
                    std::to_string(s.box_width) + "x" + std::to_string(s.box_height) +
                    " pixels, the most the card shows";
-        }
-        case Rule::CodeIsNumber:
-            if (!f.suggestion.empty())
-                return product(f) + ": " + f.key + " is written as the number " +
-                       as_written(f.value) + ", which lost its leading zero: the code is " +
-                       f.suggestion + "; write \"" + f.suggestion + "\", in quotes";
-            return product(f) + ": " + f.key + " is written as the number " + as_written(f.value) +
-                   ": write it in quotes (\"" + text_of(f.value) +
-                   "\"), as a text, so that no leading zero can be lost";
-        case Rule::WrongCheckDigit:
-            return product(f) + ": " + f.key + " " + as_written(f.value) +
-                   " is not a valid barcode: its last digit should be " +
-                   std::to_string(f.check_digit) + ", and no scanner gives a code like this one";
-        case Rule::NoName:
-            return product(f) + ": has no nome: the card's headline is empty";
-        case Rule::NoPrice:
-            return product(f) + ": has no preco: the card and its add button show no price";
-        case Rule::PriceNotText: {
-            const std::string price = as_price(f.value);
-            return product(f) + ": preco " + as_written(f.value) +
-                   " is not a text: the card shows it as " + printable(text_of(f.value)) +
-                   ", without a currency" +
-                   (price.empty() ? "" : "; write it as a text: \"" + price + "\"");
-        }
-        case Rule::CompanionIsOwnCode:
-            return product(f) +
-                   ": codadd is the product's own code: the add button adds the scanned product "
-                   "again";
-        case Rule::CardNameCut:
-            return product(f) + ": the name does not fit whole " + on_screens(f) +
-                   ": it is cut and ends with \"…\"";
-        case Rule::CardPriceCut:
-            return product(f) + ": the price does not fit on its line " + on_screens(f) +
-                   ": it is cut and ends with \"…\"";
-        case Rule::CardMessageCut:
-            return product(f) + ": the message does not fit whole " + on_screens(f) +
-                   ": it is cut and ends with \"…\"";
-        case Rule::CardButtonPriceCut:
-            return product(f) +
-                   ": the price after \"+  ADICIONAR A VENDA\" does not fit on the "
-                   "add button " +
-                   on_screens(f) + ": it is cut and ends with \"…\"";
-        case Rule::CardPhotoShrunk:
-            return product(f) + ": the photo is shown smaller than its box " + on_screens(f) +
-                   ", to leave room for the name and the message";
-        case Rule::CardPhotoLeftOut:
-            return product(f) + ": the photo is left out " + on_screens(f) +
-                   ", to leave room for the name and the message: shorten them";
-        case Rule::EntryNotObject:
-            return "produtos entry " + std::to_string(f.entry) + " is not an object: passed over";
-        case Rule::EntryWithoutCode:
-            return "produtos entry " + std::to_string(f.entry) + " has no codbarras: passed over";
-        case Rule::CodeIsDecimal:
-            return product(f) +
-                   ": codbarras is written as a decimal number, which no scan gives: write the "
-                   "code as a text";
-        case Rule::CodeNotScannable:
-            return product(f) + ": codbarras can never be scanned: a scan gives " + scan_gives();
-        case Rule::DuplicateCode:
-            return "product \"" + printable(f.code) + "\": codbarras appears in entries " +
-                   entries_text(f.entries) + ": entry " + std::to_string(f.entries.back()) +
-                   " is used, in the place of entry " + std::to_string(f.entries.front());
-        case Rule::CompanionEmpty:
-            return product(f) + ": codadd is empty: the card has no add button";
-        case Rule::CompanionInvisible:
-            return product(f) + ": codadd " + as_written(f.value) + " holds " +
-                   invisible_character_text(f.character) + ": the card has no add button";
-        case Rule::CompanionNotScannable:
-            return product(f) + ": codadd " + as_written(f.value) +
-                   " is not a code a scanner gives (" + scan_gives() + ")";
-        case Rule::PhotoDataProblem:
-            return product(f) + ": foto_data " + photo_problem_text(f.photo);
-        case Rule::PhotoFileProblem:
-            return product(f) + ": foto " + as_written(f.value) + " " + photo_problem_text(f.photo);
-        case Rule::PhotoOversized: {
-            const PhotoSize& s = f.photo_size;
-            return product(f) + ": foto_data is " + std::to_string(s.width) + "x" +
-                   std::to_string(s.height) + " pixels, " + size_text(s.bytes) + " (" +
-                   size_text(s.written) + " as written), where the card shows at most " +
-                   std::to_string(s.box_width) + "x" + std::to_string(s.box_height) +
-                   ": at card size about " + size_text(s.at_card);
-        }
+        default:
+            return "";
     }
+}
+
+// What the card gave up on the screens it was drawn on.
+std::string card_text(const Finding& f) {
+    const std::string cut = on_screens(f) + ": it is cut and ends with \"…\"";
+    const std::string room = on_screens(f) + ", to leave room for the name and the message";
+    switch (f.rule) {
+        case Rule::CardNameCut:
+            return "the name does not fit whole " + cut;
+        case Rule::CardPriceCut:
+            return "the price does not fit on its line " + cut;
+        case Rule::CardMessageCut:
+            return "the message does not fit whole " + cut;
+        case Rule::CardButtonPriceCut:
+            return "the price after \"+  ADICIONAR A VENDA\" does not fit on the add button " + cut;
+        case Rule::CardPhotoShrunk:
+            return "the photo is shown smaller than its box " + room;
+        case Rule::CardPhotoLeftOut:
+            return "the photo is left out " + room + ": shorten them";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+std::string finding_text(const Finding& f) {
+    if (std::string text = document_text(f); !text.empty()) return text;
+    for (auto* about_product : {entry_text, photo_text, card_text})
+        if (std::string text = about_product(f); !text.empty()) return product(f) + ": " + text;
     return "";
 }
 

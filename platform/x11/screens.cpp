@@ -5,13 +5,25 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <memory>
+#include <mutex>
+
 #include "platform/platform.h"
 #include "platform/x11/connection.h"
 
 namespace brivatag {
 
 ScreenState screen_state() {
-    x11::Connection c;
+    // Asked at every show, on the GUI thread: one connection for the life of the process, since
+    // opening one costs tens of milliseconds between the scan and its card, and the question
+    // itself a tenth of one. A lost connection (the server restarted) is opened again.
+    // Never destroyed: closing it among the statics at exit is not worth the risk.
+    static std::mutex mu;
+    static auto& kept = *new std::unique_ptr<x11::Connection>;
+    std::lock_guard lock(mu);
+    if (!kept || !*kept || x11::Connection::is_lost(kept->dpy()))
+        kept = std::make_unique<x11::Connection>();
+    x11::Connection& c = *kept;
     if (!c) return ScreenState::Unknown;
     int event = 0, error = 0, major = 0, minor = 0;
     // Monitors came with RandR 1.5; a server without them has no way to say a screen is off.

@@ -192,15 +192,6 @@ class WineInstaller : public SharedWineTest {
         return argv;
     }
 
-    // One value of a registry key, as `reg query` shows it.
-    std::string reg_value(const std::string& key, const std::string& name) {
-        std::istringstream in(shared_wine()->run({"reg", "query", key, "/v", name}));
-        const std::string head = "    " + name + "    REG_SZ    ";
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(head, 0) == 0) return chomp(line.substr(head.size()));
-        return "";
-    }
-
     fs::path dir;
     std::map<std::string, std::string> windows_paths;
     static inline int counter = 0;
@@ -623,7 +614,8 @@ TEST_F(WineInstaller, AnUpdateKilledInItsSwapIsFinishedByWhatComesNext) {
                       "the earlier version's");
             EXPECT_TRUE(read_file(folder / record) == new_record + "old-only.txt\r\n");
             EXPECT_EQ(run_values_of(folder), run_names);
-            EXPECT_EQ(command_argv(reg_value(entry_key_of(folder), "UninstallString")),
+            EXPECT_EQ(command_argv(
+                          shared_wine()->registry_value(entry_key_of(folder), "UninstallString")),
                       std::vector<std::string>{(folder / "uninstall.exe").string()});
             EXPECT_FALSE(fs::exists(backup));
             EXPECT_FALSE(fs::exists(folder / "brivatag-finish.exe"));
@@ -644,7 +636,8 @@ TEST_F(WineInstaller, AnUpdateKilledInItsSwapIsFinishedByWhatComesNext) {
         if (c.next == Next::Uninstall || c.next == Next::UninstallerInFolder) {
             const auto argv =
                 c.next == Next::Uninstall
-                    ? command_argv(reg_value(entry_key_of(folder), "QuietUninstallString"))
+                    ? command_argv(shared_wine()->registry_value(entry_key_of(folder),
+                                                                 "QuietUninstallString"))
                     : std::vector<std::string>{(folder / "uninstall.exe").string(), "/S"};
             ASSERT_FALSE(argv.empty());
             ASSERT_TRUE(fs::exists(argv[0])) << argv[0];
@@ -679,8 +672,9 @@ TEST_F(WineInstaller, AnUpdateKilledInItsSwapIsFinishedByWhatComesNext) {
         EXPECT_EQ(read_file(folder / "licenses/README.txt").value_or(""), readme);
         EXPECT_FALSE(fs::exists(folder / "old-only.txt"));
         EXPECT_EQ(run_values_of(folder), run_names) << "the Run value names the program again";
-        EXPECT_EQ(command_argv(reg_value(entry_key_of(folder), "UninstallString")),
-                  std::vector<std::string>{(folder / "uninstall.exe").string()});
+        EXPECT_EQ(
+            command_argv(shared_wine()->registry_value(entry_key_of(folder), "UninstallString")),
+            std::vector<std::string>{(folder / "uninstall.exe").string()});
 
         // And what follows works as after any install.
         EXPECT_EQ(setup_into(folder, {"/S"}, &said), INSTALLED) << said;

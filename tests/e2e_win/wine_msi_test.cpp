@@ -67,14 +67,6 @@ class WineMsi : public WineProgram {
         return code;
     }
 
-    std::string reg_value(const std::string& key, const std::string& name) {
-        std::istringstream in(shared_wine()->run({"reg", "query", key, "/v", name}));
-        const std::string head = "    " + name + "    REG_SZ    ";
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(head, 0) == 0) return chomp(line.substr(head.size()));
-        return "";
-    }
-
     // The entries of the list of installed apps named Brivatag, with the version of each.
     std::vector<std::string> installed_versions() {
         std::istringstream in(shared_wine()->run({"reg", "query", UNINSTALL_ROOT, "/s"}));
@@ -100,7 +92,7 @@ class WineMsi : public WineProgram {
     // A logon of the prefix's user, or of one whose BA_HOME names `home`: the Run value's
     // command, as Windows runs it. The starter ends once it has started the program.
     void log_on(const fs::path& home = {}) {
-        const std::string command = reg_value(RUN_KEY, "Brivatag");
+        const std::string command = shared_wine()->registry_value(RUN_KEY, "Brivatag");
         ASSERT_EQ(command, "\"C:\\Program Files\\Brivatag\\brivatag-logon.exe\"");
         std::map<std::string, std::string> env;
         if (!home.empty()) env["BA_HOME"] = WineSession::windows_path(home);
@@ -155,9 +147,10 @@ TEST_F(WineMsi, InstallsForTheMachineStartsAtLogonShowsAServedCardAndUninstallsK
          {"brivatag.exe", "brivatag-logon.exe", "Qt6Core.dll", "platforms/qwindows.dll",
           "tls/qschannelbackend.dll", "fonts/BrivaTagBlack.ttf", "licenses/README.txt"})
         EXPECT_TRUE(fs::exists(program_folder / f)) << f;
-    EXPECT_EQ(reg_value(MACHINE_KEY, "ConfigUrl"), server.base());
+    EXPECT_EQ(shared_wine()->registry_value(MACHINE_KEY, "ConfigUrl"), server.base());
     EXPECT_EQ(installed_versions(), std::vector<std::string>{BRIVATAG_VERSION});
-    EXPECT_EQ(reg_value(MACHINE_KEY, "Version"), BRIVATAG_VERSION) << "the detection rule's";
+    EXPECT_EQ(shared_wine()->registry_value(MACHINE_KEY, "Version"), BRIVATAG_VERSION)
+        << "the detection rule's";
     EXPECT_TRUE(fs::is_directory(machine_folder)) << "the folder for IT's files";
 
     // The first logon: the user's own data folder, with the machine's address; the program
@@ -174,8 +167,8 @@ TEST_F(WineMsi, InstallsForTheMachineStartsAtLogonShowsAServedCardAndUninstallsK
     ASSERT_EQ(msiexec("/x", MSI), SUCCESS);
     EXPECT_FALSE(fs::exists(program_folder / "brivatag.exe"));
     EXPECT_FALSE(fs::exists(program_folder / "brivatag-logon.exe"));
-    EXPECT_EQ(reg_value(RUN_KEY, "Brivatag"), "") << "the logon value is gone";
-    EXPECT_EQ(reg_value(MACHINE_KEY, "ConfigUrl"), "");
+    EXPECT_EQ(shared_wine()->registry_value(RUN_KEY, "Brivatag"), "") << "the logon value is gone";
+    EXPECT_EQ(shared_wine()->registry_value(MACHINE_KEY, "ConfigUrl"), "");
     EXPECT_TRUE(installed_versions().empty());
     EXPECT_EQ(url_file(user_folder), server.base() + "\r\n") << "the user's data stays";
     EXPECT_EQ(read_file(user_folder / "config_cache.json").value_or(""), served);
@@ -227,14 +220,14 @@ TEST_F(WineMsi, ALaterVersionUpgradesInPlaceTheSameOneChangesNothingAnOlderOneIs
     // The same package again: one entry, the same version, the address as it was.
     EXPECT_EQ(msiexec("/i", MSI), SUCCESS);
     EXPECT_EQ(installed_versions(), std::vector<std::string>{version});
-    EXPECT_EQ(reg_value(MACHINE_KEY, "ConfigUrl"), "http://127.0.0.1:9");
+    EXPECT_EQ(shared_wine()->registry_value(MACHINE_KEY, "ConfigUrl"), "http://127.0.0.1:9");
 
     // The later one replaces it in place and keeps the address it was not given again.
     ASSERT_EQ(msiexec("/i", newer), SUCCESS) << read_file(last_log).value_or("");
     EXPECT_EQ(installed_versions(), std::vector<std::string>{later});
-    EXPECT_EQ(reg_value(MACHINE_KEY, "Version"), later);
-    EXPECT_EQ(reg_value(MACHINE_KEY, "ConfigUrl"), "http://127.0.0.1:9");
-    EXPECT_EQ(reg_value(RUN_KEY, "Brivatag"),
+    EXPECT_EQ(shared_wine()->registry_value(MACHINE_KEY, "Version"), later);
+    EXPECT_EQ(shared_wine()->registry_value(MACHINE_KEY, "ConfigUrl"), "http://127.0.0.1:9");
+    EXPECT_EQ(shared_wine()->registry_value(RUN_KEY, "Brivatag"),
               "\"C:\\Program Files\\Brivatag\\brivatag-logon.exe\"");
     EXPECT_TRUE(fs::exists(program_folder / "brivatag.exe"));
     EXPECT_EQ(read_file(user_folder / "lista.json").value_or(""), R"({"produtos": []})");
@@ -246,7 +239,7 @@ TEST_F(WineMsi, ALaterVersionUpgradesInPlaceTheSameOneChangesNothingAnOlderOneIs
 
     ASSERT_EQ(msiexec("/x", newer), SUCCESS);
     EXPECT_TRUE(installed_versions().empty());
-    EXPECT_EQ(reg_value(MACHINE_KEY, "Version"), "");
+    EXPECT_EQ(shared_wine()->registry_value(MACHINE_KEY, "Version"), "");
     EXPECT_FALSE(fs::exists(program_folder / "brivatag.exe"));
     EXPECT_EQ(url_file(user_folder), "http://127.0.0.1:9\r\n");
 }

@@ -120,6 +120,14 @@ std::string WineSession::run(const std::vector<std::string>& argv, int* code) {
     return read_file(out).value_or("");
 }
 
+std::string WineSession::registry_value(const std::string& key, const std::string& name) {
+    std::istringstream in(run({"reg", "query", key, "/v", name}));
+    const std::string head = "    " + name + "    REG_SZ    ";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(head, 0) == 0) return chomp(line.substr(head.size()));
+    return "";
+}
+
 std::vector<pid_t> WineSession::processes(const std::string& exe) const {
     std::vector<pid_t> out;
     const std::string want_env = "WINEPREFIX=" + prefix_.string();

@@ -39,6 +39,9 @@ class WineSession {
                        const std::string& stderr_file = "", const std::string& trusted_ca_dir = "");
     // Runs a wine command (`reg`, `cmd`, ...) to its end; its output, and its exit code in `code`.
     std::string run(const std::vector<std::string>& argv, int* code = nullptr);
+    // One text value (REG_SZ) of a registry key, as `reg query` shows it; empty when it is not
+    // there.
+    std::string registry_value(const std::string& key, const std::string& name);
 
     // Ends every process of the prefix and starts a new wine server. What wine keeps only while
     // its server runs goes with it, among it the trusted roots it imported from the system.

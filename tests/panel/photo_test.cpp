@@ -22,11 +22,7 @@ using test::pattern;
 using test::txt;
 
 std::string data_url(const QImage& img, const char* format = "PNG") {
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, format);
-    return "data:image/png;base64," + bytes.toBase64().toStdString();
+    return "data:image/png;base64," + encoded(img, format).toBase64().toStdString();
 }
 
 class Photo : public ::testing::Test {
